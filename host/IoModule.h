@@ -1,0 +1,54 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/HostApi.h"
+#include "host/IoTable.h"
+
+// The data of one document: one SQLite file.
+class HOST_API TIoModule {
+public:
+    // Opens a document; with create, a missing file becomes a new empty document.
+    // Throws EHostError with a clear message for a missing, corrupt, non-document or
+    // locked file; the file is never changed in that case.
+    static std::unique_ptr<TIoModule> OpenDocument(const std::string& path, bool create = false);
+    ~TIoModule();
+    TIoModule(const TIoModule&) = delete;
+    TIoModule& operator=(const TIoModule&) = delete;
+
+    // Full path of the document's database file.
+    std::string GetDBFile() const;
+    // That table of the document (created on first use, owned by the module), or none.
+    TIoTable* GetIoTable(TTableClass tableClass);
+    TBaseInfoTable* BaseInfoTable();
+    TExtraValueTable* ExtraValueTable();
+
+    // All-or-nothing groups of changes. Rollback also brings the tables' record
+    // objects back to what they held at StartTransaction.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    int SchemaVersion() const;
+    TIoConnection* Connection() const;
+
+    struct Impl;
+
+private:
+    TIoModule();
+    std::unique_ptr<Impl> Data;
+};
+
+// Runs a block in one transaction: committed by Commit(), rolled back otherwise.
+class HOST_API TIoTransaction {
+public:
+    explicit TIoTransaction(TIoModule* module);
+    ~TIoTransaction();
+    void Commit();
+
+private:
+    TIoModule* Module;
+    bool Done = false;
+};

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/HostApi.h"
+#include "host/Stream.h"
+#include "host/Variant.h"
+
+class TIoTable;
+
+enum class TFieldType { Text, Integer, Float, Blob };
+
+// One column of a record class, in declaration order. Name is the column name used
+// in conditions and look-ups (matched in any letter case).
+struct TFieldDef {
+    const char* Name;
+    TFieldType Type;
+};
+
+// Record states given to a record created outside any table.
+constexpr int osDetached = 0;  // a detached copy
+constexpr int osFromFile = 2;  // read from a file
+
+// Base of all record objects of the data package. A record belongs to at most one
+// table; the table keeps exactly one object per row for its whole life.
+class HOST_API TIoObject {
+public:
+    explicit TIoObject(TIoTable* owner = nullptr, int state = osDetached);
+    virtual ~TIoObject();
+    TIoObject(const TIoObject&) = delete;
+    TIoObject& operator=(const TIoObject&) = delete;
+
+    // Record operations, in slot order.
+    virtual void Assign(const TIoObject& source);          // copies every field
+    virtual void SaveToStream(TMemoryStream& stream) const;  // every field, declaration order
+    virtual void LoadFromStream(TMemoryStream& stream);      // throws EStreamError on a short stream
+
+    // Stores the record as it now stands, at once: a new record is added once, a
+    // record of the table is updated in place. Action 0 and 2 both do that. False for
+    // a record outside any table or a table that is not attached.
+    bool Save(int action);
+
+    // Field reflection, used by the data package, Assign and the stream form.
+    virtual const std::vector<TFieldDef>& Fields() const = 0;
+    virtual TFieldValue GetField(size_t index) const = 0;  // blobs as std::string bytes
+    virtual void SetField(size_t index, const TFieldValue& value) = 0;
+
+    TIoTable* Owner() const { return OwnerTable; }
+    int State() const { return ObjectState; }
+    // Host-only bookkeeping: the row the record is stored in (0 while not stored).
+    int64_t RowId() const { return Row; }
+    bool Detached() const { return OwnerTable == nullptr; }
+
+private:
+    friend class TIoTable;
+    friend class TSqliteTable;
+    TIoTable* OwnerTable = nullptr;
+    int ObjectState = osDetached;
+    int64_t Row = 0;
+};
+
+// A growable array of records that it does not own.
+class HOST_API TIoObjectArray {
+public:
+    int Count() const { return static_cast<int>(Items.size()); }
+    TIoObject* GetItem(int index) const { return Items.at(static_cast<size_t>(index)); }
+    void Add(TIoObject* object) { Items.push_back(object); }
+    void Clear() { Items.clear(); }
+    auto begin() const { return Items.begin(); }
+    auto end() const { return Items.end(); }
+
+private:
+    std::vector<TIoObject*> Items;
+};
