@@ -1,0 +1,337 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/Controls.h"
+
+namespace platform {
+
+class TTreeList;
+class TTreeListColumn;
+class TTreeListNode;
+
+// A cell holds nothing, a text, an integer or a floating-point number.
+using TCellValue = std::variant<std::monostate, std::string, std::int64_t, double>;
+
+// Text of a cell value: integers in decimal, numbers in the shortest general form
+// (15 significant digits, no exponent for ordinary magnitudes), nothing as "".
+PLATFORM_API std::string cellText(const TCellValue& v);
+
+enum class TColumnKind { Plain, Memo, PickList, Wrapper, Popup, Button };
+enum class TAlignment { Left, Center, Right };
+
+// One cell about to be drawn. Handlers may change the colour and the text; done means
+// the handler drew the cell itself and nothing more is drawn.
+struct TCustomDrawCell {
+    TTreeListNode* node = nullptr;
+    TTreeListColumn* column = nullptr;
+    bool selected = false;
+    bool focused = false;
+    TColor color = clWindow;
+    TColor textColor = clWindowText;
+    TAlignment alignment = TAlignment::Left;
+    std::string text;
+    bool done = false;
+};
+
+class PLATFORM_API TTreeListColumn : public TObject {
+public:
+    TTreeList* treeList() const { return tree_; }
+    TColumnKind kind() const { return kind_; }
+    int index() const { return index_; }
+
+    const std::string& name() const { return name_; }
+    void setName(const std::string& n) { name_ = n; }
+    const std::string& caption() const { return caption_; }
+    void setCaption(const std::string& c);
+    int width() const { return width_; }
+    void setWidth(int w);
+    bool visible() const { return visible_; }
+    void setVisible(bool v);
+    TAlignment alignment() const { return alignment_; }
+    void setAlignment(TAlignment a);
+    // Position among the visible columns, left to right; -1 while hidden.
+    int visiblePosition() const;
+    void setVisiblePosition(int position);
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r) { readOnly_ = r; }
+    // Text wraps in the cell (and rows grow with automatic row heights).
+    bool multiLine() const { return multiLine_; }
+    void setMultiLine(bool m);
+    std::intptr_t tag = 0;
+
+    // Pick list: the entries and how many rows the list shows.
+    std::vector<std::string> pickItems;
+    int dropDownRows = 8;
+    // Only entries of the list are taken; cleared, typed text is accepted as well.
+    bool listOnly = false;
+
+    // Popup: the panel dropped down below the cell (owned by the window).
+    TControl* popupControl = nullptr;
+
+    TNotifyEvent OnPopup;
+    // Pick list or popup closing: value is what would be taken; accept says whether.
+    std::function<void(TTreeListColumn& sender, std::string& value, bool& accept)> OnCloseUp;
+    // Wrapper: which column's editor edits this column's cell of the node (-1: plain).
+    std::function<int(TTreeListColumn& sender, TTreeListNode* node)> OnGetEditColumn;
+    TNotifyEvent OnButtonClick;
+    std::function<void(TTreeListColumn& sender, TCustomDrawCell& cell)> OnCustomDrawCell;
+
+private:
+    friend class TTreeList;
+    TTreeListColumn(TTreeList* tree, TColumnKind kind, int index);
+    TTreeList* tree_;
+    TColumnKind kind_;
+    int index_;
+    std::string name_;
+    std::string caption_;
+    int width_ = 100;
+    bool visible_ = true;
+    TAlignment alignment_ = TAlignment::Left;
+    bool readOnly_ = false;
+    bool multiLine_ = false;
+};
+
+class PLATFORM_API TTreeListNode {
+public:
+    TTreeList* treeList() const { return tree_; }
+    TTreeListNode* parent() const { return parent_; }
+    int level() const;
+    // Position among its siblings.
+    int index() const { return index_; }
+
+    int count() const { return static_cast<int>(children_.size()); }
+    bool hasChildren() const { return !children_.empty(); }
+    TTreeListNode* item(int index) const;
+    TTreeListNode* firstChild() const { return children_.empty() ? nullptr : children_.front(); }
+    TTreeListNode* lastChild() const { return children_.empty() ? nullptr : children_.back(); }
+    TTreeListNode* prevSibling() const;
+    TTreeListNode* nextSibling() const;
+
+    // Cell values by column index; a column beyond the stored ones reads as nothing.
+    const TCellValue& value(int column) const;
+    std::string text(int column) const { return cellText(value(column)); }
+    void setValue(int column, TCellValue v);
+    void setText(int column, const std::string& s) { setValue(column, TCellValue{s}); }
+    void setInt(int column, std::int64_t i) { setValue(column, TCellValue{i}); }
+    void setFloat(int column, double d) { setValue(column, TCellValue{d}); }
+
+    void* data() const { return data_; }
+    void setData(void* d) { data_ = d; }
+
+    TTreeListNode* addChild();
+    // Inserts a new child before position index (at the end when out of range).
+    TTreeListNode* insertChild(int index);
+    // Moves this node directly before a sibling (any node of the tree; it takes its parent).
+    void moveBefore(TTreeListNode* sibling);
+
+    bool expanded() const { return expanded_; }
+    void setExpanded(bool e);
+    void expand(bool recurse = false);
+    void collapse(bool recurse = false);
+
+    bool focused() const;
+    void setFocused(bool f);
+    bool selected() const;
+    // Expands its parents and scrolls it into view.
+    void makeVisible();
+
+private:
+    friend class TTreeList;
+    friend class TreeListModel;
+    explicit TTreeListNode(TTreeList* tree, TTreeListNode* parent) : tree_(tree), parent_(parent) {}
+    TTreeList* tree_;
+    TTreeListNode* parent_;
+    std::vector<TTreeListNode*> children_;
+    std::vector<TCellValue> values_;
+    void* data_ = nullptr;
+    int index_ = 0;
+    bool expanded_ = false;
+};
+
+struct TTreeListBand {
+    std::string caption;
+    TAlignment alignment = TAlignment::Left;
+};
+
+struct TTreeListOptions {
+    bool columnSizing = true;
+    bool columnMoving = true;
+    bool editing = true;
+    bool tabThroughCells = true;
+    bool immediateEditor = true;
+    bool autoWidth = false;
+    bool showBands = false;
+    bool showGrid = true;
+    bool autoRowHeight = false;
+    bool showHeader = true;
+    int rowHeight = 20;
+};
+
+class TreeListModel;
+class TreeListView;
+class CellEditor;
+
+// A tree grid: columns addressed by index, nodes of our own with a value per column and a
+// data pointer. Every user action below runs synchronously and is what the mouse and the
+// keyboard reach as well, so events fire in one fixed order:
+//   OnEditing -> OnEditChange* -> column OnCloseUp (pick list / popup) -> OnEdited.
+class PLATFORM_API TTreeList : public TWinControl {
+public:
+    explicit TTreeList(TWinControl* parent);
+    ~TTreeList() override;
+
+    // Columns.
+    TTreeListColumn* createColumn(TColumnKind kind = TColumnKind::Plain);
+    int columnCount() const { return static_cast<int>(columns_.size()); }
+    TTreeListColumn* column(int index) const;
+    int visibleColumnCount() const;
+    TTreeListColumn* visibleColumn(int position) const;
+
+    TTreeListBand& band() { return band_; }
+    const TTreeListBand& band() const { return band_; }
+    void setBandCaption(const std::string& caption);
+    TTreeListOptions& options() { return options_; }
+    // Call after changing options so the view follows.
+    void applyOptions();
+
+    // Nodes.
+    int count() const { return static_cast<int>(roots_.size()); }
+    TTreeListNode* item(int index) const;
+    TTreeListNode* add();
+    TTreeListNode* insert(int index);
+    // All nodes of the tree.
+    int totalCount() const { return totalCount_; }
+    // Deletes the node and everything below it, children before their parent.
+    void deleteNode(TTreeListNode* node);
+    void clearNodes();
+    // Nodes added, moved or deleted between these calls reach the view once, at the end.
+    void beginUpdate();
+    void endUpdate();
+    bool updating() const { return updateDepth_ > 0; }
+    void fullExpand();
+    void fullCollapse();
+
+    // Focus.
+    TTreeListNode* focusedNode() const { return focused_; }
+    void setFocusedNode(TTreeListNode* node);
+    int focusedColumn() const { return focusedColumn_; }
+    void setFocusedColumn(int index);
+    // Focuses one cell (closing an open editor first), as a click on it does.
+    void focusCell(TTreeListNode* node, int column);
+    // Visible position of the focused column; -1 without one.
+    int focusedVisiblePosition() const;
+
+    // Editing.
+    bool editing() const { return editing_; }
+    // The column whose cell is edited, and the column whose editor edits it.
+    TTreeListColumn* editingColumn() const;
+    TTreeListColumn* editorColumn() const;
+    const std::string& editText() const { return editText_; }
+    bool droppedDown() const { return droppedDown_; }
+    // Opens the editor on the focused cell (asks OnEditing first).
+    bool showEditor();
+    // Takes the editor's text into the cell and ends the edit (OnEdited).
+    void closeEditor();
+    // Ends the edit without taking the text; no OnEdited.
+    void cancelEditor();
+
+    // User actions on the open editor.
+    // Replaces the editor's text, as typing into it does (OnEditChange).
+    void setEditText(const std::string& text);
+    // Opens the pick list or the popup panel of the editor.
+    void dropDown();
+    // Closes the drop-down without a choice; accept decides for a popup.
+    void closeUp(bool accept);
+    // Chooses an entry of the open pick list (dropping it down first when needed).
+    void choosePickEntry(int index);
+    void choosePickEntry(const std::string& entry);
+    // Presses the button of a button column's editor.
+    void clickEditorButton();
+
+    // A character key as the keyboard sends it (13 Enter, 27 Escape, 8 Backspace, 9 Tab):
+    // with an editor open it goes to the editor, otherwise through OnKeyPress to the tree.
+    void pressKey(char32_t key);
+    // Sends each character of a UTF-8 text through pressKey.
+    void typeText(const std::string& text);
+    // A click on a cell: focuses it and, with the immediate editor, opens the editor.
+    void clickCell(TTreeListNode* node, int column);
+
+    // What a cell shows after the custom-draw handlers: tree first, then the column.
+    TCustomDrawCell drawCell(TTreeListNode* node, int column);
+
+    // Events.
+    std::function<void(TTreeList& sender, TTreeListNode* node, bool& allow)> OnEditing;
+    std::function<void(TTreeList& sender)> OnEditChange;
+    std::function<void(TTreeList& sender, TTreeListNode* node)> OnEdited;
+    std::function<void(TTreeList& sender, char32_t& key)> OnKeyPress;
+    std::function<void(TTreeList& sender, TTreeListColumn* previous, TTreeListColumn* focused)>
+        OnFocusedColumnChanged;
+    std::function<void(TTreeList& sender, TTreeListNode* previous, TTreeListNode* focused)>
+        OnFocusedNodeChanged;
+    std::function<void(TTreeList& sender, TCustomDrawCell& cell)> OnCustomDrawCell;
+    // Before a node goes (children first).
+    std::function<void(TTreeList& sender, TTreeListNode* node)> OnDeletion;
+
+    TreeListView* view() const { return view_; }
+    TreeListModel* model() const { return model_; }
+
+    void realign() override;
+
+private:
+    friend class TTreeListColumn;
+    friend class TTreeListNode;
+    friend class TreeListModel;
+    friend class TreeListView;
+    friend class CellEditor;
+
+    TTreeListNode* newNode(TTreeListNode* parent, int index);
+    void detach(TTreeListNode* node);
+    void attach(TTreeListNode* node, TTreeListNode* parent, int index);
+    void destroyNode(TTreeListNode* node);
+    void nodeValueChanged(TTreeListNode* node, int column);
+    void columnChanged(TTreeListColumn* column);
+    void syncColumns();
+    void syncExpanded(TTreeListNode* node);
+    void syncCurrent();
+    void viewCurrentChanged(TTreeListNode* node, int column);
+    void viewExpandedChanged(TTreeListNode* node, bool expanded);
+    void endEdit();
+    void placeEditor();
+    void showDropDown();
+    void hideDropDown();
+    void navigateTab(bool backwards);
+
+    std::vector<std::unique_ptr<TTreeListColumn>> columns_;
+    std::vector<TTreeListNode*> roots_;
+    int totalCount_ = 0;
+    TTreeListBand band_;
+    TTreeListOptions options_;
+    int updateDepth_ = 0;
+    bool structureChanged_ = false;
+    TTreeListNode* focused_ = nullptr;
+    int focusedColumn_ = -1;
+    bool syncing_ = false;
+
+    bool editing_ = false;
+    TTreeListNode* editNode_ = nullptr;
+    int editColumn_ = -1;
+    int editorColumn_ = -1;
+    std::string editText_;
+    std::string editStartText_;
+    bool droppedDown_ = false;
+
+    class QLabel* bandLabel_ = nullptr;
+    TreeListView* view_ = nullptr;
+    TreeListModel* model_ = nullptr;
+    CellEditor* editor_ = nullptr;
+    class DropDownFrame* dropFrame_ = nullptr;
+    TWinControl* popupHome_ = nullptr;
+};
+
+}  // namespace platform
