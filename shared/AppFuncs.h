@@ -45,7 +45,8 @@ std::string ReplaceAll(std::string_view text, std::string_view oldText, std::str
 std::string FloatToStr(double value);
 
 // The text as a number, or `defaultValue` when it is not one. Blanks at both ends are ignored;
-// a sign, a decimal point and an exponent are accepted, grouping and "INF"/"NAN" are not.
+// a sign, a decimal point and an exponent are accepted; grouping, "INF", "NAN" and values
+// beyond the range of a double ("1e400", "1e-400") give the default.
 double StrToFloatDef(std::string_view text, double defaultValue);
 
 // The text as a decimal 32-bit integer (blanks at both ends ignored, optional sign), or
