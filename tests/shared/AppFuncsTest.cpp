@@ -271,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadFloatCase{"1 2", -1}, ReadFloatCase{".", -1}, ReadFloatCase{"-", -1},
                     ReadFloatCase{"+-1", -1}, ReadFloatCase{"1e", -1}, ReadFloatCase{"1e+", -1},
                     ReadFloatCase{"e5", -1}, ReadFloatCase{"0x10", -1}, ReadFloatCase{"INF", -1},
-                    ReadFloatCase{"nan", -1}, ReadFloatCase{"1e400", -1}));
+                    ReadFloatCase{"nan", -1}, ReadFloatCase{"1e400", -1},
+                    ReadFloatCase{"1e-400", -1}));
 
 TEST(StrToIntDef, ReadsDecimalIntegersOnly) {
     EXPECT_EQ(StrToIntDef("42", -1), 42);
