@@ -25,6 +25,7 @@ constexpr int32_t NewProjectWizard = 10103;
 // 101: the project-group module.
 class INTF_API TIntfProjectGroupMod : public TIntfBaseMod {
 public:
+    ~TIntfProjectGroupMod() override;
     int32_t GetModuleID() override { return ModuleId::ProjectGroup; }
     // Content and choices (one per line) of item "BD" of a unit project.
     virtual void GetDocSectionInfo(const std::string& docName, std::string& content,
@@ -38,6 +39,7 @@ public:
 // 120: the bill-of-quantities module.
 class INTF_API TIntfBillMod : public TIntfBaseMod {
 public:
+    ~TIntfBillMod() override;
     int32_t GetModuleID() override { return ModuleId::BillOfQuantities; }
     virtual void SetRegionClass(int32_t regionClass) = 0;  // 0..4
     virtual TIoMemNode* GetItemTree() = 0;
@@ -47,6 +49,7 @@ public:
 // 122: a module that follows the region class.
 class INTF_API TIntfRegionMod : public TIntfBaseMod {
 public:
+    ~TIntfRegionMod() override;
     int32_t GetModuleID() override { return ModuleId::RegionDependent; }
     virtual void SetRegionClass(int32_t regionClass) = 0;
 };
@@ -54,6 +57,7 @@ public:
 // 135: the price-summary module.
 class INTF_API TIntfPriceSumMod : public TIntfBaseMod {
 public:
+    ~TIntfPriceSumMod() override;
     int32_t GetModuleID() override { return ModuleId::PriceSummary; }
     virtual void RefreshPriceSum(const std::string& text) = 0;
     virtual TPriceSumTree* GetPriceSumTree() = 0;  // kept by the caller, owned by the module
@@ -63,6 +67,7 @@ public:
 // 140: a module that takes a coefficient.
 class INTF_API TIntfCoefficientMod : public TIntfBaseMod {
 public:
+    ~TIntfCoefficientMod() override;
     int32_t GetModuleID() override { return ModuleId::Coefficient; }
     virtual void SetCoefficient(double value) = 0;
 };
@@ -82,6 +87,7 @@ using TPickCostLineProc = void (*)(void* context, int32_t number, const std::str
 // 150: the cost-summary module.
 class INTF_API TIntfCostSumMod : public TIntfBaseMod {
 public:
+    ~TIntfCostSumMod() override;
     int32_t GetModuleID() override { return ModuleId::CostSummary; }
     virtual bool SetRegionText(const std::string& regionText) = 0;
     virtual TCostData* GetCostData(int32_t flags) = 0;
@@ -93,6 +99,7 @@ public:
 // 10101: the wizard module's catalogues, lines of the form name=value.
 class INTF_API TIntfWizardMod : public TIntfMod {
 public:
+    ~TIntfWizardMod() override;
     int32_t GetModuleID() override { return ModuleId::Wizard; }
     virtual void GetBillLibraries(std::string& lines) = 0;         // query 1
     virtual void GetQuotaLibraries(std::string& lines) = 0;        // query 2
@@ -103,6 +110,7 @@ public:
 // The slots run in the query order 1, 2, 3, 4, 5, 18, 19, 6, 7 ... 13, 15, 14, 16, 17, 20.
 class INTF_API TIntfNewProjectWizardMod : public TIntfMod {
 public:
+    ~TIntfNewProjectWizardMod() override;
     int32_t GetModuleID() override { return ModuleId::NewProjectWizard; }
     virtual void Query1(std::string& text) = 0;
     virtual void Query2(std::string& text) = 0;

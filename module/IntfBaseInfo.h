@@ -5,9 +5,9 @@
 #include "module/IntfBaseMod.h"
 
 // (sender module, item code, previous content, new content)
-using TInfoChangedEvent = std::function<void(TIntfMod* sender, const std::string& code,
-                                             const std::string& previous,
-                                             const std::string& current)>;
+using TInfoChangedEvent =
+    std::function<void(TIntfMod* sender, const std::string& code, const std::string& previous,
+                       const std::string& current)>;
 
 constexpr int32_t BASEINFO_MODULE_ID = 110;
 

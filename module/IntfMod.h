@@ -21,6 +21,7 @@ struct TModuleOrder {
     int32_t OpenOrder = 0;
     int32_t SaveOrder = 0;
     int32_t CloseOrder = 0;
+    bool operator==(const TModuleOrder&) const = default;
 };
 
 // A notification: code + data, called with a sender.
@@ -57,6 +58,12 @@ public:
     virtual bool RefreshView();
     virtual int32_t Reserved7();
     virtual bool Reserved8(void* unused);
+
+    // "ModIndex.INI" in the running executable's folder.
+    static std::string ModuleOrderFile();
+    // Reads the four order numbers of a module's section from an INI file; all 0 when
+    // the file, the section or a key is missing or a value is not an integer.
+    static void ReadModuleOrderFile(const std::string& path, int32_t moduleId, TModuleOrder& order);
 
     TIntfMod* FindModule(int32_t id);
     static TIntfMod* FindInRegistry(const std::vector<TIntfMod*>& registryList, int32_t id);

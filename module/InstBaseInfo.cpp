@@ -1,0 +1,159 @@
+#include "module/InstBaseInfo.h"
+
+#include "module/HostModules.h"
+
+namespace {
+const std::string BudgetNoCode = "YSBH";
+const std::string BudgetNameCode = "YSMC";
+}  // namespace
+
+TInstBaseInfo::TInstBaseInfo() {
+    // Framework globals, id, order file and window, now that virtual calls reach this class.
+    Construct();
+    // records manager: InfoMan := new TInfoMan(this), which creates its tree managers
+    // and its indicator manager.
+    Module150 = nullptr;
+    Module140 = nullptr;
+}
+
+TInstBaseInfo::~TInstBaseInfo() {
+    // The manager goes first, so that an OnDestroy handler gets the base results while
+    // the window still exists.
+    releaseInfoMan();
+    Destruct();
+}
+
+void TInstBaseInfo::releaseInfoMan() {
+    // records manager: InfoMan.reset().
+    InfoMan = nullptr;
+}
+
+TFormClass TInstBaseInfo::GetFormClass() {
+    // window: the factory of TBaseInfoForm.
+    return nullptr;
+}
+
+bool TInstBaseInfo::InitModule() {
+    // Only while missing, so that a module the host registers later is still found.
+    if (!Module150) {
+        Module150 = dynamic_cast<TIntfCostSumMod*>(FindModule(ModuleId::CostSummary));
+        // records manager: its cost-summary module reference := Module150.
+    }
+    if (!Module140) {
+        Module140 = dynamic_cast<TIntfCoefficientMod*>(FindModule(ModuleId::Coefficient));
+        // records manager: its second module reference := Module140.
+    }
+    bindTrees();
+    return true;
+}
+
+void TInstBaseInfo::bindTrees() {
+    // The bindings need both the window's tree lists and the manager's tree managers;
+    // without either there is nothing to bind.
+    if (!Form || !InfoMan) return;
+    // window + records manager, per tree manager BindTree, then OnChanged, then GroupNo:
+    //   budget       tlBudgetInfo    OnChanged := window's RefreshTitle  GroupNo 1
+    //   attributes   tlAttrInfo      OnChanged cleared                   GroupNo 2
+    //   calculation  tlCalcInfo      OnChanged cleared                   GroupNo 3
+    //   indicators   tlTechNorm      BindTree only
+    //   filing       tlOnlineFiling  OnChanged cleared                   GroupNo 8
+}
+
+bool TInstBaseInfo::OpenModule() {
+    if (!InfoMan) return false;
+    // records manager: return InfoMan->LoadInfo().
+    return false;
+}
+
+bool TInstBaseInfo::SaveModule() {
+    // records manager: InfoMan->PrepareSave() when present. The result stays false
+    // either way: the host saves the document itself.
+    return false;
+}
+
+bool TInstBaseInfo::CloseModule() {
+    // records manager: InfoMan->MarkClosed() when present.
+    return true;
+}
+
+bool TInstBaseInfo::Reserved6() {
+    TIntfBaseInfo::Reserved6();
+    return true;
+}
+
+bool TInstBaseInfo::RefreshView() {
+    if (!InfoMan) return false;
+    // records manager + window: page := pgcInfo's active page index;
+    // InfoMan->RefreshPage(page); InfoMan->RefreshGroupPage(page);
+    // on page 4 edtMeterCost's text := InfoMan->GetUnitCostText().
+    return true;
+}
+
+std::string TInstBaseInfo::GetBudgetNo() {
+    return GetValue(BudgetNoCode);
+}
+
+std::string TInstBaseInfo::GetBudgetName() {
+    return GetValue(BudgetNameCode);
+}
+
+void TInstBaseInfo::SetBudgetNo(const std::string& text) {
+    TIntfBaseInfo::SetBudgetNo(text);
+    SetValue(BudgetNoCode, text);
+}
+
+void TInstBaseInfo::SetBudgetName(const std::string& text) {
+    TIntfBaseInfo::SetBudgetName(text);
+    SetValue(BudgetNameCode, text);
+}
+
+std::string TInstBaseInfo::GetValue(const std::string& code) {
+    std::string value = TIntfBaseInfo::GetValue(code);
+    // records manager: when present, value := InfoMan->GetValue(code).
+    return value;
+}
+
+bool TInstBaseInfo::SetValue(const std::string& code, const std::string& value) {
+    if (!InfoMan) return false;
+    // records manager: return InfoMan->SetValue(code, value).
+    (void)code;
+    (void)value;
+    return false;
+}
+
+std::string TInstBaseInfo::GetGroupValue(const std::string& code, int32_t group) {
+    std::string value = TIntfBaseInfo::GetGroupValue(code, group);
+    // records manager: when present, value := InfoMan->GetGroupValue(code, group).
+    return value;
+}
+
+bool TInstBaseInfo::SetGroupValue(const std::string& code, int32_t group,
+                                  const std::string& value) {
+    if (!InfoMan) return false;
+    // records manager: return InfoMan->SetGroupValue(code, group, value).
+    (void)code;
+    (void)group;
+    (void)value;
+    return false;
+}
+
+void TInstBaseInfo::RefreshBD() {
+    // records manager: InfoMan->RefreshBD() when present.
+}
+
+void TInstBaseInfo::RefreshCalcInfo() {
+    // records manager: InfoMan->RefreshCalcInfo() when present.
+}
+
+void TInstBaseInfo::RefreshRegionClass() {
+    // records manager: InfoMan->RefreshRegionClass(true) when present.
+}
+
+bool TInstBaseInfo::CheckRequired(std::string& message, int32_t flagMask, bool showWindow) {
+    if (!InfoMan) return false;
+    // records manager: return InfoMan->CheckRequired(message, flagMask, showWindow).
+    (void)message;
+    (void)flagMask;
+    (void)showWindow;
+    return false;
+}

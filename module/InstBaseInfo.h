@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "module/IntfBaseInfo.h"
+
+class TInfoMan;
+class TIntfCostSumMod;
+class TIntfCoefficientMod;
+
+// The basic-information module of this library (id 110). It owns its window and the
+// records manager and hands every document and value operation to the manager.
+//
+// This version runs without window (GetFormClass gives none) and without records
+// manager (InfoMan stays none): every operation gives the result defined for a module
+// whose manager is absent. The places where the window and TInfoMan plug in are
+// marked "records manager:" and "window:".
+class TInstBaseInfo : public TIntfBaseInfo {
+public:
+    TInstBaseInfo();
+    ~TInstBaseInfo() override;
+
+    // TIntfMod
+    TFormClass GetFormClass() override;
+    bool InitModule() override;
+    bool OpenModule() override;
+    bool SaveModule() override;
+    bool CloseModule() override;
+    bool Reserved6() override;
+    bool RefreshView() override;
+
+    // TIntfBaseInfo
+    std::string GetBudgetNo() override;
+    std::string GetBudgetName() override;
+    void SetBudgetNo(const std::string& text) override;
+    void SetBudgetName(const std::string& text) override;
+    std::string GetValue(const std::string& code) override;
+    bool SetValue(const std::string& code, const std::string& value) override;
+    std::string GetGroupValue(const std::string& code, int32_t group) override;
+    bool SetGroupValue(const std::string& code, int32_t group, const std::string& value) override;
+    void RefreshBD() override;
+    void RefreshCalcInfo() override;
+    void RefreshRegionClass() override;
+    bool CheckRequired(std::string& message, int32_t flagMask, bool showWindow) override;
+
+    // A registered module with id 150 (140) that is not of the cost-summary
+    // (coefficient) class counts as missing.
+    TIntfCostSumMod* Module150 = nullptr;      // not owned
+    TIntfCoefficientMod* Module140 = nullptr;  // not owned
+    // Owned; present from the end of construction until destruction begins. Becomes
+    // std::unique_ptr<TInfoMan> when the records manager joins.
+    TInfoMan* InfoMan = nullptr;
+
+private:
+    // Binds the managers to the window's tree lists (budget, attributes, calculation,
+    // indicators, online filing); redone on every InitModule.
+    void bindTrees();
+    void releaseInfoMan();
+};

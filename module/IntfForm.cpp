@@ -1,0 +1,5 @@
+#include "module/IntfForm.h"
+
+TIntfForm::TIntfForm() : platform::TForm(nullptr) {}
+
+TIntfForm::~TIntfForm() = default;

@@ -1,0 +1,5 @@
+#include "module/Registry.h"
+
+// Out of line so that the registries' vtables live in this library only.
+TAppRegistry::~TAppRegistry() = default;
+TDocRegistry::~TDocRegistry() = default;
