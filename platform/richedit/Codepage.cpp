@@ -14,26 +14,46 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 const char* iconvName(int codepage) {
     switch (codepage) {
-        case 437: return "CP437";
-        case 850: return "CP850";
-        case 874: return "CP874";
-        case 932: return "CP932";
-        case 936: return "CP936";
-        case 949: return "CP949";
-        case 950: return "CP950";
-        case 1250: return "CP1250";
-        case 1251: return "CP1251";
-        case 1252: return "CP1252";
-        case 1253: return "CP1253";
-        case 1254: return "CP1254";
-        case 1255: return "CP1255";
-        case 1256: return "CP1256";
-        case 1257: return "CP1257";
-        case 1258: return "CP1258";
-        case 1361: return "JOHAB";
-        case 10000: return "MACINTOSH";
-        case 65001: return "UTF-8";
-        default: return "CP1252";
+        case 437:
+            return "CP437";
+        case 850:
+            return "CP850";
+        case 874:
+            return "CP874";
+        case 932:
+            return "CP932";
+        case 936:
+            return "CP936";
+        case 949:
+            return "CP949";
+        case 950:
+            return "CP950";
+        case 1250:
+            return "CP1250";
+        case 1251:
+            return "CP1251";
+        case 1252:
+            return "CP1252";
+        case 1253:
+            return "CP1253";
+        case 1254:
+            return "CP1254";
+        case 1255:
+            return "CP1255";
+        case 1256:
+            return "CP1256";
+        case 1257:
+            return "CP1257";
+        case 1258:
+            return "CP1258";
+        case 1361:
+            return "JOHAB";
+        case 10000:
+            return "MACINTOSH";
+        case 65001:
+            return "UTF-8";
+        default:
+            return "CP1252";
     }
 }
 
@@ -62,27 +82,47 @@ iconv_t converter(int codepage, bool toUtf8) {
 
 int codepageOfCharset(int charset) {
     switch (charset) {
-        case 0: return 1252;
-        case 2: return 1252;  // symbol fonts: bytes kept as Latin-1 like glyph codes
-        case 77: return 10000;
-        case 128: return 932;
-        case 129: return 949;
-        case 130: return 1361;
+        case 0:
+            return 1252;
+        case 2:
+            return 1252;  // symbol fonts: bytes kept as Latin-1 like glyph codes
+        case 77:
+            return 10000;
+        case 128:
+            return 932;
+        case 129:
+            return 949;
+        case 130:
+            return 1361;
         // GB2312 in name only: Windows reads this charset as code page 936 (GBK).
-        case 134: return 936;
-        case 136: return 950;
-        case 161: return 1253;
-        case 162: return 1254;
-        case 163: return 1258;
-        case 177: return 1255;
-        case 178: return 1256;
-        case 186: return 1257;
-        case 204: return 1251;
-        case 222: return 874;
-        case 238: return 1250;
-        case 254: return 437;
-        case 255: return 850;
-        default: return 0;
+        case 134:
+            return 936;
+        case 136:
+            return 950;
+        case 161:
+            return 1253;
+        case 162:
+            return 1254;
+        case 163:
+            return 1258;
+        case 177:
+            return 1255;
+        case 178:
+            return 1256;
+        case 186:
+            return 1257;
+        case 204:
+            return 1251;
+        case 222:
+            return 874;
+        case 238:
+            return 1250;
+        case 254:
+            return 437;
+        case 255:
+            return 850;
+        default:
+            return 0;
     }
 }
 
@@ -93,12 +133,16 @@ bool isDoubleByteCodepage(int codepage) {
 
 bool isLeadByte(int codepage, unsigned char b) {
     switch (codepage) {
-        case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 932:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         case 936:
         case 949:
-        case 950: return b >= 0x81 && b <= 0xFE;
-        case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xF9);
-        default: return false;
+        case 950:
+            return b >= 0x81 && b <= 0xFE;
+        case 1361:
+            return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xF9);
+        default:
+            return false;
     }
 }
 

@@ -1,0 +1,269 @@
+#include "platform/richedit/RichEdit.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/richedit/RichEditDocument.h"
+#include "platform/richedit/RtfReader.h"
+#include "platform/richedit/RtfWriter.h"
+
+namespace platform {
+
+// The control's default font: "MS Sans Serif" at 8 points (GB2312 charset, which the
+// writer gives every font).
+static const char* const kDefaultFontName = "MS Sans Serif";
+static constexpr int kDefaultFontSize = 8;
+
+struct TRichEdit::Impl {
+    QPointer<QTextEdit> edit;
+    PopupHandler popup;
+};
+
+TRichEdit::TRichEdit(QWidget* parent) : d_(std::make_unique<Impl>()) {
+    auto* edit = new QTextEdit(parent);
+    d_->edit = edit;
+    edit->setAcceptRichText(true);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QString::fromLatin1(kDefaultFontName), kDefaultFontSize);
+    edit->setFont(font);
+    edit->document()->setDefaultFont(font);
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    Impl* d = d_.get();
+    QObject::connect(edit, &QWidget::customContextMenuRequested, edit, [d](const QPoint& pos) {
+        if (!d->popup || !d->edit) return;
+        QPoint global = d->edit->viewport()->mapToGlobal(pos);
+        d->popup(global.x(), global.y());
+    });
+}
+
+TRichEdit::~TRichEdit() {
+    // The parent may have deleted the editor already.
+    if (d_->edit) delete d_->edit.data();
+}
+
+QTextEdit* TRichEdit::widget() const {
+    return d_->edit.data();
+}
+
+bool TRichEdit::loadFromString(std::string_view rtf) {
+    rtf::ReadResult result = rtf::readRtf(rtf);
+    lastError_ = result.error;
+    if (!result.ok) return false;
+    setDocument(result.document);
+    return true;
+}
+
+bool TRichEdit::loadFromStream(std::istream& in) {
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        lastError_ = "the stream could not be read";
+        return false;
+    }
+    return loadFromString(data);
+}
+
+bool TRichEdit::loadFromFile(const std::string& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    if (!in) {
+        lastError_ = "cannot open " + path;
+        return false;
+    }
+    return loadFromStream(in);
+}
+
+std::string TRichEdit::saveToString() const {
+    return rtf::writeRtf(document());
+}
+
+bool TRichEdit::saveToStream(std::ostream& out) const {
+    std::string data = saveToString();
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+
+bool TRichEdit::saveToFile(const std::string& path) const {
+    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    if (!saveToStream(out)) return false;
+    out.close();
+    return static_cast<bool>(out);
+}
+
+rtf::Document TRichEdit::document() const {
+    return modelOfTextDocument(*d_->edit->document());
+}
+
+void TRichEdit::setDocument(const rtf::Document& document) {
+    fillTextDocument(*d_->edit->document(), document);
+    QTextCursor start(d_->edit->document());
+    d_->edit->setTextCursor(start);
+}
+
+std::string TRichEdit::text() const {
+    return d_->edit->document()->toPlainText().toStdString();
+}
+
+int TRichEdit::textLength() const {
+    return d_->edit->document()->characterCount() - 1;
+}
+
+int TRichEdit::charLength(std::string_view utf8) {
+    return static_cast<int>(
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).size());
+}
+
+int TRichEdit::find(const std::string& what, int from) const {
+    if (what.empty() || from > textLength()) return -1;
+    QTextCursor hit = d_->edit->document()->find(QString::fromStdString(what), std::max(from, 0));
+    return hit.isNull() ? -1 : hit.selectionStart();
+}
+
+void TRichEdit::select(int start, int length) {
+    int end = textLength();
+    start = std::clamp(start, 0, end);
+    int stop = std::clamp(start + std::max(length, 0), start, end);
+    QTextCursor cursor(d_->edit->document());
+    cursor.setPosition(start);
+    cursor.setPosition(stop, QTextCursor::KeepAnchor);
+    d_->edit->setTextCursor(cursor);
+}
+
+int TRichEdit::selStart() const {
+    return d_->edit->textCursor().selectionStart();
+}
+
+int TRichEdit::selLength() const {
+    QTextCursor c = d_->edit->textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+std::string TRichEdit::selText() const {
+    // The selection's paragraph separators come back as U+2029; show them as line ends.
+    QString s = d_->edit->textCursor().selectedText();
+    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return s.toStdString();
+}
+
+void TRichEdit::replaceSelection(const std::string& text) {
+    QTextCursor cursor = d_->edit->textCursor();
+    cursor.insertText(QString::fromStdString(text));
+    d_->edit->setTextCursor(cursor);
+}
+
+void TRichEdit::setReadOnly(bool readOnly) {
+    d_->edit->setReadOnly(readOnly);
+}
+
+bool TRichEdit::readOnly() const {
+    return d_->edit->isReadOnly();
+}
+
+namespace {
+
+void mergeFormat(QTextEdit& edit, const QTextCharFormat& change) {
+    QTextCursor cursor = edit.textCursor();
+    cursor.mergeCharFormat(change);  // the selection, or only the caret's insertion format
+    edit.setTextCursor(cursor);
+}
+
+}  // namespace
+
+void TRichEdit::setFontSize(int points) {
+    if (points <= 0) return;
+    QTextCharFormat change;
+    change.setFontPointSize(points);
+    mergeFormat(*d_->edit, change);
+}
+
+void TRichEdit::setBold(bool on) {
+    QTextCharFormat change;
+    change.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    mergeFormat(*d_->edit, change);
+}
+
+void TRichEdit::setItalic(bool on) {
+    QTextCharFormat change;
+    change.setFontItalic(on);
+    mergeFormat(*d_->edit, change);
+}
+
+void TRichEdit::setUnderline(bool on) {
+    QTextCharFormat change;
+    change.setFontUnderline(on);
+    mergeFormat(*d_->edit, change);
+}
+
+rtf::CharFormat TRichEdit::insertionFormat() const {
+    QTextDocument scratch;
+    scratch.setDefaultFont(d_->edit->document()->defaultFont());
+    QTextCursor c(&scratch);
+    c.insertText(QStringLiteral("x"), d_->edit->textCursor().charFormat());
+    rtf::Document model = modelOfTextDocument(scratch);
+    return model.paragraphs.front().runs.front().format;
+}
+
+void TRichEdit::setAlignment(rtf::Alignment alignment) {
+    Qt::Alignment a = alignment == rtf::Alignment::Center  ? Qt::AlignHCenter
+                      : alignment == rtf::Alignment::Right ? Qt::AlignRight
+                                                           : Qt::AlignLeft;
+    QTextBlockFormat change;
+    change.setAlignment(a);
+    QTextCursor cursor = d_->edit->textCursor();
+    cursor.mergeBlockFormat(change);  // every paragraph the selection touches
+    d_->edit->setTextCursor(cursor);
+}
+
+rtf::Alignment TRichEdit::alignment() const {
+    Qt::Alignment a = d_->edit->textCursor().blockFormat().alignment();
+    if (a & Qt::AlignHCenter) return rtf::Alignment::Center;
+    if (a & Qt::AlignRight) return rtf::Alignment::Right;
+    if (a & Qt::AlignJustify) return rtf::Alignment::Justify;
+    return rtf::Alignment::Left;
+}
+
+void TRichEdit::setPopupMenu(PopupHandler handler) {
+    d_->popup = std::move(handler);
+}
+
+bool TRichEdit::hasPopupMenu() const {
+    return static_cast<bool>(d_->popup);
+}
+
+void TRichEdit::contextMenuAt(int x, int y) {
+    QWidget* viewport = d_->edit->viewport();
+    QPoint pos(x, y);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+bool TRichEdit::print(const std::string& title, const std::string& pdfPath) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (pdfPath.empty()) {
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) return false;
+        printer.setPrinterName(QPrinterInfo::defaultPrinterName());
+        if (!printer.isValid()) return false;
+    } else {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdfPath));
+    }
+    printer.setDocName(QString::fromStdString(title));
+    printer.setCreator(QStringLiteral("BaseInfo"));
+    d_->edit->print(&printer);
+    if (pdfPath.empty()) return printer.printerState() != QPrinter::Error;
+    std::error_code ec;
+    return std::filesystem::file_size(std::filesystem::path(pdfPath), ec) > 0 && !ec;
+}
+
+}  // namespace platform
