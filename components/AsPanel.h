@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+#include "components/ComponentsApi.h"
+#include "platform/canvas/Canvas.h"
+
+namespace components {
+
+enum TAsGradientDirection { gdHorizontal, gdVertical };
+
+enum class TBorderStyle { bsNone, bsSingle };
+
+// Two-colour fill of r, one strip of one pixel per step across (gdHorizontal) or down
+// (gdVertical). The second half is steeper than the first: halfway it has moved 37.5 %.
+COMPONENTS_API void FillGradient(platform::TCanvas& canvas, const platform::TRect& r,
+                                 platform::TColor from, platform::TColor to,
+                                 TAsGradientDirection direction);
+
+// What the panel asks of its window: border, class styles and the class name.
+struct TCreateParams {
+    bool ThinBorder = false;  // one-pixel frame
+    bool ClientEdge = false;  // sunken 3-D edge of two pixels
+    bool HRedraw = true;      // redraw everything on a change of width
+    bool VRedraw = true;      // ... and of height
+    std::string WinClassName;
+};
+
+// The container behind the window's background, bars and side panels: a plain or gradient
+// fill, an optional border, children inset by BorderWidth, and a dock site that sizes itself
+// to a docked client.
+class COMPONENTS_API TAsPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kWinClassName = "Afx:400000:29:9:715572:0";
+
+    explicit TAsPanel(QWidget* parent = nullptr);
+    ~TAsPanel() override;
+
+    platform::TColor Color() const { return color_; }
+    void SetColor(platform::TColor c);
+    platform::TColor ColorTo() const { return colorTo_; }
+    void SetColorTo(platform::TColor c);
+    TAsGradientDirection GradientDirection() const { return direction_; }
+    void SetGradientDirection(TAsGradientDirection d);
+    int BorderWidth() const { return borderWidth_; }
+    void SetBorderWidth(int w);
+    // Has no value of its own: reading gives BorderWidth, writing sets it.
+    int BevelWidth() const { return borderWidth_; }
+    void SetBevelWidth(int w) { SetBorderWidth(w); }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle s);
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool on);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on);
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign a) { align_ = a; }
+    bool UseDockManager() const { return useDockManager_; }
+    void SetUseDockManager(bool on) { useDockManager_ = on; }
+    bool DockSite() const { return dockSite_; }
+    void SetDockSite(bool on) { dockSite_ = on; }
+
+    TNotifyEvent OnPaint;
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TNotifyEvent OnResize;
+
+    TCreateParams CreateParams() const;
+    // Width of the window border around the client area (0, 1 or 2 pixels).
+    int borderSize() const;
+    // The client area in its own coordinates (inside the window border).
+    platform::TRect ClientRect() const;
+    // The area children are placed in: the given rectangle shrunk by BorderWidth on every side.
+    platform::TRect AdjustClientRect(platform::TRect r) const;
+    // New size for AutoSize from the visible children; false while a client is being docked in.
+    bool CanAutoSize(int& newWidth, int& newHeight) const;
+    // The panel always counts as a tool control.
+    bool IsToolControl() const { return !locked_; }
+
+    // Paints the client area; the canvas origin is the client area's top-left corner.
+    void Paint(platform::TCanvas& canvas);
+    // The canvas of the paint in progress (for OnPaint), none outside a paint.
+    platform::TCanvas* Canvas() const { return canvas_; }
+
+    // Docks client into the panel, where it fills the child area. With AutoSize on, an empty
+    // side of an aligned panel first takes the client's size.
+    void DockDrop(QWidget* client);
+    QWidget* DockClient() const { return dockClient_; }
+
+    void Click();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void updateMargins();
+    void layoutDockClient();
+    void doAutoSize();
+    void paintBorder(platform::TCanvas& canvas);
+
+    platform::TColor color_;
+    platform::TColor colorTo_;
+    TAsGradientDirection direction_ = gdHorizontal;
+    int borderWidth_ = 0;
+    TBorderStyle borderStyle_ = TBorderStyle::bsNone;
+    bool ctl3D_ = true;
+    bool autoSize_ = false;
+    TAlign align_ = TAlign::alNone;
+    bool useDockManager_ = true;
+    bool dockSite_ = false;
+    bool docking_ = false;
+    bool locked_ = false;
+    bool clickPending_ = false;
+    QPointer<QWidget> dockClient_;
+    platform::TCanvas* canvas_ = nullptr;
+};
+
+}  // namespace components
