@@ -1,0 +1,170 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/BaseInfo.h"
+#include "records/InfoManFactories.h"
+
+class TIntfBaseInfo;
+class TIntfMod;
+class TIoModule;
+class TIoTable;
+class TBaseInfoTable;
+class TExtraValue;
+class TPriceSumTree;
+class TStrStrHashMap;
+
+// Window pages the records manager distinguishes (index of the page control).
+namespace InfoPage {
+constexpr int Budget = 0;
+constexpr int Description = 1;
+constexpr int Attributes = 2;
+constexpr int Calculation = 3;
+constexpr int TechNorm = 4;
+constexpr int Filing = 6;
+}  // namespace InfoPage
+
+// The records manager: the information items of a document, value access by code, item
+// templates, the title lines, the required-item check, the computed cost items and the
+// document's lifecycle with its links to the other host modules. The hub between the
+// module object, the window, the trees and the host.
+class TInfoMan {
+public:
+    explicit TInfoMan(TIntfBaseInfo* owner, InfoManFactories factories = {});
+    ~TInfoMan();
+    TInfoMan(const TInfoMan&) = delete;
+    TInfoMan& operator=(const TInfoMan&) = delete;
+
+    // --- Items and value access.
+    std::string GetValue(const std::string& code);
+    std::string GetGroupValue(const std::string& code, int32_t group);
+    bool SetValue(const std::string& code, const std::string& text);
+    bool SetGroupValue(const std::string& code, int32_t group, const std::string& text);
+    // group -1: any group.
+    std::string ReadContent(const std::string& code, int32_t group);
+    void WriteContent(const std::string& code, const std::string& text, int32_t group);
+    void WriteContentAndExt(const std::string& code, const std::string& content,
+                            const std::string& extValue);
+    void WriteExtValue(const std::string& code, const std::string& extValue);
+    TExtraValue* FindExtraValue(const std::string& key, bool fromProjectGroup, bool create);
+    void NotifyInfoChanged(const std::string& code, const std::string& previous,
+                           const std::string& current);
+    void NotifyBudgetChanged();
+
+    // Tree and indicator commands of the window, by the index of the shown page.
+    void AddNode(int page, bool asChild);
+    void DeleteFocused(int page);
+    void MoveUp(int page);
+    void MoveDown(int page);
+    void Template(int page, bool apply);
+    void SetTemplateMode(int page, bool on);
+    void ShowCodeColumn(int page, bool visible);
+    void ApplyCurrentIndex(const std::string& index);
+    void BeginFlagEdit(void* treeList);
+    void EndFlagEdit(void* treeList, bool& accept);
+
+    // --- Item templates.
+    std::string FindTypeTemplate(const std::string& projectType);
+    // Raises EStreamError when the file ends inside a record; the records read before stay
+    // in TemplateList.
+    bool LoadTemplateFile(const std::string& path);
+    bool SaveTemplateFile(const std::string& path);
+    // Runs in one transaction of the document: an error half-way leaves the table as it was
+    // and reaches the caller.
+    void ApplyTemplateList(bool whole, int32_t group);
+    void ApplyTypeTemplate(const std::string& projectType);
+
+    // --- Title lines (1 title, 2 result-file configuration, 3 result-file compilation).
+    std::string GetTitleLine(int line);
+    std::string BuildTitle(bool newDocument);
+    std::string BuildConfigLine();
+    std::string BuildCompileLine();
+
+    // --- Required-item check.
+    bool CheckRequired(std::string& message, int32_t flagMask, bool showWindow);
+
+    // --- Compile status and computed cost items.
+    std::string GetStatusCode();
+    std::string GetGroupStatus();
+    void UpdateTotals();
+    void UpdateGroupCosts(bool withComposition);
+    void UpdateIndicatorItem();
+    void UpdateTenThousandTotal();
+    std::string GetUnitCostText();
+    void RefreshCalcInfo();
+    bool FillCalcAmounts(TStrStrHashMap* map);
+    double GetPriceAmount(const std::string& costCode);
+
+    // --- Document lifecycle and links to other modules.
+    bool LoadInfo();
+    bool PrepareSave();
+    void MarkClosed();
+    void RefreshPage(int page);
+    void RefreshGroupPage(int page);
+    void ShowBudgetPage(void* button);
+    void ShowAttrPage(void* button);
+    void ShowCalcPage(void* button);
+    void ShowFilingPage(void* button);
+    void ShowCompileDescription(void* button, void* sheet);
+    void RefreshTechNorm();
+    void RefreshBD();
+    void RefreshRegionClass(bool notify);
+    bool InitNewDocument(bool unitProject);
+    std::string ReadWizardText(int query);
+    void FillPickLists();
+    void FillTollAreaCodes();
+    void SetRegionNumber(const std::string& regionClass);
+    void NotifyCostsChanged();
+    void NotifyDocumentChanged(int32_t code);
+    void SetRegionText(const std::string& regionClass);
+    void SelectTollStandard(const std::string& regionClass);
+    void SendBuildingSize(const TBaseInfo* record);
+    void NotifyPriceInputs();
+    void PickCalcItems();
+
+    // --- Fields.
+    TIntfBaseInfo* Owner;             // not owned
+    TBaseInfoTable* Table = nullptr;  // not owned; none until LoadInfo
+    std::vector<std::unique_ptr<TBaseInfo>> TemplateList;
+    std::unique_ptr<DescriptionFormIntf> DescriptionForm;
+    std::unique_ptr<InfoTreeManIntf> BudgetTreeMan;
+    std::unique_ptr<InfoTreeManIntf> AttrTreeMan;
+    std::unique_ptr<InfoTreeManIntf> CalcTreeMan;
+    std::unique_ptr<TechNormManIntf> TechNormMan;
+    std::unique_ptr<InfoTreeManIntf> FilingTreeMan;
+    std::string DBFileName;
+    bool GroupMode = false;
+    TPriceSumTree* PriceSumTree = nullptr;  // not owned
+    TIntfMod* Module150 = nullptr;          // not owned
+    TIntfMod* Module140 = nullptr;          // not owned
+
+private:
+    struct SavedValue {
+        std::string Content;
+        std::string RecordId;
+    };
+    class SavedValues;
+
+    bool TableAttached() const;
+    void OpenTable();
+    bool LocateCode(const std::string& code, int32_t group);
+    TBaseInfo* CurrentItem();
+    std::string SignerFallback(const std::string& code);
+    InfoTreeManIntf* TreeManOfPage(int page);
+    void RefreshTreeRows(const std::string& code);
+    void ApplyStatusRule(const std::string& statusCode, const std::string& total);
+
+    void ApplyWhole();
+    void Merge();
+    void RemoveOldItems(int32_t group, SavedValues& saved);
+    void InsertTemplateItems(int32_t group);
+    void RestoreValues(const SavedValues& saved);
+    int ConsumeDocumentFlag();
+
+    TIoModule* UnitProjectModule() const;
+    TIoModule* ProjectGroupModule() const;
+
+    InfoManFactories Factories;
+};

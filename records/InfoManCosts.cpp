@@ -1,0 +1,164 @@
+#include <cmath>
+#include <exception>
+#include <functional>
+
+#include "host/IoTable.h"
+#include "host/MemTree.h"
+#include "host/ProjectObjects.h"
+#include "host/Utils.h"
+#include "module/HostModules.h"
+#include "module/IntfBaseInfo.h"
+#include "records/InfoMan.h"
+#include "shared/AppFuncs.h"
+
+namespace {
+
+const char* const kGroupStatusKey = "CE3B9C97FB9D483E";
+
+TProject* GroupSummary(TIntfBaseInfo* owner) {
+    if (!owner || !owner->DocRegistry) return nullptr;
+    auto* groupModule = dynamic_cast<TIntfProjectGroupMod*>(
+        owner->FindInRegistry(owner->DocRegistry, ModuleId::ProjectGroup));
+    if (!groupModule) return nullptr;
+    TIoMemNode* root = groupModule->GetProjectTree();
+    return root ? dynamic_cast<TProject*>(root->Data) : nullptr;
+}
+
+}  // namespace
+
+std::string TInfoMan::GetStatusCode() {
+    if (GroupMode) return GetGroupStatus();
+    const std::string status = GetValue("BZZT");
+    if (status == "招标") return "1";
+    if (status == "投标") return "2";
+    return {};
+}
+
+std::string TInfoMan::GetGroupStatus() {
+    TExtraValue* record = FindExtraValue(kGroupStatusKey, true, true);
+    return record ? record->Value : std::string();
+}
+
+// Which totals a new computed total goes to, by compile status: a tender fixes the control
+// price, a bid the total, a base price both; "OrgTotal" remembers the last computed total.
+void TInfoMan::ApplyStatusRule(const std::string& statusCode, const std::string& total) {
+    const std::string code = Trim(statusCode);
+    if (code == "1") {
+        if (GetValue("OrgTotal") != GetValue("Total")) SetValue("ControlPrice", total);
+    } else if (code == "2") {
+        SetValue("Total", total);
+    } else if (code == "0" || code.empty()) {
+        SetValue("Total", total);
+        if (GetValue("OrgTotal") != GetValue("Total")) SetValue("ControlPrice", total);
+    }
+    SetValue("OrgTotal", total);
+}
+
+void TInfoMan::UpdateTotals() {
+    if (!BudgetTreeMan || !Table) return;
+    const std::string code = GetStatusCode();
+    const std::string total = FloatToStr(StrToFloatDef(GetValue("ZZJ"), 0) / 10000.0);
+    ApplyStatusRule(code, total);
+}
+
+void TInfoMan::UpdateGroupCosts(bool withComposition) {
+    if (!GroupMode) return;
+    TProject* summary = GroupSummary(Owner);
+    if (!summary) return;
+    const TProject& p = *summary;
+    ApplyStatusRule(GetGroupStatus(), FloatToStr(p.TotalCost / 10000.0));
+    if (!withComposition) return;
+
+    const int32_t calc = 3;
+    SetGroupValue("ZZJ", calc, FloatToStr(p.TotalCost));
+    SetGroupValue("ZZJDX", calc, AmountToCapitals(p.TotalCost));
+    SetGroupValue("QDF", calc, FloatToStr(p.BillItemsCost));
+    SetGroupValue("QSF", calc, FloatToStr(p.MeasuresCost));
+    SetGroupValue("QTCSF", calc, FloatToStr(p.MeasuresCost - p.SafetyMeasuresFee));
+    SetGroupValue("ZCSB", calc, FloatToStr(p.MainMaterialCost + p.EquipmentCost));
+    SetGroupValue("RGF", calc, FloatToStr(p.LabourCost));
+    SetGroupValue("CLF", calc, FloatToStr(p.MaterialCost));
+    SetGroupValue("JXF", calc, FloatToStr(p.MachineryCost));
+    SetGroupValue("GLF", calc, FloatToStr(p.ManagementFee));
+    SetGroupValue("LR", calc, FloatToStr(p.Profit));
+    SetGroupValue("GF", calc, FloatToStr(p.StatutoryFees));
+    SetGroupValue("SJ", calc, FloatToStr(p.Tax));
+    SetGroupValue("KZXMAQFHWMSGCSF", calc, FloatToStr(p.SafetyMeasuresFee));
+    SetGroupValue("QTF", calc, FloatToStr(p.OtherItemsCost));
+    SetGroupValue("KZXMAQFHWMSGCSF", 0, FloatToStr(p.SafetyMeasuresFee));
+}
+
+void TInfoMan::UpdateIndicatorItem() {
+    if (!BudgetTreeMan || !Table) return;
+    const std::string text = GetUnitCostText();
+    if (!TableAttached()) return;
+    OpenTable();
+    if (!LocateCode("JSJJZB", 1)) return;
+    TBaseInfo* item = CurrentItem();
+    if (!item) return;
+    item->Content = text;
+    item->Save(2);
+    BudgetTreeMan->RefreshNodeByCode("JSJJZB");
+}
+
+void TInfoMan::UpdateTenThousandTotal() {
+    if (!BudgetTreeMan || !Table) return;
+    const std::string total = FloatToStr(StrToFloatDef(GetValue("ZZJ"), 0) / 10000.0);
+    if (!TableAttached()) return;
+    OpenTable();
+    if (!LocateCode("GCJSJ", 1)) return;
+    TBaseInfo* item = CurrentItem();
+    if (!item) return;
+    item->Content = total;
+    item->Save(2);
+    BudgetTreeMan->RefreshNodeByCode("GCJSJ");
+}
+
+std::string TInfoMan::GetUnitCostText() {
+    const double cost = StrToFloatDef(GetValue("ZZJ"), 0);
+    const double size = StrToFloatDef(GetValue("JZMJ"), 0);
+    if (cost == 0 || size == 0) return {};
+    return FormatFloat("0.00", cost / size) + "元/" + GetValue("JZGMDW");
+}
+
+void TInfoMan::RefreshCalcInfo() {
+    if (!CalcTreeMan) return;
+    TIntfPriceSumMod* priceSum = nullptr;
+    if (Owner && Owner->DocRegistry)
+        priceSum = dynamic_cast<TIntfPriceSumMod*>(
+            Owner->FindInRegistry(Owner->DocRegistry, ModuleId::PriceSummary));
+    if (!PriceSumTree) {
+        PriceSumTree = priceSum ? priceSum->GetPriceSumTree() : nullptr;
+    } else if (priceSum) {
+        priceSum->RefreshPriceSum("");
+    }
+    CalcTreeMan->RefreshCalcContents();
+}
+
+bool TInfoMan::FillCalcAmounts(TStrStrHashMap* map) {
+    if (!map || !Owner) return false;
+    auto* costSum = dynamic_cast<TIntfCostSumMod*>(Owner->FindModule(ModuleId::CostSummary));
+    if (!costSum) return false;
+    try {
+        map->Clear();
+        TCostData* data = costSum->GetCostData(0);
+        if (!data || !data->CalcTree) return false;
+        data->CalcTree->RefreshNodeList();
+        const std::function<void(const TIoMemNode&)> visit = [&](const TIoMemNode& node) {
+            if (auto* item = dynamic_cast<const TCalcItem*>(node.Data))
+                map->PutValue(item->Code, FloatToStr(item->Amount));
+            for (int i = 0; i < node.GetCount(); ++i) visit(*node.GetItem(i));
+        };
+        for (int i = 0; i < data->CalcTree->GetCount(); ++i) visit(*data->CalcTree->GetItem(i));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+double TInfoMan::GetPriceAmount(const std::string& costCode) {
+    if (!PriceSumTree) return 0;
+    double amount = 0;
+    PriceSumTree->FindCode(costCode, amount);
+    return amount;
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "records/DescriptionFormIntf.h"
+#include "records/InfoTreeManIntf.h"
+#include "records/TechNormManIntf.h"
+
+class TInfoMan;
+
+// How the records manager reaches the layers above it: the tree managers, the indicator
+// manager and the compile-description window it creates and owns, and the calls into the
+// window layer. The module passes the real ones; a missing factory leaves that member
+// absent, and the operations that need it do nothing.
+struct InfoManFactories {
+    std::function<std::unique_ptr<InfoTreeManIntf>(TInfoMan& owner)> CreateTreeMan;
+    std::function<std::unique_ptr<TechNormManIntf>(TInfoMan& owner)> CreateTechNormMan;
+    std::function<std::unique_ptr<DescriptionFormIntf>()> CreateDescriptionForm;
+
+    // The message window (text, caption) and the information box of the window layer.
+    std::function<void(const std::string& text, const std::string& caption)> ShowMessageText;
+    std::function<void(const std::string& text)> ShowMessage;
+    // The window's flag editing, passed through from the tree managers (tree list).
+    std::function<void(void* treeList)> BeginFlagEdit;
+    std::function<void(void* treeList, bool& accept)> EndFlagEdit;
+};

@@ -1,0 +1,281 @@
+#include <exception>
+#include <string>
+#include <unordered_map>
+
+#include "host/IniFile.h"
+#include "host/IoModule.h"
+#include "host/IoTable.h"
+#include "host/Utils.h"
+#include "module/IntfBaseInfo.h"
+#include "module/Registry.h"
+#include "records/InfoMan.h"
+#include "records/TemplateFile.h"
+#include "shared/AppFuncs.h"
+
+namespace {
+
+const char* const kDocumentFlagKey = "7E3AE9AA981B4B61";
+const int32_t kFilingGroup = 8;
+const int32_t kAttrGroup = 2;
+
+}  // namespace
+
+// Values kept while one group is replaced: key (compared in upper case) -> content and
+// filing id, each key entered by its first occurrence.
+class TInfoMan::SavedValues {
+public:
+    void Enter(const std::string& key, const std::string& content, const std::string& recordId) {
+        Values.try_emplace(UpperCase(key), SavedValue{content, recordId});
+    }
+    const SavedValue* Find(const std::string& key) const {
+        auto it = Values.find(UpperCase(key));
+        return it == Values.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<std::string, SavedValue> Values;
+};
+
+std::string TInfoMan::FindTypeTemplate(const std::string& projectType) {
+    const std::string iniPath = ParsePath("$AppDir\\Conf\\GlobalOption.Ini");
+    if (!FileExists(iniPath)) return {};
+    const std::string key = GroupMode ? "项目" + projectType : projectType;
+    TIniFile ini(iniPath);
+    const std::string value = ini.ReadString("基本信息模板", key, "");
+    const std::string path = ParsePath("$AppDir\\" + value);
+    // An empty value names the folder itself, which is no template.
+    if (value.empty() || !FileExists(path)) return {};
+    return path;
+}
+
+bool TInfoMan::LoadTemplateFile(const std::string& path) {
+    if (!FileExists(path) || GetFileSize(path) <= 0) return false;
+    TMemoryStream stream;
+    if (!stream.LoadFromFile(path)) return false;
+    TemplateList.clear();
+    if (stream.Size() > 0) {
+        stream.SetPosition(0);
+        ReadTemplateRecords(stream, TemplateList);
+    }
+    return true;
+}
+
+bool TInfoMan::SaveTemplateFile(const std::string& path) {
+    if (!Table || Table->GetRecordCount() == 0) return false;
+    std::vector<TBaseInfo*> collected;
+    if (Table->Locate("CODE", TFieldValue{std::string("BZXX")})) {
+        if (TBaseInfo* description = CurrentItem()) collected.push_back(description);
+    }
+    for (InfoTreeManIntf* tree :
+         {BudgetTreeMan.get(), AttrTreeMan.get(), CalcTreeMan.get(), FilingTreeMan.get()}) {
+        if (tree) tree->CollectRecords(collected);
+    }
+    TMemoryStream stream;
+    WriteTemplateRecords(stream, std::vector<const TBaseInfo*>(collected.begin(), collected.end()));
+    stream.SetPosition(0);
+    // A file that could not be written is no success.
+    return stream.SaveToFile(path);
+}
+
+void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
+    if (!TableAttached()) return;
+    OpenTable();
+    TIoModule* module = Table->Module();
+    // All or nothing: an error half-way must not leave the document without its values.
+    const bool ownTransaction = module && !module->InTransaction();
+    if (ownTransaction) module->StartTransaction();
+    int documentFlag = -1;
+    try {
+        if (whole) {
+            ApplyWhole();
+            if (!GroupMode) documentFlag = ConsumeDocumentFlag();
+        } else {
+            SavedValues saved;
+            RemoveOldItems(group, saved);
+            InsertTemplateItems(group);
+            RestoreValues(saved);
+        }
+        if (ownTransaction) module->Commit();
+    } catch (...) {
+        if (ownTransaction) module->Rollback();
+        throw;
+    }
+    // Told to the host only once the change is stored.
+    if (documentFlag >= 0 && Owner && Owner->DocRegistry)
+        Owner->DocRegistry->SetDocumentFlag(documentFlag);
+}
+
+void TInfoMan::ApplyWhole() {
+    if (Table->GetRecordCount() > 0) {
+        Merge();
+        return;
+    }
+    for (const auto& record : TemplateList) {
+        if (record->Code == "GUID") record->Content.clear();
+        Table->InsertCopy(*record, 0);
+    }
+}
+
+// The extra value that carries the document flag is read once and reset to "0".
+int TInfoMan::ConsumeDocumentFlag() {
+    TExtraValue* extra = FindExtraValue(kDocumentFlagKey, false, false);
+    if (!extra) return 0;
+    const int flag = StrToIntDef(extra->Value, 0);
+    extra->Value = "0";
+    extra->Save(2);
+    return flag;
+}
+
+void TInfoMan::Merge() {
+    bool hasAttributes = false;
+    std::vector<std::unique_ptr<TBaseInfo>> copies;
+    Table->MoveFirst();
+    while (!Table->Eof()) {
+        if (TBaseInfo* item = CurrentItem()) {
+            if (item->GroupNo == kAttrGroup) {
+                hasAttributes = true;
+            } else {
+                auto copy = std::make_unique<TBaseInfo>(nullptr, osDetached);
+                copy->Assign(*item);
+                copies.push_back(std::move(copy));
+            }
+        }
+        Table->MoveNext();
+    }
+
+    Table->DeleteWhere("GroupNo <> 2");
+
+    for (const auto& record : TemplateList) {
+        if (record->GroupNo == kAttrGroup && hasAttributes) continue;
+        if (Table->Locate("ID", TFieldValue{record->ID})) continue;
+        if (Table->Locate("Code;Name", {TFieldValue{record->Code}, TFieldValue{record->Name}}))
+            continue;
+        Table->InsertCopy(*record, 0);
+    }
+
+    for (const auto& copy : copies) {
+        if (Table->Locate("CODE", TFieldValue{copy->Code})) {
+            TBaseInfo* item = CurrentItem();
+            if (!item) continue;
+            item->Content = copy->Content;
+            item->ExtValue = copy->ExtValue;
+            if (copy->Code == "BZXX") item->Blob.SetBytes(copy->Blob.Bytes());
+            item->Save(2);
+        } else if (auto* item = dynamic_cast<TBaseInfo*>(Table->NewObject(""))) {
+            item->Assign(*copy);
+            item->Save(2);
+        }
+    }
+}
+
+void TInfoMan::RemoveOldItems(int32_t group, SavedValues& saved) {
+    try {
+        std::vector<TBaseInfo*> removed;
+        Table->MoveFirst();
+        while (!Table->Eof()) {
+            TBaseInfo* item = CurrentItem();
+            if (item && group == kFilingGroup) {
+                const std::string recordId = Trim(item->RECORDID);
+                if (!recordId.empty()) {
+                    saved.Enter(item->Code + "-" + recordId, item->Content, item->RECORDID);
+                    removed.push_back(item);
+                }
+            } else if (item && item->GroupNo == group) {
+                saved.Enter(item->Code + "-" + std::to_string(group), item->Content,
+                            item->RECORDID);
+                removed.push_back(item);
+            }
+            Table->MoveNext();
+        }
+        for (TBaseInfo* item : removed) {
+            if (group != kFilingGroup || item->GroupNo == 0) {
+                Table->DeleteObject(item, 2);
+            } else {
+                // An item of a group tree only leaves the filing information.
+                item->RECORDID.clear();
+                item->Save(2);
+            }
+        }
+    } catch (const std::exception&) {
+        if (Factories.ShowMessage) Factories.ShowMessage("_DelOldData");
+    }
+}
+
+void TInfoMan::InsertTemplateItems(int32_t group) {
+    std::vector<TBaseInfo*> records;
+    for (const auto& record : TemplateList) {
+        const bool take =
+            group == kFilingGroup ? !Trim(record->RECORDID).empty() : record->GroupNo == group;
+        if (take) records.push_back(record.get());
+    }
+
+    // A template id taken already gets a fresh one; its children in the template follow.
+    for (TBaseInfo* record : records) {
+        if (group == kFilingGroup && record->GroupNo != 0) continue;
+        if (!Table->Locate("ID", TFieldValue{record->ID})) continue;
+        TBaseInfo* existing = CurrentItem();
+        if (!existing || existing->ID != record->ID) continue;
+        const std::string oldId = record->ID;
+        const std::string newId = GenLiteGUID();
+        for (TBaseInfo* child : records) {
+            if (child->PARENTID == oldId) child->PARENTID = newId;
+        }
+        record->ID = newId;
+    }
+
+    if (group != kFilingGroup) {
+        for (TBaseInfo* record : records) Table->InsertCopy(*record, 0);
+        return;
+    }
+    for (TBaseInfo* record : records) {
+        if (record->GroupNo == 0) {
+            Table->InsertCopy(*record, 0);
+            continue;
+        }
+        if (!Trim(record->Code).empty() &&
+            Table->Locate("CODE;GROUPNO",
+                          {TFieldValue{record->Code}, TFieldValue{int64_t{record->GroupNo}}})) {
+            if (TBaseInfo* item = CurrentItem()) {
+                item->RECORDID = record->RECORDID;
+                item->Save(2);
+                continue;
+            }
+        }
+        // The document gains a filing item of its own.
+        auto* item = dynamic_cast<TBaseInfo*>(Table->NewObject(""));
+        if (!item) continue;
+        item->Code = record->Code;
+        item->Name = record->Name;
+        item->Content = record->Content;
+        item->Kind = record->Kind;
+        item->ExtValue = record->ExtValue;
+        item->Unit = record->Unit;
+        item->RECORDID = record->RECORDID;
+        item->GroupNo = 0;
+        item->Save(2);
+    }
+}
+
+void TInfoMan::RestoreValues(const SavedValues& saved) {
+    Table->MoveFirst();
+    while (!Table->Eof()) {
+        if (TBaseInfo* item = CurrentItem()) {
+            const std::string recordId = Trim(item->RECORDID);
+            const std::string key = !recordId.empty() && item->GroupNo == 0
+                                        ? item->Code + "-" + recordId
+                                        : item->Code + "-" + std::to_string(item->GroupNo);
+            if (const SavedValue* value = saved.Find(key)) {
+                item->Content = value->Content;
+                item->RECORDID = value->RecordId;
+                item->Save(2);
+            }
+        }
+        Table->MoveNext();
+    }
+}
+
+void TInfoMan::ApplyTypeTemplate(const std::string& projectType) {
+    if (!AttrTreeMan || Trim(projectType).empty()) return;
+    const std::string path = FindTypeTemplate(projectType);
+    if (!Trim(path).empty() && LoadTemplateFile(path)) ApplyTemplateList(false, kAttrGroup);
+}
