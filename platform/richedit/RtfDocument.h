@@ -31,7 +31,7 @@ struct Run {
     bool operator==(const Run&) const = default;
 };
 
-struct Paragraph {
+struct RICHEDIT_API Paragraph {
     Alignment alignment = Alignment::Left;
     std::vector<Run> runs;
 
@@ -39,7 +39,7 @@ struct Paragraph {
     bool operator==(const Paragraph&) const = default;
 };
 
-struct Document {
+struct RICHEDIT_API Document {
     std::vector<Paragraph> paragraphs;
 
     // Paragraphs joined by '\n'.

@@ -32,6 +32,11 @@ struct State {
     Dest dest = Dest::Body;
     Dest uprParent = Dest::Body;  // where \ud inside \upr sends its text
     int font = -1;                // -1: the default font
+    // Word names the font of double-byte text apart (\dbch\af13 after \loch\f0): text
+    // after \dbch decodes with that font's charset.
+    bool doubleByteRun = false;
+    int doubleByteFont = -1;
+    bool afNamesDoubleByteFont = false;  // \af after \dbch; after \rtlch it is another font
     int sizeHalfPoints = 24;
     bool bold = false;
     bool italic = false;
@@ -315,6 +320,9 @@ void Reader::closeGroup() {
 
 void Reader::resetCharFormat(State& s) const {
     s.font = -1;
+    s.doubleByteRun = false;
+    s.doubleByteFont = -1;
+    s.afNamesDoubleByteFont = false;
     s.sizeHalfPoints = 24;
     s.bold = s.italic = s.underline = false;
     s.color = 0;
@@ -322,6 +330,10 @@ void Reader::resetCharFormat(State& s) const {
 
 int Reader::currentCodepage() const {
     if (st().dest == Dest::FontTable) return entryCodepage_ != 0 ? entryCodepage_ : ansiCodepage_;
+    if (st().doubleByteRun && st().doubleByteFont >= 0) {
+        auto it = fonts_.find(st().doubleByteFont);
+        if (it != fonts_.end() && it->second.codepage != 0) return it->second.codepage;
+    }
     int font = st().font < 0 ? defaultFont_ : st().font;
     auto it = fonts_.find(font);
     if (it != fonts_.end() && it->second.codepage != 0) return it->second.codepage;
@@ -365,7 +377,14 @@ void Reader::flushBytes() {
     st().dest = saved;
 }
 
-void Reader::emitUtf8(const std::string& utf8) {
+void Reader::emitUtf8(const std::string& raw) {
+    // Decoded bytes may hold control characters; like the control, keep only tabs.
+    bool tabAllowed = st().dest == Dest::Body;
+    std::string utf8;
+    utf8.reserve(raw.size());
+    for (char c : raw) {
+        if (static_cast<unsigned char>(c) >= 0x20 || (c == '\t' && tabAllowed)) utf8 += c;
+    }
     if (utf8.empty()) return;
     switch (st().dest) {
         case Dest::Body:
@@ -398,8 +417,9 @@ void Reader::emitCodepoint(char32_t cp) {
             pendingHigh_ = 0;
         }
     }
-    // Control characters other than tab and the line separator carry no text.
-    if (cp < 0x20 && cp != '\t') return;
+    // Control characters other than tab carry no text, and font names hold none at all.
+    if (cp < 0x20 && (cp != '\t' || st().dest == Dest::FontTable)) return;
+    if (cp == 0x2028 && st().dest == Dest::FontTable) return;
     std::string utf8;
     appendUtf8(utf8, cp);
     emitUtf8(utf8);
@@ -535,6 +555,12 @@ enum class Word {
     Upr,
     Ud,
     F,
+    Af,
+    Loch,
+    Hich,
+    Dbch,
+    Rtlch,
+    Ltrch,
     Fcharset,
     Cpg,
     Fs,
@@ -623,6 +649,12 @@ Word lookup(std::string_view w) {
         {"upr", Word::Upr},
         {"ud", Word::Ud},
         {"f", Word::F},
+        {"af", Word::Af},
+        {"loch", Word::Loch},
+        {"hich", Word::Hich},
+        {"dbch", Word::Dbch},
+        {"rtlch", Word::Rtlch},
+        {"ltrch", Word::Ltrch},
         {"fcharset", Word::Fcharset},
         {"cpg", Word::Cpg},
         {"fs", Word::Fs},
@@ -790,7 +822,25 @@ void Reader::controlWord(const Token& t) {
             if (t.hasParam) defaultFont_ = t.param;
             break;
         case Word::F:
-            if (t.hasParam) s.font = t.param;
+            if (!t.hasParam) break;
+            s.font = t.param;
+            if (s.doubleByteRun) s.doubleByteFont = t.param;
+            break;
+        case Word::Af:
+            if (t.hasParam && s.afNamesDoubleByteFont) s.doubleByteFont = t.param;
+            break;
+        case Word::Loch:
+        case Word::Hich:
+            s.doubleByteRun = false;
+            s.afNamesDoubleByteFont = false;
+            break;
+        case Word::Dbch:
+            s.doubleByteRun = true;
+            s.afNamesDoubleByteFont = true;
+            break;
+        case Word::Rtlch:
+        case Word::Ltrch:
+            s.afNamesDoubleByteFont = false;
             break;
         case Word::Fs:
             if (t.hasParam && t.param > 0) s.sizeHalfPoints = std::min(t.param, 3276);

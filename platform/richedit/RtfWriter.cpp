@@ -32,6 +32,7 @@ public:
 
 private:
     void writeText(const std::string& utf8);
+    void writeFontName(const std::string& utf8);
     void writeUnicode(char32_t cp, const std::string& fallback);
     int fontIndex(const std::string& name) const;
 
@@ -54,9 +55,10 @@ void Writer::writeUnicode(char32_t cp, const std::string& fallback) {
     }
     long value = cp > 32767 ? static_cast<long>(cp) - 65536 : static_cast<long>(cp);
     appendNumber(out_, "u", value);
+    // Only '?' goes out raw: any other byte could run into the number or be taken for RTF.
     for (unsigned char b : fallback) {
-        if (b < 0x80 && b != '\\' && b != '{' && b != '}')
-            out_ += static_cast<char>(b);
+        if (b == '?')
+            out_ += '?';
         else
             appendHex(out_, b);
     }
@@ -88,6 +90,28 @@ void Writer::writeText(const std::string& utf8) {
     }
 }
 
+// In the font table ';' ends a name, so it and the other RTF characters go out as \'hh.
+void Writer::writeFontName(const std::string& utf8) {
+    for (char32_t cp : utf8ToCodepoints(utf8)) {
+        if (cp == ';' || cp == '\\' || cp == '{' || cp == '}') {
+            appendHex(out_, static_cast<unsigned char>(cp));
+        } else if (cp < 0x20) {
+            // no control characters in names
+        } else if (cp < 0x7F) {
+            out_ += static_cast<char>(cp);
+        } else {
+            std::string bytes = cp < 0x10000 ? encodeCodepage(kCodepage, cp) : std::string();
+            if (bytes.empty()) {
+                std::string one;
+                appendUtf8(one, cp);
+                writeText(one);
+            } else {
+                for (unsigned char b : bytes) appendHex(out_, b);
+            }
+        }
+    }
+}
+
 std::string Writer::write(const Document& doc) {
     fonts_[kChineseFont] = 0;
     for (const Paragraph& p : doc.paragraphs) {
@@ -111,7 +135,7 @@ std::string Writer::write(const Document& doc) {
         out_ += '{';
         appendNumber(out_, "f", index);
         out_ += "\\fnil\\fcharset134 ";
-        writeText(name);
+        writeFontName(name);
         out_ += ";}";
     }
     out_ += "}\r\n";
