@@ -12,6 +12,8 @@
 
 class QWidget;
 class QObject;
+class QEvent;
+class QTabBar;
 
 namespace platform {
 
@@ -121,9 +123,13 @@ protected:
     virtual void applyFont();
     virtual void applyColor();
     virtual void boundsChanged() {}
+    // Every event of the widget passes here first (forms use show, hide and activation).
+    virtual void widgetEvent(QEvent* e);
 
 private:
     friend class TWinControl;
+    friend class ControlFilter;
+    friend class TPageControl;
     void placeAt(const TRect& r);
     void rememberAnchorMargins();
     void applyGeometry();
@@ -358,7 +364,7 @@ private:
     int active_ = -1;
     bool showTabs_ = true;
     int tabHeight_ = 20;
-    class QTabBar* tabBar_ = nullptr;
+    QTabBar* tabBar_ = nullptr;
 };
 
 // A page of a page control, or a plain container when its parent is no page control.

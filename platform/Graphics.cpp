@@ -55,14 +55,18 @@ QColor toQColor(TColor c) {
     return QColor(redOf(v), greenOf(v), blueOf(v));
 }
 
-TColor fromQColor(const QColor& c) { return rgb(c.red(), c.green(), c.blue()); }
+TColor fromQColor(const QColor& c) {
+    return rgb(c.red(), c.green(), c.blue());
+}
 
 int TFont::pointSize() const {
     const int pixels = height < 0 ? -height : height;
     return static_cast<int>(std::lround(pixels * 72.0 / 96.0));
 }
 
-void TFont::setPointSize(int points) { height = -static_cast<int>(std::lround(points * 96.0 / 72.0)); }
+void TFont::setPointSize(int points) {
+    height = -static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
 
 QFont TFont::toQFont() const {
     QFont f;

@@ -9,6 +9,8 @@
 
 #include "platform/Controls.h"
 
+class QLabel;
+
 namespace platform {
 
 class TTreeList;
@@ -176,6 +178,7 @@ struct TTreeListOptions {
 class TreeListModel;
 class TreeListView;
 class CellEditor;
+class DropDownFrame;
 
 // A tree grid: columns addressed by index, nodes of our own with a value per column and a
 // data pointer. Every user action below runs synchronously and is what the mouse and the
@@ -289,6 +292,8 @@ private:
     friend class TreeListModel;
     friend class TreeListView;
     friend class CellEditor;
+    friend class DropDownFrame;
+    friend class TreeListDelegate;
 
     TTreeListNode* newNode(TTreeListNode* parent, int index);
     void detach(TTreeListNode* node);
@@ -326,11 +331,11 @@ private:
     std::string editStartText_;
     bool droppedDown_ = false;
 
-    class QLabel* bandLabel_ = nullptr;
+    QLabel* bandLabel_ = nullptr;
     TreeListView* view_ = nullptr;
     TreeListModel* model_ = nullptr;
     CellEditor* editor_ = nullptr;
-    class DropDownFrame* dropFrame_ = nullptr;
+    DropDownFrame* dropFrame_ = nullptr;
     TWinControl* popupHome_ = nullptr;
 };
 

@@ -1,0 +1,209 @@
+#include "platform/Dialogs.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <deque>
+#include <filesystem>
+
+#include "platform/Form.h"
+#include "platform/Framework.h"
+#include "platform/QtText.h"
+
+namespace platform {
+
+namespace {
+
+struct Script {
+    std::deque<std::optional<std::string>> open;
+    std::deque<std::optional<std::string>> save;
+    std::deque<bool> questions;
+    std::deque<std::function<TModalResult(TForm&)>> modal;
+    std::vector<TDialogRecord> history;
+};
+
+Script& script() {
+    static Script s;
+    return s;
+}
+
+QWidget* activeWindow() {
+    if (Screen && Screen->ActiveForm()) return Screen->ActiveForm()->widget();
+    return nullptr;
+}
+
+std::vector<std::string> splitBar(const std::string& s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = s.find('|', start);
+        out.push_back(s.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string qtFilter(const std::string& filter) {
+    if (filter.empty()) return {};
+    const auto parts = splitBar(filter);
+    std::string out;
+    for (size_t i = 0; i < parts.size(); i += 2) {
+        std::string pattern = i + 1 < parts.size() ? parts[i + 1] : parts[i];
+        for (char& c : pattern)
+            if (c == ';') c = ' ';
+        if (!out.empty()) out += ";;";
+        out += parts[i] + " (" + pattern + ")";
+    }
+    return out;
+}
+
+std::string completeFileName(const std::string& name, const std::string& defaultExt,
+                             const std::string& initialDir) {
+    namespace fs = std::filesystem;
+    if (name.empty()) return name;
+    fs::path p(name);
+    if (p.is_relative() && !initialDir.empty()) p = fs::path(initialDir) / p;
+    std::string ext = defaultExt;
+    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+    const std::string last = p.filename().string();
+    if (!ext.empty() && !last.empty() && last.find('.') == std::string::npos) p += "." + ext;
+    return p.string();
+}
+
+void ShowMessage(const std::string& text) {
+    auto& s = script();
+    TDialogRecord r{TDialogKind::Message, text, {}, {}, {}, {}, false, 1};
+    if (!dialogs::headless()) {
+        QMessageBox::information(activeWindow(), qs(Application ? Application->Title : ""),
+                                 qs(text));
+        r.answered = true;
+    }
+    s.history.push_back(r);
+}
+
+int ShowQueryMsg(const std::string& text, bool defaultYes) {
+    auto& s = script();
+    TDialogRecord r{TDialogKind::Question, text, {}, {}, {}, {}, false, idNo};
+    if (!s.questions.empty()) {
+        r.answered = true;
+        r.result = s.questions.front() ? idYes : idNo;
+        s.questions.pop_front();
+    } else if (!dialogs::headless()) {
+        r.answered = true;
+        const auto b = QMessageBox::question(
+            activeWindow(), qs(Application ? Application->Title : ""), qs(text),
+            QMessageBox::Yes | QMessageBox::No, defaultYes ? QMessageBox::Yes : QMessageBox::No);
+        r.result = b == QMessageBox::Yes ? idYes : idNo;
+    }
+    s.history.push_back(r);
+    return r.result;
+}
+
+bool ExecOpenDlg(std::string& fileName, const std::string& filter, const std::string& initialDir,
+                 const std::string& title) {
+    auto& s = script();
+    TDialogRecord r{TDialogKind::Open, title, fileName, filter, {}, initialDir, false, 0};
+    std::optional<std::string> chosen;
+    if (!s.open.empty()) {
+        r.answered = true;
+        chosen = s.open.front();
+        s.open.pop_front();
+        if (chosen) *chosen = completeFileName(*chosen, {}, initialDir);
+    } else if (!dialogs::headless()) {
+        r.answered = true;
+        const QString f = QFileDialog::getOpenFileName(activeWindow(), qs(title), qs(initialDir),
+                                                       qs(qtFilter(filter)));
+        if (!f.isEmpty()) chosen = us(f);
+    }
+    if (chosen) {
+        fileName = *chosen;
+        r.fileName = *chosen;
+        r.result = 1;
+    }
+    s.history.push_back(r);
+    return chosen.has_value();
+}
+
+bool ExecSaveDlg(std::string& fileName, const std::string& filter, const std::string& defaultExt,
+                 const std::string& initialDir, const std::string& title) {
+    auto& s = script();
+    TDialogRecord r{TDialogKind::Save, title, fileName, filter, defaultExt, initialDir, false, 0};
+    std::optional<std::string> chosen;
+    if (!s.save.empty()) {
+        r.answered = true;
+        chosen = s.save.front();
+        s.save.pop_front();
+    } else if (!dialogs::headless()) {
+        r.answered = true;
+        QFileDialog dlg(activeWindow(), qs(title), qs(initialDir), qs(qtFilter(filter)));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        std::string ext = defaultExt;
+        if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+        dlg.setDefaultSuffix(qs(ext));
+        if (!fileName.empty()) dlg.selectFile(qs(fileName));
+        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
+            chosen = us(dlg.selectedFiles().front());
+    }
+    if (chosen && !chosen->empty()) {
+        fileName = completeFileName(*chosen, defaultExt, initialDir);
+        r.fileName = fileName;
+        r.result = 1;
+        s.history.push_back(r);
+        return true;
+    }
+    s.history.push_back(r);
+    return false;
+}
+
+namespace dialogs {
+
+void answerOpen(std::optional<std::string> path) {
+    script().open.push_back(std::move(path));
+}
+void answerSave(std::optional<std::string> typed) {
+    script().save.push_back(std::move(typed));
+}
+void answerQuestion(bool yes) {
+    script().questions.push_back(yes);
+}
+void answerModal(std::function<TModalResult(TForm&)> answer) {
+    script().modal.push_back(std::move(answer));
+}
+
+const std::vector<TDialogRecord>& history() {
+    return script().history;
+}
+
+void reset() {
+    script() = Script{};
+}
+
+int pendingAnswers() {
+    const auto& s = script();
+    return static_cast<int>(s.open.size() + s.save.size() + s.questions.size() + s.modal.size());
+}
+
+bool headless() {
+    const QString p = QGuiApplication::platformName();
+    return p.isEmpty() || p == QLatin1String("offscreen") || p == QLatin1String("minimal");
+}
+
+std::optional<std::function<TModalResult(TForm&)>> takeModalAnswer() {
+    auto& q = script().modal;
+    if (q.empty()) return std::nullopt;
+    auto a = std::move(q.front());
+    q.pop_front();
+    return a;
+}
+
+void recordModal(const std::string& caption, bool answered, TModalResult r) {
+    script().history.push_back(
+        TDialogRecord{TDialogKind::Modal, caption, {}, {}, {}, {}, answered, static_cast<int>(r)});
+}
+
+}  // namespace dialogs
+
+}  // namespace platform

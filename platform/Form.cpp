@@ -1,0 +1,157 @@
+#include "platform/Form.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "platform/Dialogs.h"
+#include "platform/Framework.h"
+#include "platform/QtText.h"
+
+namespace platform {
+
+TForm::TForm(TWinControl* parent) : TWinControl(parent, new QWidget) {
+    if (!parent) widget()->setWindowFlag(Qt::Window);
+    setBounds(0, 0, 640, 480);
+    setColor(clBtnFace);
+    setFont(TFont{});
+}
+
+TForm::~TForm() {
+    doDestroy();
+    if (loop_) loop_->exit();
+    if (Screen && Screen->ActiveForm() == this) Screen->setActiveForm(nullptr);
+}
+
+void TForm::doCreate() {
+    if (created_) return;
+    created_ = true;
+    if (OnCreate) OnCreate(this);
+}
+
+void TForm::doDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (OnDestroy) OnDestroy(this);
+}
+
+void TForm::applyCaption() {
+    widget()->setWindowTitle(qs(caption()));
+}
+
+void TForm::setBorderStyle(TBorderStyle b) {
+    borderStyle_ = b;
+    if (parent()) return;
+    Qt::WindowFlags f = Qt::Window;
+    if (b == TBorderStyle::Dialog) f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (b == TBorderStyle::None) f = Qt::Window | Qt::FramelessWindowHint;
+    const bool shown = widget()->isVisible();
+    widget()->setWindowFlags(f);
+    if (shown) widget()->show();
+}
+
+void TForm::dockInto(TWinControl* container) {
+    setParent(container);
+    setAlign(TAlign::Client);
+    show();
+}
+
+void TForm::setModalResult(TModalResult r) {
+    modalResult_ = r;
+    if (modal_ && r != TModalResult::None && loop_) loop_->exit();
+}
+
+void TForm::close() {
+    if (closing_) return;
+    closing_ = true;
+    if (OnClose) OnClose(this);
+    if (modal_ && modalResult_ == TModalResult::None) setModalResult(TModalResult::Cancel);
+    hide();
+    closing_ = false;
+}
+
+TModalResult TForm::showModal() {
+    modal_ = true;
+    modalResult_ = TModalResult::None;
+    if (position_ == TPosition::ScreenCenter && !parent()) {
+        if (auto* s = QGuiApplication::primaryScreen()) {
+            const QRect g = s->availableGeometry();
+            setBounds(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2,
+                      width(), height());
+        }
+    }
+    TModalResult result = TModalResult::Cancel;
+    bool answered = false;
+    if (auto answer = dialogs::takeModalAnswer()) {
+        answered = true;
+        show();
+        const TModalResult r = (*answer)(*this);
+        result = modalResult_ != TModalResult::None ? modalResult_ : r;
+        hide();
+    } else if (!dialogs::headless()) {
+        answered = true;
+        widget()->setWindowModality(Qt::ApplicationModal);
+        show();
+        QEventLoop loop;
+        loop_ = &loop;
+        if (modalResult_ == TModalResult::None) loop.exec();
+        loop_ = nullptr;
+        result = modalResult_ != TModalResult::None ? modalResult_ : TModalResult::Cancel;
+        hide();
+        widget()->setWindowModality(Qt::NonModal);
+    }
+    modal_ = false;
+    modalResult_ = result;
+    dialogs::recordModal(caption(), answered, result);
+    return result;
+}
+
+void TForm::deactivate() {
+    if (Screen && Screen->ActiveForm() == this) Screen->setActiveForm(nullptr);
+    if (OnDeactivate) OnDeactivate(this);
+}
+
+void TForm::activate() {
+    if (Screen) Screen->setActiveForm(this);
+    if (OnActivate) OnActivate(this);
+}
+
+void TForm::widgetEvent(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Show:
+            if (OnShow) OnShow(this);
+            break;
+        case QEvent::Hide:
+            if (OnHide) OnHide(this);
+            break;
+        case QEvent::WindowActivate:
+            activate();
+            break;
+        case QEvent::WindowDeactivate:
+            deactivate();
+            break;
+        case QEvent::Close:
+            // The window's close button: treat as close() without hiding twice.
+            if (!closing_) {
+                closing_ = true;
+                if (OnClose) OnClose(this);
+                if (modal_ && modalResult_ == TModalResult::None)
+                    setModalResult(TModalResult::Cancel);
+                closing_ = false;
+            }
+            break;
+        default:
+            TWinControl::widgetEvent(e);
+            break;
+    }
+}
+
+TForm* parentForm(TControl* control) {
+    for (TControl* c = control; c; c = c->parent())
+        if (auto* f = dynamic_cast<TForm*>(c)) return f;
+    return nullptr;
+}
+
+}  // namespace platform

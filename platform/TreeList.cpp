@@ -1,0 +1,1204 @@
+#include "platform/TreeList.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/Menus.h"
+#include "platform/QtText.h"
+#include "platform/TreeListView.h"
+
+namespace platform {
+
+namespace {
+
+const TCellValue emptyValue;
+
+void appendUtf8(std::string& s, char32_t c) {
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (c >> 18));
+        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void dropLastUtf8(std::string& s) {
+    if (s.empty()) return;
+    size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    s.erase(i);
+}
+
+Qt::Alignment qtAlign(TAlignment a) {
+    switch (a) {
+        case TAlignment::Center:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        case TAlignment::Right:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        default:
+            return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+bool hasTextEditor(TColumnKind k) {
+    return k != TColumnKind::Popup;
+}
+
+}  // namespace
+
+std::string cellText(const TCellValue& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&v)) {
+        if (std::isnan(*d) || std::isinf(*d)) return {};
+        char buf[64];
+        const double a = std::fabs(*d);
+        // Plain decimals for ordinary magnitudes, as the general float-to-text form gives.
+        if (a == 0 || (a >= 1e-5 && a < 1e15)) {
+            std::snprintf(buf, sizeof buf, "%.15g", *d);
+            std::string t = buf;
+            if (t.find('e') == std::string::npos) return t;
+            std::snprintf(buf, sizeof buf, "%.15f", *d);
+            t = buf;
+            while (!t.empty() && t.back() == '0') t.pop_back();
+            if (!t.empty() && t.back() == '.') t.pop_back();
+            return t;
+        }
+        std::snprintf(buf, sizeof buf, "%.15G", *d);
+        return buf;
+    }
+    return {};
+}
+
+// ---- TTreeListColumn
+
+TTreeListColumn::TTreeListColumn(TTreeList* tree, TColumnKind kind, int index)
+    : tree_(tree), kind_(kind), index_(index) {
+    if (kind == TColumnKind::Memo) multiLine_ = true;
+}
+
+void TTreeListColumn::setCaption(const std::string& c) {
+    caption_ = c;
+    tree_->columnChanged(this);
+}
+
+void TTreeListColumn::setWidth(int w) {
+    width_ = std::max(0, w);
+    tree_->columnChanged(this);
+}
+
+void TTreeListColumn::setVisible(bool v) {
+    visible_ = v;
+    tree_->columnChanged(this);
+}
+
+void TTreeListColumn::setAlignment(TAlignment a) {
+    alignment_ = a;
+    tree_->columnChanged(this);
+}
+
+void TTreeListColumn::setMultiLine(bool m) {
+    multiLine_ = m;
+    tree_->columnChanged(this);
+}
+
+int TTreeListColumn::visiblePosition() const {
+    if (!visible_) return -1;
+    const QHeaderView* h = tree_->view_->header();
+    const int mine = h->visualIndex(index_);
+    int pos = 0;
+    for (const auto& c : tree_->columns_)
+        if (c.get() != this && c->visible_ && h->visualIndex(c->index_) < mine) ++pos;
+    return pos;
+}
+
+void TTreeListColumn::setVisiblePosition(int position) {
+    if (!visible_) return;
+    QHeaderView* h = tree_->view_->header();
+    TTreeListColumn* target =
+        tree_->visibleColumn(std::clamp(position, 0, tree_->visibleColumnCount() - 1));
+    if (!target || target == this) return;
+    h->moveSection(h->visualIndex(index_), h->visualIndex(target->index_));
+}
+
+// ---- TTreeListNode
+
+int TTreeListNode::level() const {
+    int l = 0;
+    for (auto* p = parent_; p; p = p->parent_) ++l;
+    return l;
+}
+
+TTreeListNode* TTreeListNode::item(int index) const {
+    return index >= 0 && index < count() ? children_[static_cast<size_t>(index)] : nullptr;
+}
+
+TTreeListNode* TTreeListNode::prevSibling() const {
+    const auto& s = parent_ ? parent_->children_ : tree_->roots_;
+    return index_ > 0 ? s[static_cast<size_t>(index_ - 1)] : nullptr;
+}
+
+TTreeListNode* TTreeListNode::nextSibling() const {
+    const auto& s = parent_ ? parent_->children_ : tree_->roots_;
+    return index_ + 1 < static_cast<int>(s.size()) ? s[static_cast<size_t>(index_ + 1)] : nullptr;
+}
+
+const TCellValue& TTreeListNode::value(int column) const {
+    return column >= 0 && column < static_cast<int>(values_.size())
+               ? values_[static_cast<size_t>(column)]
+               : emptyValue;
+}
+
+void TTreeListNode::setValue(int column, TCellValue v) {
+    if (column < 0) return;
+    if (column >= static_cast<int>(values_.size())) {
+        if (std::holds_alternative<std::monostate>(v)) return;
+        values_.resize(static_cast<size_t>(column) + 1);
+    }
+    values_[static_cast<size_t>(column)] = std::move(v);
+    tree_->nodeValueChanged(this, column);
+}
+
+TTreeListNode* TTreeListNode::addChild() {
+    return tree_->newNode(this, count());
+}
+TTreeListNode* TTreeListNode::insertChild(int index) {
+    return tree_->newNode(this, index);
+}
+
+void TTreeListNode::moveBefore(TTreeListNode* sibling) {
+    if (!sibling || sibling == this || sibling->tree_ != tree_) return;
+    for (auto* p = sibling->parent_; p; p = p->parent_)
+        if (p == this) return;  // into its own subtree
+    auto* model = tree_->model_;
+    const bool live = !tree_->updating();
+    TTreeListNode* newParent = sibling->parent_;
+    if (newParent == parent_ && (sibling->index_ == index_ + 1)) return;
+    if (live) {
+        const QModelIndex from = parent_ ? model->indexOf(parent_) : QModelIndex();
+        const QModelIndex to = newParent ? model->indexOf(newParent) : QModelIndex();
+        if (!model->beginMoveRows(from, index_, index_, to, sibling->index_)) return;
+    }
+    tree_->detach(this);
+    tree_->attach(this, newParent, sibling->index_);
+    if (live) {
+        model->endMoveRows();
+        tree_->syncExpanded(this);
+        tree_->syncCurrent();
+    } else {
+        tree_->structureChanged_ = true;
+    }
+}
+
+void TTreeListNode::setExpanded(bool e) {
+    if (expanded_ == e) return;
+    expanded_ = e;
+    if (!tree_->updating() && hasChildren()) {
+        const bool s = tree_->syncing_;
+        tree_->syncing_ = true;
+        tree_->view_->setExpanded(tree_->model_->indexOf(this), e);
+        tree_->syncing_ = s;
+    }
+}
+
+void TTreeListNode::expand(bool recurse) {
+    setExpanded(true);
+    if (recurse)
+        for (auto* c : children_) c->expand(true);
+}
+
+void TTreeListNode::collapse(bool recurse) {
+    setExpanded(false);
+    if (recurse)
+        for (auto* c : children_) c->collapse(true);
+}
+
+bool TTreeListNode::focused() const {
+    return tree_->focused_ == this;
+}
+bool TTreeListNode::selected() const {
+    return focused();
+}
+
+void TTreeListNode::setFocused(bool f) {
+    if (f)
+        tree_->setFocusedNode(this);
+    else if (focused())
+        tree_->setFocusedNode(nullptr);
+}
+
+void TTreeListNode::makeVisible() {
+    for (auto* p = parent_; p; p = p->parent_) p->setExpanded(true);
+    if (!tree_->updating()) tree_->view_->scrollTo(tree_->model_->indexOf(this));
+}
+
+// ---- TTreeList
+
+TTreeList::TTreeList(TWinControl* parent) : TWinControl(parent, new QWidget) {
+    bandLabel_ = new QLabel(widget());
+    bandLabel_->setAutoFillBackground(true);
+    bandLabel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    bandLabel_->setIndent(4);
+    model_ = new TreeListModel(this);
+    view_ = new TreeListView(this, widget());
+    view_->setModel(model_);
+    view_->setItemDelegate(new TreeListDelegate(this));
+    QObject::connect(view_, &QTreeView::expanded, [this](const QModelIndex& i) {
+        viewExpandedChanged(TreeListModel::nodeOf(i), true);
+    });
+    QObject::connect(view_, &QTreeView::collapsed, [this](const QModelIndex& i) {
+        viewExpandedChanged(TreeListModel::nodeOf(i), false);
+    });
+    QObject::connect(view_->header(), &QHeaderView::sectionResized,
+                     [this](int logical, int, int size) {
+                         if (syncing_ || logical < 0 || logical >= columnCount()) return;
+                         columns_[static_cast<size_t>(logical)]->width_ = size;
+                         placeEditor();
+                     });
+    QObject::connect(view_->header(), &QHeaderView::sectionMoved, [this] { placeEditor(); });
+    applyOptions();
+    setBounds(0, 0, 250, 150);
+}
+
+TTreeList::~TTreeList() {
+    if (editing_) endEdit();
+    delete dropFrame_;
+    dropFrame_ = nullptr;
+    view_->setModel(nullptr);
+    for (auto* n : roots_) destroyNode(n);
+    roots_.clear();
+    delete model_;
+    model_ = nullptr;
+}
+
+void TTreeList::applyOptions() {
+    QHeaderView* h = view_->header();
+    h->setSectionsMovable(options_.columnMoving);
+    h->setSectionResizeMode(options_.autoWidth ? QHeaderView::Stretch
+                                               : (options_.columnSizing ? QHeaderView::Interactive
+                                                                        : QHeaderView::Fixed));
+    h->setStretchLastSection(false);
+    h->setVisible(options_.showHeader);
+    view_->setUniformRowHeights(!options_.autoRowHeight);
+    view_->setAllColumnsShowFocus(false);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setExpandsOnDoubleClick(false);
+    bandLabel_->setText(qs(band_.caption));
+    bandLabel_->setAlignment(qtAlign(band_.alignment));
+    realign();
+    view_->doItemsLayout();
+    view_->viewport()->update();
+}
+
+void TTreeList::setBandCaption(const std::string& caption) {
+    band_.caption = caption;
+    bandLabel_->setText(qs(caption));
+}
+
+void TTreeList::realign() {
+    const int bh = options_.showBands ? options_.rowHeight : 0;
+    bandLabel_->setVisible(options_.showBands);
+    bandLabel_->setGeometry(0, 0, width(), bh);
+    view_->setGeometry(0, bh, width(), std::max(0, height() - bh));
+    TWinControl::realign();
+    placeEditor();
+}
+
+TTreeListColumn* TTreeList::createColumn(TColumnKind kind) {
+    const int index = columnCount();
+    model_->beginInsertColumns({}, index, index);
+    columns_.push_back(std::unique_ptr<TTreeListColumn>(new TTreeListColumn(this, kind, index)));
+    model_->endInsertColumns();
+    columnChanged(columns_.back().get());
+    return columns_.back().get();
+}
+
+TTreeListColumn* TTreeList::column(int index) const {
+    return index >= 0 && index < columnCount() ? columns_[static_cast<size_t>(index)].get()
+                                               : nullptr;
+}
+
+int TTreeList::visibleColumnCount() const {
+    return static_cast<int>(
+        std::count_if(columns_.begin(), columns_.end(), [](const auto& c) { return c->visible_; }));
+}
+
+TTreeListColumn* TTreeList::visibleColumn(int position) const {
+    const QHeaderView* h = view_->header();
+    int pos = 0;
+    for (int v = 0; v < h->count(); ++v) {
+        auto* c = column(h->logicalIndex(v));
+        if (!c || !c->visible_) continue;
+        if (pos++ == position) return c;
+    }
+    return nullptr;
+}
+
+void TTreeList::columnChanged(TTreeListColumn* c) {
+    const bool s = syncing_;
+    syncing_ = true;
+    QHeaderView* h = view_->header();
+    h->setSectionHidden(c->index_, !c->visible_);
+    if (!options_.autoWidth) h->resizeSection(c->index_, c->width_);
+    syncing_ = s;
+    emit model_->headerDataChanged(Qt::Horizontal, c->index_, c->index_);
+    view_->viewport()->update();
+    placeEditor();
+}
+
+TTreeListNode* TTreeList::item(int index) const {
+    return index >= 0 && index < count() ? roots_[static_cast<size_t>(index)] : nullptr;
+}
+
+TTreeListNode* TTreeList::add() {
+    return newNode(nullptr, count());
+}
+TTreeListNode* TTreeList::insert(int index) {
+    return newNode(nullptr, index);
+}
+
+TTreeListNode* TTreeList::newNode(TTreeListNode* parent, int index) {
+    auto* node = new TTreeListNode(this, parent);
+    const int size = parent ? parent->count() : count();
+    if (index < 0 || index > size) index = size;
+    const bool live = !updating();
+    if (live)
+        model_->beginInsertRows(parent ? model_->indexOf(parent) : QModelIndex(), index, index);
+    attach(node, parent, index);
+    ++totalCount_;
+    if (live) {
+        model_->endInsertRows();
+        if (parent && parent->count() == 1 && parent->expanded_) syncExpanded(parent);
+    } else {
+        structureChanged_ = true;
+    }
+    return node;
+}
+
+void TTreeList::attach(TTreeListNode* node, TTreeListNode* parent, int index) {
+    auto& s = parent ? parent->children_ : roots_;
+    index = std::clamp(index, 0, static_cast<int>(s.size()));
+    s.insert(s.begin() + index, node);
+    node->parent_ = parent;
+    for (size_t i = static_cast<size_t>(index); i < s.size(); ++i)
+        s[i]->index_ = static_cast<int>(i);
+}
+
+void TTreeList::detach(TTreeListNode* node) {
+    auto& s = node->parent_ ? node->parent_->children_ : roots_;
+    s.erase(s.begin() + node->index_);
+    for (size_t i = static_cast<size_t>(node->index_); i < s.size(); ++i)
+        s[i]->index_ = static_cast<int>(i);
+}
+
+void TTreeList::destroyNode(TTreeListNode* node) {
+    for (auto* c : node->children_) destroyNode(c);
+    delete node;
+}
+
+void TTreeList::deleteNode(TTreeListNode* node) {
+    if (!node || node->tree_ != this) return;
+    auto inSubtree = [node](const TTreeListNode* n) {
+        for (; n; n = n->parent_)
+            if (n == node) return true;
+        return false;
+    };
+    if (editing_ && inSubtree(editNode_)) cancelEditor();
+    if (OnDeletion) {
+        std::function<void(TTreeListNode*)> notify = [&](TTreeListNode* n) {
+            for (auto* c : n->children_) notify(c);
+            OnDeletion(*this, n);
+        };
+        notify(node);
+    }
+    TTreeListNode* newFocus = nullptr;
+    const bool focusGoes = inSubtree(focused_);
+    if (focusGoes) {
+        newFocus = node->nextSibling();
+        if (!newFocus) newFocus = node->prevSibling();
+        if (!newFocus) newFocus = node->parent_;
+    }
+    const bool live = !updating();
+    if (live)
+        model_->beginRemoveRows(node->parent_ ? model_->indexOf(node->parent_) : QModelIndex(),
+                                node->index_, node->index_);
+    detach(node);
+    std::function<int(TTreeListNode*)> countAll = [&](TTreeListNode* n) {
+        int c = 1;
+        for (auto* ch : n->children_) c += countAll(ch);
+        return c;
+    };
+    totalCount_ -= countAll(node);
+    TTreeListNode* previous = focused_;
+    if (focusGoes) focused_ = nullptr;
+    destroyNode(node);
+    if (live)
+        model_->endRemoveRows();
+    else
+        structureChanged_ = true;
+    if (focusGoes) {
+        focused_ = newFocus;
+        syncCurrent();
+        if (OnFocusedNodeChanged)
+            OnFocusedNodeChanged(*this, previous == node ? nullptr : nullptr, newFocus);
+    }
+}
+
+void TTreeList::clearNodes() {
+    if (editing_) cancelEditor();
+    const bool live = !updating();
+    if (live) model_->beginResetModel();
+    for (auto* n : roots_) destroyNode(n);
+    roots_.clear();
+    totalCount_ = 0;
+    const bool hadFocus = focused_ != nullptr;
+    focused_ = nullptr;
+    if (live)
+        model_->endResetModel();
+    else
+        structureChanged_ = true;
+    if (hadFocus && OnFocusedNodeChanged) OnFocusedNodeChanged(*this, nullptr, nullptr);
+}
+
+void TTreeList::beginUpdate() {
+    if (updateDepth_++ == 0) {
+        model_->beginResetModel();
+        structureChanged_ = false;
+    }
+}
+
+void TTreeList::endUpdate() {
+    if (updateDepth_ == 0) return;
+    if (--updateDepth_ > 0) return;
+    model_->endResetModel();
+    // The view forgot its expanded rows with the reset: give them back.
+    bool all = true;
+    std::vector<TTreeListNode*> open;
+    std::function<void(TTreeListNode*)> walk = [&](TTreeListNode* n) {
+        if (n->hasChildren()) {
+            if (n->expanded_)
+                open.push_back(n);
+            else
+                all = false;
+        }
+        for (auto* c : n->children_) walk(c);
+    };
+    for (auto* n : roots_) walk(n);
+    syncing_ = true;
+    if (all && !open.empty())
+        view_->expandAll();
+    else
+        for (auto* n : open) view_->setExpanded(model_->indexOf(n), true);
+    syncing_ = false;
+    syncCurrent();
+    placeEditor();
+}
+
+void TTreeList::fullExpand() {
+    std::function<void(TTreeListNode*)> walk = [&](TTreeListNode* n) {
+        n->expanded_ = true;
+        for (auto* c : n->children_) walk(c);
+    };
+    for (auto* n : roots_) walk(n);
+    if (!updating()) {
+        syncing_ = true;
+        view_->expandAll();
+        syncing_ = false;
+    }
+}
+
+void TTreeList::fullCollapse() {
+    std::function<void(TTreeListNode*)> walk = [&](TTreeListNode* n) {
+        n->expanded_ = false;
+        for (auto* c : n->children_) walk(c);
+    };
+    for (auto* n : roots_) walk(n);
+    if (!updating()) {
+        syncing_ = true;
+        view_->collapseAll();
+        syncing_ = false;
+    }
+}
+
+void TTreeList::syncExpanded(TTreeListNode* node) {
+    if (updating()) return;
+    const bool s = syncing_;
+    syncing_ = true;
+    std::function<void(TTreeListNode*)> walk = [&](TTreeListNode* n) {
+        if (n->hasChildren()) view_->setExpanded(model_->indexOf(n), n->expanded_);
+        for (auto* c : n->children_) walk(c);
+    };
+    walk(node);
+    syncing_ = s;
+}
+
+void TTreeList::viewExpandedChanged(TTreeListNode* node, bool expanded) {
+    if (syncing_ || !node) return;
+    node->expanded_ = expanded;
+}
+
+void TTreeList::nodeValueChanged(TTreeListNode* node, int column) {
+    if (editing_ && node == editNode_ && column == editColumn_) {
+        // Code that sets the edited cell also sets what the editor will take.
+        editText_ = node->text(column);
+        if (editor_) editor_->setText(qs(editText_));
+    }
+    if (!updating() && column < columnCount()) {
+        const QModelIndex i = model_->indexOf(node, column);
+        emit model_->dataChanged(i, i);
+    }
+}
+
+// ---- focus
+
+void TTreeList::setFocusedNode(TTreeListNode* node) {
+    if (node == focused_) return;
+    if (editing_) closeEditor();
+    TTreeListNode* previous = focused_;
+    focused_ = node;
+    syncCurrent();
+    if (OnFocusedNodeChanged) OnFocusedNodeChanged(*this, previous, node);
+}
+
+void TTreeList::setFocusedColumn(int index) {
+    if (index < -1 || index >= columnCount() || index == focusedColumn_) return;
+    if (editing_) closeEditor();
+    TTreeListColumn* previous = column(focusedColumn_);
+    focusedColumn_ = index;
+    syncCurrent();
+    if (OnFocusedColumnChanged) OnFocusedColumnChanged(*this, previous, column(index));
+}
+
+void TTreeList::focusCell(TTreeListNode* node, int col) {
+    if (editing_ && (node != editNode_ || col != editColumn_)) closeEditor();
+    setFocusedNode(node);
+    setFocusedColumn(col);
+}
+
+int TTreeList::focusedVisiblePosition() const {
+    auto* c = column(focusedColumn_);
+    return c ? c->visiblePosition() : -1;
+}
+
+void TTreeList::syncCurrent() {
+    if (updating()) return;
+    const bool s = syncing_;
+    syncing_ = true;
+    const QModelIndex i =
+        focused_ ? model_->indexOf(focused_, std::max(0, focusedColumn_)) : QModelIndex();
+    view_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    view_->viewport()->update();
+    syncing_ = s;
+}
+
+void TTreeList::viewCurrentChanged(TTreeListNode* node, int col) {
+    if (syncing_) return;
+    focusCell(node, col);
+}
+
+// ---- editing
+
+TTreeListColumn* TTreeList::editingColumn() const {
+    return editing_ ? column(editColumn_) : nullptr;
+}
+TTreeListColumn* TTreeList::editorColumn() const {
+    return editing_ ? column(editorColumn_) : nullptr;
+}
+
+bool TTreeList::showEditor() {
+    if (editing_) return true;
+    if (!options_.editing || !focused_) return false;
+    TTreeListColumn* c = column(focusedColumn_);
+    if (!c || c->readOnly_ || !c->visible_) return false;
+    TTreeListNode* node = focused_;
+    bool allow = true;
+    if (OnEditing) OnEditing(*this, node, allow);
+    // The handler may have moved the focus; then the edit is off.
+    if (!allow || focused_ != node || column(focusedColumn_) != c) return false;
+    int editor = c->index_;
+    if (c->kind_ == TColumnKind::Wrapper && c->OnGetEditColumn) {
+        const int e = c->OnGetEditColumn(*c, focused_);
+        if (column(e)) editor = e;
+    }
+    editing_ = true;
+    editNode_ = focused_;
+    editColumn_ = c->index_;
+    editorColumn_ = editor;
+    editText_ = editNode_->text(editColumn_);
+    editStartText_ = editText_;
+    TTreeListColumn* ec = column(editorColumn_);
+    const bool textReadOnly =
+        ec->kind_ == TColumnKind::Popup || (ec->kind_ == TColumnKind::PickList && ec->listOnly);
+    editor_ = new CellEditor(this, ec->kind_, textReadOnly, view_->viewport());
+    editor_->setText(qs(editText_));
+    placeEditor();
+    editor_->show();
+    editor_->textWidget()->setFocus();
+    return true;
+}
+
+void TTreeList::placeEditor() {
+    if (!editor_ || !editNode_) return;
+    QRect r = view_->visualRect(model_->indexOf(editNode_, editColumn_));
+    if (!r.isValid()) {
+        editor_->hide();
+        return;
+    }
+    if (column(editorColumn_)->kind_ == TColumnKind::Memo)
+        r.setHeight(std::max(r.height(), 3 * options_.rowHeight));
+    editor_->setGeometry(r);
+    editor_->show();
+}
+
+void TTreeList::setEditText(const std::string& text) {
+    if (!editing_ || text == editText_) return;
+    editText_ = text;
+    if (editor_) editor_->setText(qs(text));
+    if (OnEditChange) OnEditChange(*this);
+}
+
+void TTreeList::endEdit() {
+    if (droppedDown_) hideDropDown();
+    editing_ = false;
+    editNode_ = nullptr;
+    editColumn_ = editorColumn_ = -1;
+    if (editor_) {
+        CellEditor* e = editor_;
+        editor_ = nullptr;
+        e->hide();
+        e->deleteLater();
+    }
+    view_->setFocus();
+}
+
+void TTreeList::closeEditor() {
+    if (!editing_) return;
+    if (droppedDown_) closeUp(true);
+    if (!editing_) return;
+    TTreeListNode* node = editNode_;
+    const int col = editColumn_;
+    const std::string text = editText_;
+    if (text != node->text(col)) node->setText(col, text);
+    endEdit();
+    if (OnEdited) OnEdited(*this, node);
+}
+
+void TTreeList::cancelEditor() {
+    if (!editing_) return;
+    if (droppedDown_) closeUp(false);
+    endEdit();
+}
+
+void TTreeList::dropDown() {
+    if (!editing_ || droppedDown_) return;
+    TTreeListColumn* ec = column(editorColumn_);
+    if (ec->kind_ != TColumnKind::PickList && ec->kind_ != TColumnKind::Popup) return;
+    droppedDown_ = true;
+    if (ec->kind_ == TColumnKind::Popup && ec->OnPopup) ec->OnPopup(ec);
+    if (droppedDown_) showDropDown();
+}
+
+void TTreeList::showDropDown() {
+    TTreeListColumn* ec = column(editorColumn_);
+    if (!dropFrame_) dropFrame_ = new DropDownFrame(this);
+    QListWidget* list = dropFrame_->list();
+    QSize size;
+    if (ec->kind_ == TColumnKind::PickList) {
+        list->clear();
+        for (const auto& e : ec->pickItems) list->addItem(qs(e));
+        const auto it = std::find(ec->pickItems.begin(), ec->pickItems.end(), editText_);
+        if (it != ec->pickItems.end())
+            list->setCurrentRow(static_cast<int>(it - ec->pickItems.begin()));
+        list->show();
+        const int rows =
+            std::max(1, std::min(ec->dropDownRows, static_cast<int>(ec->pickItems.size())));
+        size = QSize(std::max(ec->width_, 80), rows * options_.rowHeight + 4);
+        list->setGeometry(0, 0, size.width(), size.height());
+    } else if (ec->popupControl) {
+        list->hide();
+        QWidget* w = ec->popupControl->widget();
+        popupHome_ = ec->popupControl->parent();
+        w->setParent(dropFrame_);
+        w->move(0, 0);
+        w->show();
+        size = w->size();
+    }
+    const QRect cell = view_->visualRect(model_->indexOf(editNode_, editColumn_));
+    const QPoint at = view_->viewport()->mapToGlobal(cell.bottomLeft() + QPoint(0, 1));
+    dropFrame_->setGeometry(QRect(at, size));
+    dropFrame_->show();
+}
+
+void TTreeList::hideDropDown() {
+    droppedDown_ = false;
+    if (!dropFrame_) return;
+    TTreeListColumn* ec = column(editorColumn_);
+    if (ec && ec->kind_ == TColumnKind::Popup && ec->popupControl &&
+        ec->popupControl->widget()->parentWidget() == dropFrame_) {
+        QWidget* w = ec->popupControl->widget();
+        w->hide();
+        w->setParent(popupHome_ ? popupHome_->widget() : nullptr);
+        const TRect& b = ec->popupControl->boundsRect();
+        w->setGeometry(b.left, b.top, b.width, b.height);
+        w->setVisible(ec->popupControl->visible());
+    }
+    popupHome_ = nullptr;
+    dropFrame_->hide();
+}
+
+void TTreeList::closeUp(bool accept) {
+    if (!droppedDown_) return;
+    TTreeListColumn* ec = column(editorColumn_);
+    std::string value = editText_;
+    bool a = ec->kind_ == TColumnKind::PickList ? true : accept;
+    if (ec->OnCloseUp) ec->OnCloseUp(*ec, value, a);
+    hideDropDown();
+    if (editing_ && a && value != editText_) setEditText(value);
+}
+
+void TTreeList::choosePickEntry(int index) {
+    if (!editing_) return;
+    TTreeListColumn* ec = column(editorColumn_);
+    if (ec->kind_ != TColumnKind::PickList || index < 0 ||
+        index >= static_cast<int>(ec->pickItems.size()))
+        return;
+    if (!droppedDown_) dropDown();
+    std::string value = ec->pickItems[static_cast<size_t>(index)];
+    bool accept = true;
+    if (ec->OnCloseUp) ec->OnCloseUp(*ec, value, accept);
+    hideDropDown();
+    if (editing_ && accept) setEditText(value);
+}
+
+void TTreeList::choosePickEntry(const std::string& entry) {
+    if (!editing_) return;
+    const auto& items = column(editorColumn_)->pickItems;
+    const auto it = std::find(items.begin(), items.end(), entry);
+    if (it != items.end()) choosePickEntry(static_cast<int>(it - items.begin()));
+}
+
+void TTreeList::clickEditorButton() {
+    if (!editing_) return;
+    TTreeListColumn* ec = column(editorColumn_);
+    if (ec->kind_ == TColumnKind::Button && ec->OnButtonClick) ec->OnButtonClick(ec);
+}
+
+// ---- keys and clicks
+
+void TTreeList::pressKey(char32_t key) {
+    if (editing_) {
+        TTreeListColumn* ec = column(editorColumn_);
+        const bool readOnlyText =
+            ec->kind_ == TColumnKind::Popup || (ec->kind_ == TColumnKind::PickList && ec->listOnly);
+        switch (key) {
+            case 13:
+                if (ec->kind_ == TColumnKind::Memo)
+                    setEditText(editText_ + "\n");
+                else
+                    closeEditor();
+                return;
+            case 27:
+                if (droppedDown_)
+                    closeUp(false);
+                else
+                    cancelEditor();
+                return;
+            case 9:
+                navigateTab(false);
+                return;
+            case 8: {
+                if (readOnlyText) return;
+                std::string t = editText_;
+                dropLastUtf8(t);
+                setEditText(t);
+                return;
+            }
+            default:
+                if (key < 32 || readOnlyText) return;
+                std::string t = editText_;
+                appendUtf8(t, key);
+                setEditText(t);
+                return;
+        }
+    }
+    char32_t k = key;
+    if (OnKeyPress) OnKeyPress(*this, k);
+    if (k == 0) return;
+    if (k == 9) {
+        navigateTab(false);
+        return;
+    }
+    if (k == 13) {
+        if (!editing_) showEditor();
+        return;
+    }
+    if (k < 32) return;
+    if (!editing_ && showEditor()) {
+        TTreeListColumn* ec = column(editorColumn_);
+        if (hasTextEditor(ec->kind_) && !(ec->kind_ == TColumnKind::PickList && ec->listOnly)) {
+            // Typing on a cell replaces its text, as in a spreadsheet.
+            std::string t;
+            appendUtf8(t, k);
+            setEditText(t);
+        }
+    }
+}
+
+void TTreeList::typeText(const std::string& text) {
+    const QString q = qs(text);
+    for (char32_t c : q.toUcs4()) pressKey(c);
+}
+
+void TTreeList::clickCell(TTreeListNode* node, int col) {
+    if (!node || !column(col)) return;
+    if (editing_ && node == editNode_ && col == editColumn_) return;
+    focusCell(node, col);
+    if (options_.immediateEditor && options_.editing) showEditor();
+}
+
+void TTreeList::navigateTab(bool backwards) {
+    if (!options_.tabThroughCells || !focused_) return;
+    const bool wasEditing = editing_;
+    if (editing_) closeEditor();
+    if (!focused_) return;
+    const int n = visibleColumnCount();
+    if (n == 0) return;
+    int pos = focusedVisiblePosition();
+    TTreeListNode* node = focused_;
+    auto nextVisible = [](TTreeListNode* x) -> TTreeListNode* {
+        if (x->expanded() && x->hasChildren()) return x->firstChild();
+        for (; x; x = x->parent())
+            if (auto* s = x->nextSibling()) return s;
+        return nullptr;
+    };
+    auto prevVisible = [](TTreeListNode* x) -> TTreeListNode* {
+        if (auto* p = x->prevSibling()) {
+            while (p->expanded() && p->hasChildren()) p = p->lastChild();
+            return p;
+        }
+        return x->parent();
+    };
+    pos += backwards ? -1 : 1;
+    if (pos >= n) {
+        if (auto* nx = nextVisible(node)) {
+            node = nx;
+            pos = 0;
+        } else {
+            pos = n - 1;
+        }
+    } else if (pos < 0) {
+        if (auto* pv = prevVisible(node)) {
+            node = pv;
+            pos = n - 1;
+        } else {
+            pos = 0;
+        }
+    }
+    focusCell(node, visibleColumn(pos)->index_);
+    if (wasEditing) showEditor();
+}
+
+TCustomDrawCell TTreeList::drawCell(TTreeListNode* node, int col) {
+    TCustomDrawCell d;
+    d.node = node;
+    d.column = column(col);
+    d.selected = node == focused_ && col == focusedColumn_;
+    d.focused = d.selected;
+    d.color = d.selected ? clHighlight : clWindow;
+    d.textColor = d.selected ? clHighlightText : clWindowText;
+    d.alignment = d.column ? d.column->alignment_ : TAlignment::Left;
+    d.text = node ? node->text(col) : std::string();
+    if (OnCustomDrawCell) OnCustomDrawCell(*this, d);
+    if (!d.done && d.column && d.column->OnCustomDrawCell) d.column->OnCustomDrawCell(*d.column, d);
+    return d;
+}
+
+// ---- model
+
+QModelIndex TreeListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= tree_->columnCount()) return {};
+    const auto& s = parent.isValid() ? nodeOf(parent)->children_ : tree_->roots_;
+    if (row >= static_cast<int>(s.size())) return {};
+    return createIndex(row, column, s[static_cast<size_t>(row)]);
+}
+
+QModelIndex TreeListModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) return {};
+    TTreeListNode* p = nodeOf(child)->parent_;
+    return p ? createIndex(p->index_, 0, p) : QModelIndex();
+}
+
+int TreeListModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return static_cast<int>(tree_->roots_.size());
+    if (parent.column() > 0) return 0;
+    return static_cast<int>(nodeOf(parent)->children_.size());
+}
+
+int TreeListModel::columnCount(const QModelIndex&) const {
+    return tree_->columnCount();
+}
+
+QVariant TreeListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    if (role == Qt::DisplayRole) return qs(nodeOf(index)->text(index.column()));
+    return {};
+}
+
+QVariant TreeListModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    auto* c = tree_->column(section);
+    return c ? QVariant(qs(c->caption())) : QVariant();
+}
+
+Qt::ItemFlags TreeListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QModelIndex TreeListModel::indexOf(const TTreeListNode* node, int column) const {
+    if (!node) return {};
+    return createIndex(node->index_, column, const_cast<TTreeListNode*>(node));
+}
+
+// ---- delegate
+
+void TreeListDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    auto* node = TreeListModel::nodeOf(index);
+    const TCustomDrawCell d = tree_->drawCell(node, index.column());
+    const QRect r = option.rect;
+    if (!d.done) {
+        p->fillRect(r, toQColor(d.color));
+        p->setPen(toQColor(d.textColor));
+        p->setFont(option.font);
+        const QRect tr = r.adjusted(3, 1, -3, -1);
+        QString text = qs(d.text);
+        const bool multi = d.column && d.column->multiLine();
+        if (multi) {
+            p->drawText(tr,
+                        static_cast<int>(qtAlign(d.alignment) & ~Qt::AlignVCenter) | Qt::AlignTop |
+                            Qt::TextWordWrap,
+                        text);
+        } else {
+            text.replace(u'\n', u' ');
+            text.remove(u'\r');
+            p->drawText(tr, static_cast<int>(qtAlign(d.alignment)),
+                        option.fontMetrics.elidedText(text, Qt::ElideRight, tr.width()));
+        }
+    }
+    if (tree_->options_.showGrid) {
+        p->setPen(QColor(192, 192, 192));
+        p->drawLine(r.topRight(), r.bottomRight());
+        p->drawLine(r.bottomLeft(), r.bottomRight());
+    }
+}
+
+QSize TreeListDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    const int rh = tree_->options_.rowHeight;
+    auto* c = tree_->column(index.column());
+    if (!tree_->options_.autoRowHeight || !c || !c->multiLine())
+        return QSize(c ? c->width() : 0, rh);
+    const QString text = qs(TreeListModel::nodeOf(index)->text(index.column()));
+    const QRect b = option.fontMetrics.boundingRect(
+        QRect(0, 0, std::max(10, c->width() - 6), 100000), Qt::TextWordWrap, text);
+    return QSize(c->width(), std::max(rh, b.height() + 4));
+}
+
+// ---- view
+
+TreeListView::TreeListView(TTreeList* tree, QWidget* parent) : QTreeView(parent), tree_(tree) {
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+void TreeListView::keyPressEvent(QKeyEvent* e) {
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+        tree_->navigateTab(e->key() == Qt::Key_Backtab);
+        return;
+    }
+    if (e->key() == Qt::Key_F2) {
+        tree_->showEditor();
+        return;
+    }
+    const QString text = e->text();
+    if (!mods && !text.isEmpty()) {
+        for (char32_t c : text.toUcs4()) tree_->pressKey(c);
+        return;
+    }
+    QTreeView::keyPressEvent(e);
+}
+
+void TreeListView::mousePressEvent(QMouseEvent* e) {
+    const QModelIndex i = indexAt(e->position().toPoint());
+    QTreeView::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton && i.isValid()) {
+        // A click on the expand mark only toggles the node.
+        const QRect r = visualRect(i);
+        if (i.column() == header()->logicalIndexAt(r.left()) && e->position().x() < r.left())
+            return;
+        tree_->clickCell(TreeListModel::nodeOf(i), i.column());
+    }
+}
+
+void TreeListView::mouseDoubleClickEvent(QMouseEvent* e) {
+    const QModelIndex i = indexAt(e->position().toPoint());
+    if (i.isValid()) {
+        tree_->focusCell(TreeListModel::nodeOf(i), i.column());
+        tree_->showEditor();
+    }
+}
+
+void TreeListView::contextMenuEvent(QContextMenuEvent* e) {
+    const QModelIndex i = indexAt(e->pos());
+    if (i.isValid()) tree_->focusCell(TreeListModel::nodeOf(i), i.column());
+    const QPoint p = tree_->widget()->mapFromGlobal(e->globalPos());
+    tree_->contextPopup(p.x(), p.y());
+}
+
+void TreeListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (current.isValid())
+        tree_->viewCurrentChanged(TreeListModel::nodeOf(current), current.column());
+}
+
+void TreeListView::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    tree_->placeEditor();
+}
+
+void TreeListView::resizeEvent(QResizeEvent* e) {
+    QTreeView::resizeEvent(e);
+    tree_->placeEditor();
+}
+
+// ---- editor
+
+CellEditor::CellEditor(TTreeList* tree, TColumnKind kind, bool textReadOnly, QWidget* parent)
+    : QWidget(parent), tree_(tree), kind_(kind) {
+    setAutoFillBackground(true);
+    if (kind == TColumnKind::Memo) {
+        memo_ = new QPlainTextEdit(this);
+        memo_->setFrameStyle(QFrame::NoFrame);
+        memo_->installEventFilter(this);
+        QObject::connect(memo_, &QPlainTextEdit::textChanged,
+                         [this] { tree_->setEditText(us(memo_->toPlainText())); });
+    } else {
+        line_ = new QLineEdit(this);
+        line_->setFrame(false);
+        line_->setReadOnly(textReadOnly);
+        line_->installEventFilter(this);
+        QObject::connect(line_, &QLineEdit::textEdited,
+                         [this](const QString& t) { tree_->setEditText(us(t)); });
+    }
+    if (kind == TColumnKind::PickList || kind == TColumnKind::Popup ||
+        kind == TColumnKind::Button) {
+        button_ = new QToolButton(this);
+        button_->setText(kind == TColumnKind::Button ? QStringLiteral("…") : QStringLiteral("▾"));
+        button_->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(button_, &QToolButton::clicked, [this] {
+            if (kind_ == TColumnKind::Button)
+                tree_->clickEditorButton();
+            else if (tree_->droppedDown())
+                tree_->closeUp(kind_ == TColumnKind::PickList);
+            else
+                tree_->dropDown();
+        });
+    }
+}
+
+QWidget* CellEditor::textWidget() const {
+    return memo_ ? static_cast<QWidget*>(memo_) : line_;
+}
+
+void CellEditor::setText(const QString& text) {
+    if (memo_) {
+        if (memo_->toPlainText() == text) return;
+        const QSignalBlocker b(memo_);
+        memo_->setPlainText(text);
+    } else {
+        if (line_->text() == text) return;
+        line_->setText(text);
+    }
+}
+
+void CellEditor::resizeEvent(QResizeEvent*) {
+    const int bw = button_ ? std::min(height(), 20) : 0;
+    textWidget()->setGeometry(0, 0, width() - bw, height());
+    if (button_)
+        button_->setGeometry(width() - bw, 0, bw, std::min(height(), tree_->options_.rowHeight));
+}
+
+bool CellEditor::eventFilter(QObject* o, QEvent* e) {
+    if (o != textWidget() || e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (memo_ && !(k->modifiers() & Qt::ControlModifier)) return false;
+            tree_->closeEditor();
+            return true;
+        case Qt::Key_Escape:
+            tree_->pressKey(27);
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            tree_->navigateTab(k->key() == Qt::Key_Backtab);
+            return true;
+        case Qt::Key_F4:
+            tree_->dropDown();
+            return true;
+        case Qt::Key_Down:
+            if (k->modifiers() & Qt::AltModifier) {
+                tree_->dropDown();
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+// ---- drop-down
+
+DropDownFrame::DropDownFrame(TTreeList* tree) : QFrame(nullptr, Qt::Popup), tree_(tree) {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    list_ = new QListWidget(this);
+    list_->setFrameStyle(QFrame::NoFrame);
+    QObject::connect(list_, &QListWidget::itemClicked,
+                     [this](QListWidgetItem* i) { tree_->choosePickEntry(list_->row(i)); });
+    QObject::connect(list_, &QListWidget::itemActivated,
+                     [this](QListWidgetItem* i) { tree_->choosePickEntry(list_->row(i)); });
+}
+
+void DropDownFrame::hideEvent(QHideEvent* e) {
+    QFrame::hideEvent(e);
+    // Closed by a click outside or Escape rather than by the tree: no choice.
+    if (tree_->droppedDown_) tree_->closeUp(false);
+}
+
+}  // namespace platform
