@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <vector>
+
+#include "WidgetShots.h"
+#include "components/AsPanel.h"
+#include "platform/canvas/QtCanvas.h"
+
+using namespace components;
+using namespace platform;
+
+namespace {
+
+std::vector<TColor> gray(std::initializer_list<int> values) {
+    std::vector<TColor> out;
+    for (int v : values) out.push_back(rgbColor(v, v, v));
+    return out;
+}
+
+std::vector<TColor> mix(std::initializer_list<int> red, std::initializer_list<int> blue) {
+    std::vector<TColor> out;
+    auto b = blue.begin();
+    for (int r : red) out.push_back(rgbColor(r, 0, *b++));
+    return out;
+}
+
+struct GradientCase {
+    const char* name;
+    TColor from, to;
+    std::vector<TColor> strips;
+};
+
+class FillGradientTest : public ::testing::TestWithParam<GradientCase> {};
+
+TEST_P(FillGradientTest, StripsFollowTheIntegerFormulaInBothDirections) {
+    const GradientCase& c = GetParam();
+    const int n = static_cast<int>(c.strips.size());
+    // Across: strips are columns over the full height; left of R and right of it stay untouched.
+    TImageCanvas across(n + 5, 3, clFuchsia);
+    FillGradient(across, {2, 0, n + 2, 3}, c.from, c.to, gdHorizontal);
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_EQ(across.pixel(1, y), clFuchsia);
+        EXPECT_EQ(across.pixel(n + 2, y), clFuchsia);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(across.pixel(2 + i, y), c.strips[i]) << i;
+    }
+    TImageCanvas down(4, n, clFuchsia);
+    FillGradient(down, {0, 0, 4, n}, c.from, c.to, gdVertical);
+    for (int i = 0; i < n; ++i)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(down.pixel(x, i), c.strips[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, FillGradientTest,
+    ::testing::Values(
+        GradientCase{"BlackToWhite", clBlack, clWhite,
+                     gray({0, 21, 42, 63, 84, 95, 148, 183, 219, 255})},
+        GradientCase{"WhiteToBlack", clWhite, clBlack,
+                     gray({255, 234, 213, 192, 171, 160, 107, 72, 36, 0})},
+        // Channels run independently.
+        GradientCase{"RedToBlue", clRed, clBlue,
+                     mix({255, 234, 213, 192, 171, 160, 107, 72, 36, 0},
+                         {0, 21, 42, 63, 84, 95, 148, 183, 219, 255})},
+        // Two pixels: the first colour, then the 37.5 % colour; the second never appears.
+        GradientCase{"TwoPixels", clBlack, clWhite, gray({0, 95})},
+        GradientCase{"OnePixel", clBlack, clWhite, gray({0})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FillGradient, EqualColoursAfterResolvingFillPlainAndNoneFillsNothing) {
+    TImageCanvas canvas(6, 2, clFuchsia);
+    FillGradient(canvas, {0, 0, 3, 2}, clBtnFace, sysColor(15), gdHorizontal);
+    FillGradient(canvas, {3, 0, 6, 2}, clNone, clNone, gdHorizontal);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(canvas.pixel(x, 1), sysColor(15));
+    for (int x = 3; x < 6; ++x) EXPECT_EQ(canvas.pixel(x, 1), clFuchsia);
+}
+
+class AsPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override { ensureQtApp(); }
+};
+
+TEST_F(AsPanelTest, DefaultsOfANewPanel) {
+    TAsPanel panel;
+    EXPECT_EQ(panel.size(), QSize(150, 80));
+    EXPECT_EQ(panel.Color(), clBtnFace);
+    EXPECT_EQ(panel.ColorTo(), clBtnFace);
+    EXPECT_EQ(panel.GradientDirection(), gdHorizontal);
+    EXPECT_EQ(panel.BorderWidth(), 0);
+    EXPECT_EQ(panel.BorderStyle(), TBorderStyle::bsNone);
+    EXPECT_TRUE(panel.UseDockManager());
+    EXPECT_TRUE(panel.IsToolControl());
+}
+
+TEST_F(AsPanelTest, WidgetPaintsTheSameGradientAcrossAndDown) {
+    TAsPanel across;
+    across.resize(10, 4);
+    across.SetColor(clBlack);
+    across.SetColorTo(clWhite);
+    const QImage a = renderWidget(across);
+    const auto expected = gray({0, 21, 42, 63, 84, 95, 148, 183, 219, 255});
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(pixelAt(a, i, 3), expected[i]) << i;
+
+    TAsPanel down;
+    down.resize(4, 10);
+    down.SetColor(clBlack);
+    down.SetColorTo(clWhite);
+    down.SetGradientDirection(gdVertical);
+    const QImage d = renderWidget(down);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(pixelAt(d, 3, i), expected[i]) << i;
+}
+
+struct PlainCase {
+    const char* name;
+    TColor color, colorTo;
+    int borderWidth;
+    TColor expected;
+};
+
+class AsPanelPlainTest : public ::testing::TestWithParam<PlainCase> {
+protected:
+    void SetUp() override { ensureQtApp(); }
+};
+
+TEST_P(AsPanelPlainTest, FillsTheWholeClientArea) {
+    const PlainCase& c = GetParam();
+    TAsPanel panel;
+    panel.resize(20, 12);
+    panel.SetColor(c.color);
+    panel.SetColorTo(c.colorTo);
+    panel.SetBorderWidth(c.borderWidth);
+    const QImage img = renderWidget(panel);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(pixelAt(img, x, y), c.expected) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, AsPanelPlainTest,
+    ::testing::Values(PlainCase{"SameColour", clRed, clRed, 3, clRed},
+                      PlainCase{"ColorToNone", clRed, clNone, 3, clRed},
+                      // Unequal as colour values, equal as RGB: the gradient fill paints plain.
+                      PlainCase{"SystemAgainstLiteral", clBtnFace, sysColor(15), 0, sysColor(15)},
+                      PlainCase{"WhiteToWhite", clWhite, clWhite, 0, clWhite}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AsPanelTest, BorderWidthNarrowsTheGradientAndInsetsChildren) {
+    TAsPanel panel;
+    panel.resize(26, 14);
+    panel.SetColor(clBlack);
+    panel.SetColorTo(clWhite);
+    panel.SetBorderWidth(2);
+    // The gradient runs over x 2 .. 21 (left in by 2, right in by 4) and y 0 .. 9.
+    const QImage img = renderWidget(panel);
+    for (int y = 0; y < 14; ++y) {
+        for (int x = 0; x < 26; ++x) {
+            const bool inside = x >= 2 && x < 22 && y < 10;
+            if (!inside) {
+                EXPECT_EQ(pixelAt(img, x, y), clFuchsia) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(pixelAt(img, 2, 0), clBlack);
+    EXPECT_EQ(pixelAt(img, 21, 9), clWhite);
+    EXPECT_EQ(pixelAt(img, 12, 5), rgbColor(95, 95, 95));  // strip 10 of 20 is the midpoint
+
+    EXPECT_EQ(panel.contentsRect(), QRect(2, 2, 22, 10));
+    EXPECT_EQ(panel.AdjustClientRect({0, 0, 26, 14}), (TRect{2, 2, 24, 12}));
+    EXPECT_EQ(panel.BevelWidth(), 2);
+    panel.SetBevelWidth(0);
+    EXPECT_EQ(panel.BorderWidth(), 0);
+}
+
+struct BorderCase {
+    const char* name;
+    TBorderStyle style;
+    bool ctl3D;
+    bool thin, clientEdge;
+    int inset;
+    TColor outerTopLeft, outerBottomRight, innerTopLeft, innerBottomRight;
+};
+
+class AsPanelBorderTest : public ::testing::TestWithParam<BorderCase> {
+protected:
+    void SetUp() override { ensureQtApp(); }
+};
+
+TEST_P(AsPanelBorderTest, BorderStyleAndCtl3DChooseTheEdge) {
+    const BorderCase& c = GetParam();
+    TAsPanel panel;
+    panel.resize(30, 20);
+    panel.SetColor(clLime);
+    panel.SetColorTo(clLime);
+    panel.SetCtl3D(c.ctl3D);
+    panel.SetBorderStyle(c.style);
+
+    const TCreateParams params = panel.CreateParams();
+    EXPECT_EQ(params.ThinBorder, c.thin);
+    EXPECT_EQ(params.ClientEdge, c.clientEdge);
+    EXPECT_FALSE(params.HRedraw);
+    EXPECT_FALSE(params.VRedraw);
+    EXPECT_EQ(params.WinClassName, "Afx:400000:29:9:715572:0");
+    EXPECT_EQ(panel.contentsRect(), QRect(c.inset, c.inset, 30 - 2 * c.inset, 20 - 2 * c.inset));
+
+    const QImage img = renderWidget(panel);
+    EXPECT_EQ(pixelAt(img, 0, 0), c.outerTopLeft);
+    EXPECT_EQ(pixelAt(img, 29, 19), c.outerBottomRight);
+    EXPECT_EQ(pixelAt(img, 1, 1), c.innerTopLeft);
+    EXPECT_EQ(pixelAt(img, 28, 18), c.innerBottomRight);
+    EXPECT_EQ(pixelAt(img, c.inset, c.inset), clLime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, AsPanelBorderTest,
+    ::testing::Values(BorderCase{"None", TBorderStyle::bsNone, true, false, false, 0, clLime,
+                                 clLime, clLime, clLime},
+                      BorderCase{"SingleFlat", TBorderStyle::bsSingle, false, true, false, 1,
+                                 sysColor(6), sysColor(6), clLime, clLime},
+                      BorderCase{"SingleSunken", TBorderStyle::bsSingle, true, false, true, 2,
+                                 sysColor(16), sysColor(20), sysColor(21), sysColor(22)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AsPanelTest, OnPaintRunsAfterTheFillWithTheCanvas) {
+    TAsPanel panel;
+    panel.resize(10, 10);
+    panel.SetColor(clBlack);
+    panel.SetColorTo(clWhite);
+    int calls = 0;
+    panel.OnPaint = [&](QObject* sender) {
+        ++calls;
+        EXPECT_EQ(sender, &panel);
+        ASSERT_NE(panel.Canvas(), nullptr);
+        panel.Canvas()->fillRect({0, 0, 1, 1}, clRed);
+    };
+    const QImage img = renderWidget(panel);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pixelAt(img, 0, 0), clRed);
+    EXPECT_EQ(pixelAt(img, 0, 1), clBlack);
+    EXPECT_EQ(panel.Canvas(), nullptr);
+}
+
+TEST_F(AsPanelTest, ClickInsideCallsOnClick) {
+    QWidget form;
+    auto* panel = new TAsPanel(&form);
+    form.resize(200, 100);
+    form.show();
+    int clicks = 0;
+    panel->OnClick = [&](QObject* sender) {
+        EXPECT_EQ(sender, panel);
+        ++clicks;
+    };
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(panel, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+}
+
+struct DockCase {
+    const char* name;
+    bool autoSize;
+    TAlign align;
+    QRect before;
+    QRect after;
+};
+
+class AsPanelDockTest : public ::testing::TestWithParam<DockCase> {
+protected:
+    void SetUp() override { ensureQtApp(); }
+};
+
+TEST_P(AsPanelDockTest, EmptySideTakesTheClientsSize) {
+    const DockCase& c = GetParam();
+    QWidget form;
+    form.resize(400, 300);
+    auto* panel = new TAsPanel(&form);
+    panel->SetAlign(c.align);
+    panel->setGeometry(c.before);
+    panel->SetAutoSize(c.autoSize);
+    auto* client = new QWidget(&form);
+    client->resize(60, 40);
+
+    form.show();
+    panel->DockDrop(client);
+    EXPECT_EQ(panel->geometry(), c.after);
+    EXPECT_EQ(client->parentWidget(), panel);
+    EXPECT_EQ(panel->DockClient(), client);
+    EXPECT_EQ(client->geometry(), panel->contentsRect());
+    panel->resize(panel->width() + 10, panel->height() + 10);
+    EXPECT_EQ(client->geometry(), panel->contentsRect());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aligns, AsPanelDockTest,
+    ::testing::Values(
+        DockCase{"LeftEmpty", true, TAlign::alLeft, {0, 0, 0, 300}, {0, 0, 60, 300}},
+        DockCase{"LeftSized", true, TAlign::alLeft, {0, 0, 30, 300}, {0, 0, 30, 300}},
+        DockCase{"TopEmpty", true, TAlign::alTop, {0, 0, 400, 0}, {0, 0, 400, 40}},
+        DockCase{"BottomEmpty", true, TAlign::alBottom, {0, 300, 400, 0}, {0, 260, 400, 40}},
+        DockCase{"RightEmpty", true, TAlign::alRight, {400, 0, 0, 300}, {340, 0, 60, 300}},
+        DockCase{"NoAutoSize", false, TAlign::alLeft, {0, 0, 0, 300}, {0, 0, 0, 300}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
