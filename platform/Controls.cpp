@@ -36,12 +36,20 @@ private:
 
 TObject::~TObject() = default;
 
+namespace {
+
+TRect ltwh(int left, int top, int width, int height) {
+    return TRect{left, top, left + std::max(0, width), top + std::max(0, height)};
+}
+
+}  // namespace
+
 // ---- TControl
 
 TControl::TControl(TWinControl* parent, QWidget* widget) : widget_(widget) {
     TApplication::ensureQtApp();
     const QRect g = widget_->geometry();
-    bounds_ = {g.x(), g.y(), g.width(), g.height()};
+    bounds_ = ltwh(g.x(), g.y(), g.width(), g.height());
     filter_ = new ControlFilter(this);
     widget_->installEventFilter(filter_);
     if (parent) {
@@ -116,7 +124,7 @@ void TControl::setHint(const std::string& hint) {
 }
 
 void TControl::setBounds(int left, int top, int width, int height) {
-    bounds_ = {left, top, std::max(0, width), std::max(0, height)};
+    bounds_ = ltwh(left, top, width, height);
     applyGeometry();
     rememberAnchorMargins();
     if (parent_ && align_ != TAlign::None) parent_->realign();
@@ -134,20 +142,21 @@ void TControl::placeAt(const TRect& r) {
 
 void TControl::applyGeometry() {
     if (parent_) {
-        widget_->setGeometry(bounds_.left, bounds_.top, bounds_.width, bounds_.height);
+        widget_->setGeometry(bounds_.Left, bounds_.Top, bounds_.width(), bounds_.height());
     } else {
-        widget_->resize(bounds_.width, bounds_.height);
-        if (bounds_.left || bounds_.top) widget_->move(bounds_.left, bounds_.top);
+        widget_->resize(bounds_.width(), bounds_.height());
+        if (bounds_.Left || bounds_.Top) widget_->move(bounds_.Left, bounds_.Top);
     }
 }
 
 void TControl::rememberAnchorMargins() {
     if (!parent_) return;
     const TRect cr = parent_->clientRect();
-    marginRight_ = cr.right() - bounds_.right();
-    marginBottom_ = cr.bottom() - bounds_.bottom();
-    centreX_ = cr.width > 0 ? (bounds_.left + bounds_.width / 2.0 - cr.left) / cr.width : 0.5;
-    centreY_ = cr.height > 0 ? (bounds_.top + bounds_.height / 2.0 - cr.top) / cr.height : 0.5;
+    marginRight_ = cr.Right - bounds_.Right;
+    marginBottom_ = cr.Bottom - bounds_.Bottom;
+    centreX_ = cr.width() > 0 ? (bounds_.Left + bounds_.width() / 2.0 - cr.Left) / cr.width() : 0.5;
+    centreY_ =
+        cr.height() > 0 ? (bounds_.Top + bounds_.height() / 2.0 - cr.Top) / cr.height() : 0.5;
 }
 
 void TControl::setAlign(TAlign align) {
@@ -189,11 +198,12 @@ void TControl::setFont(const TFont& font) {
 }
 
 void TControl::applyFont() {
-    widget_->setFont(font().toQFont());
+    const TFont f = font();
+    widget_->setFont(toQFont(f));
     QPalette p = widget_->palette();
-    p.setColor(QPalette::WindowText, toQColor(font().color));
-    p.setColor(QPalette::Text, toQColor(font().color));
-    p.setColor(QPalette::ButtonText, toQColor(font().color));
+    p.setColor(QPalette::WindowText, toQColor(f.Color));
+    p.setColor(QPalette::Text, toQColor(f.Color));
+    p.setColor(QPalette::ButtonText, toQColor(f.Color));
     widget_->setPalette(p);
     if (auto* w = dynamic_cast<TWinControl*>(this)) {
         for (int i = 0; i < w->controlCount(); ++i)
@@ -221,9 +231,9 @@ void TControl::widgetEvent(QEvent* e) {
         case QEvent::Resize: {
             // The window manager (or a Qt layout) resized us: follow it.
             const QSize s = widget_->size();
-            if (s.width() != bounds_.width || s.height() != bounds_.height) {
-                bounds_.width = s.width();
-                bounds_.height = s.height();
+            if (s.width() != bounds_.width() || s.height() != bounds_.height()) {
+                bounds_.Right = bounds_.Left + s.width();
+                bounds_.Bottom = bounds_.Top + s.height();
                 if (auto* w = dynamic_cast<TWinControl*>(this)) w->realign();
                 boundsChanged();
             }
@@ -281,7 +291,7 @@ TControl* TWinControl::findControl(const std::string& name) const {
 }
 
 TRect TWinControl::clientRect() const {
-    return {0, 0, width(), height()};
+    return ltwh(0, 0, width(), height());
 }
 
 void TWinControl::realign() {
@@ -291,32 +301,31 @@ void TWinControl::realign() {
     auto placeAligned = [&](TAlign which) {
         for (auto* c : children_) {
             if (c->align_ != which || !c->visible_ || !placesChild(c)) continue;
-            TRect b = c->bounds_;
+            const int w = c->bounds_.width(), h = c->bounds_.height();
+            TRect b = r;
             switch (which) {
                 case TAlign::Top:
-                    b = {r.left, r.top, r.width, b.height};
-                    r.top += b.height;
-                    r.height = std::max(0, r.height - b.height);
+                    b.Bottom = std::min(r.Bottom, r.Top + h);
+                    r.Top = b.Bottom;
                     break;
                 case TAlign::Bottom:
-                    b = {r.left, r.bottom() - b.height, r.width, b.height};
-                    r.height = std::max(0, r.height - b.height);
+                    b.Top = std::max(r.Top, r.Bottom - h);
+                    r.Bottom = b.Top;
                     break;
                 case TAlign::Left:
-                    b = {r.left, r.top, b.width, r.height};
-                    r.left += b.width;
-                    r.width = std::max(0, r.width - b.width);
+                    b.Right = std::min(r.Right, r.Left + w);
+                    r.Left = b.Right;
                     break;
                 case TAlign::Right:
-                    b = {r.right() - b.width, r.top, b.width, r.height};
-                    r.width = std::max(0, r.width - b.width);
+                    b.Left = std::max(r.Left, r.Right - w);
+                    r.Right = b.Left;
                     break;
-                case TAlign::Client:
-                    b = r;
-                    break;
-                case TAlign::None:
+                default:
                     break;
             }
+            // A top or bottom control keeps its height even where no room is left.
+            if (which == TAlign::Top || which == TAlign::Bottom) b.Bottom = b.Top + h;
+            if (which == TAlign::Left || which == TAlign::Right) b.Right = b.Left + w;
             c->placeAt(b);
         }
     };
@@ -326,21 +335,23 @@ void TWinControl::realign() {
     const TRect cr = clientRect();
     for (auto* c : children_) {
         if (c->align_ != TAlign::None || !placesChild(c)) continue;
-        TRect b = c->bounds_;
+        const TRect& o = c->bounds_;
+        int left = o.Left, top = o.Top, width = o.width(), height = o.height();
         const TAnchors a = c->anchors_;
         if ((a & akLeft) && (a & akRight))
-            b.width = std::max(0, cr.right() - c->marginRight_ - b.left);
+            width = std::max(0, cr.Right - c->marginRight_ - left);
         else if (a & akRight)
-            b.left = cr.right() - c->marginRight_ - b.width;
+            left = cr.Right - c->marginRight_ - width;
         else if (!(a & akLeft))
-            b.left = cr.left + static_cast<int>(c->centreX_ * cr.width - b.width / 2.0);
+            left = cr.Left + static_cast<int>(c->centreX_ * cr.width() - width / 2.0);
         if ((a & akTop) && (a & akBottom))
-            b.height = std::max(0, cr.bottom() - c->marginBottom_ - b.top);
+            height = std::max(0, cr.Bottom - c->marginBottom_ - top);
         else if (a & akBottom)
-            b.top = cr.bottom() - c->marginBottom_ - b.height;
+            top = cr.Bottom - c->marginBottom_ - height;
         else if (!(a & akTop))
-            b.top = cr.top + static_cast<int>(c->centreY_ * cr.height - b.height / 2.0);
-        if (!(b == c->bounds_)) c->placeAt(b);
+            top = cr.Top + static_cast<int>(c->centreY_ * cr.height() - height / 2.0);
+        const TRect b = ltwh(left, top, width, height);
+        if (!(b == o)) c->placeAt(b);
     }
     realigning_ = false;
 }
@@ -369,7 +380,7 @@ public:
             }
         }
         if (!panel_->caption().empty()) {
-            painter.setPen(toQColor(panel_->font().color));
+            painter.setPen(toQColor(panel_->font().Color));
             painter.drawText(rect(), Qt::AlignCenter, qs(panel_->caption()));
         }
     }
@@ -399,7 +410,7 @@ void TPanel::setBevelWidth(int w) {
 
 TRect TPanel::clientRect() const {
     const int bw = bevelOuter_ == TBevel::None ? 0 : bevelWidth_;
-    return {bw, bw, std::max(0, width() - 2 * bw), std::max(0, height() - 2 * bw)};
+    return ltwh(bw, bw, width() - 2 * bw, height() - 2 * bw);
 }
 
 // ---- TLabel
@@ -709,7 +720,7 @@ void TPageControl::setTabHeight(int h) {
 
 TRect TPageControl::clientRect() const {
     const int th = showTabs_ ? tabHeight_ : 0;
-    return {0, th, width(), std::max(0, height() - th)};
+    return ltwh(0, th, width(), height() - th);
 }
 
 bool TPageControl::placesChild(const TControl* c) const {

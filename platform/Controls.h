@@ -36,13 +36,6 @@ constexpr TAnchors akTop = 2;
 constexpr TAnchors akRight = 4;
 constexpr TAnchors akBottom = 8;
 
-struct TRect {
-    int left = 0, top = 0, width = 0, height = 0;
-    int right() const { return left + width; }
-    int bottom() const { return top + height; }
-    bool operator==(const TRect&) const = default;
-};
-
 // A control of the window: a QWidget with the properties the window code sets.
 // The parent owns its child controls and frees them, last created first. Any QWidget
 // can be hosted: the control takes ownership of the widget it is given.
@@ -81,10 +74,10 @@ public:
     const std::string& hint() const { return hint_; }
     void setHint(const std::string& hint);
 
-    int left() const { return bounds_.left; }
-    int top() const { return bounds_.top; }
-    int width() const { return bounds_.width; }
-    int height() const { return bounds_.height; }
+    int left() const { return bounds_.Left; }
+    int top() const { return bounds_.Top; }
+    int width() const { return bounds_.width(); }
+    int height() const { return bounds_.height(); }
     const TRect& boundsRect() const { return bounds_; }
     void setBounds(int left, int top, int width, int height);
     void setLeft(int v) { setBounds(v, top(), width(), height()); }
@@ -173,8 +166,8 @@ public:
 
     // The area children are aligned in, in this control's coordinates.
     virtual TRect clientRect() const;
-    int clientWidth() const { return clientRect().width; }
-    int clientHeight() const { return clientRect().height; }
+    int clientWidth() const { return clientRect().width(); }
+    int clientHeight() const { return clientRect().height(); }
 
     // Places aligned and anchored children; runs on every size change.
     virtual void realign();

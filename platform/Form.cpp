@@ -16,7 +16,9 @@ TForm::TForm(TWinControl* parent) : TWinControl(parent, new QWidget) {
     if (!parent) widget()->setWindowFlag(Qt::Window);
     setBounds(0, 0, 640, 480);
     setColor(clBtnFace);
-    setFont(TFont{});
+    TFont f;
+    f.Charset = GB2312_CHARSET;
+    setFont(f);
 }
 
 TForm::~TForm() {

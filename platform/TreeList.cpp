@@ -762,7 +762,7 @@ void TTreeList::hideDropDown() {
         w->hide();
         w->setParent(popupHome_ ? popupHome_->widget() : nullptr);
         const TRect& b = ec->popupControl->boundsRect();
-        w->setGeometry(b.left, b.top, b.width, b.height);
+        w->setGeometry(b.Left, b.Top, b.width(), b.height());
         w->setVisible(ec->popupControl->visible());
     }
     popupHome_ = nullptr;
