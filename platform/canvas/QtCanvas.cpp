@@ -6,6 +6,8 @@
 
 namespace platform {
 
+namespace canvas {
+
 QColor toQColor(TColor c) {
     if (c == clNone || c == clDefault) return QColor(0, 0, 0, 0);
     const TColor rgb = colorToRGB(c);
@@ -22,7 +24,7 @@ QFont toQFont(const TFont& font) {
     // The Windows font names the window asks for are not on Linux; the CJK font stands in.
     f.setFamilies({QString::fromStdString(font.Name), QStringLiteral("WenQuanYi Zen Hei"),
                    QStringLiteral("Noto Sans CJK SC")});
-    f.setPixelSize(std::max(1, std::abs(font.Height)));
+    f.setPixelSize(std::max(1, font.Height < 0 ? -font.Height : font.Height * 4 / 5));
     f.setBold(font.Bold);
     f.setItalic(font.Italic);
     f.setUnderline(font.Underline);
@@ -53,6 +55,13 @@ QImage imageFromBitmap(const TBitmap& bitmap, TColor transparent) {
     }
     return img;
 }
+
+}  // namespace canvas
+
+using canvas::fromQColor;
+using canvas::imageFromBitmap;
+using canvas::toQColor;
+using canvas::toQFont;
 
 void TPainterCanvas::fillRect(const TRect& r, TColor color) {
     if (color == clNone || r.isEmpty()) return;

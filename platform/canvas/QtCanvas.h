@@ -9,11 +9,18 @@
 
 namespace platform {
 
+// Conversions the canvas paints with; in their own namespace so that the platform layer's
+// helpers of the same names stay separate functions.
+namespace canvas {
+
 CANVAS_API QColor toQColor(TColor c);  // system colours resolved; clNone is fully transparent
-CANVAS_API TColor fromQColor(const QColor& c);
+CANVAS_API TColor fromQColor(const QColor& c);  // fully transparent gives clNone
+// Pixel size from Height; a positive cell height loses its internal leading, about a fifth.
 CANVAS_API QFont toQFont(const TFont& font);
 CANVAS_API TBitmap bitmapFromImage(const QImage& image);
 CANVAS_API QImage imageFromBitmap(const TBitmap& bitmap, TColor transparent = clNone);
+
+}  // namespace canvas
 
 // The canvas operations on a QPainter, pixel-exact: no antialiasing for lines and fills.
 class CANVAS_API TPainterCanvas : public TCanvas {

@@ -13,7 +13,7 @@ void ensureQtApp() {
 
 QImage renderWidget(QWidget& widget, platform::TColor background) {
     QImage img(widget.size(), QImage::Format_ARGB32);
-    img.fill(platform::toQColor(background));
+    img.fill(platform::canvas::toQColor(background));
     widget.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
     return img;
 }
@@ -24,5 +24,5 @@ QImage shotOnParent(QWidget& child) {
 }
 
 platform::TColor pixelAt(const QImage& image, int x, int y) {
-    return platform::fromQColor(image.pixelColor(x, y));
+    return platform::canvas::fromQColor(image.pixelColor(x, y));
 }

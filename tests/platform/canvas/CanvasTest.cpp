@@ -126,7 +126,7 @@ TEST_F(CanvasTest, BitmapsDrawWithATransparentColour) {
     c.drawBitmap(1, 1, bmp);
     EXPECT_EQ(c.pixel(1, 2), clWhite);
 
-    const TBitmap back = bitmapFromImage(c.image());
+    const TBitmap back = canvas::bitmapFromImage(c.image());
     EXPECT_EQ(back.pixel(2, 2), clRed);
     EXPECT_EQ(back.pixel(0, 0), clLime);
 }
