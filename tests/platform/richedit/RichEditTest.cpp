@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextEdit>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/richedit/RichEdit.h"
+#include "platform/richedit/RtfReader.h"
+
+using platform::TRichEdit;
+using namespace platform::rtf;
+
+namespace {
+
+QApplication& qtApp() {
+    static int argc = 1;
+    static char name[] = "richedit-test";
+    static char* argv[] = {name, nullptr};
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The application must exist before the fixture's control.
+struct WithQtApp {
+    WithQtApp() { qtApp(); }
+};
+
+class RichEditTest : public testing::Test, private WithQtApp {
+protected:
+    static CharFormat format(double size, bool bold = false, bool italic = false,
+                             bool underline = false, std::optional<std::uint32_t> color = {},
+                             std::string font = "宋体") {
+        return CharFormat{std::move(font), size, bold, italic, underline, color};
+    }
+
+    // Loads plain paragraphs (one run each, 12 points) into the control.
+    void setParagraphs(const std::vector<std::string>& texts) {
+        Document doc;
+        for (const std::string& t : texts) {
+            Paragraph p;
+            if (!t.empty()) p.runs.push_back({t, format(12)});
+            doc.paragraphs.push_back(p);
+        }
+        edit.setDocument(doc);
+    }
+
+    // How the compile-description editor puts values in place of a marker.
+    void replaceAll(const std::string& marker, const std::string& value) {
+        int p = edit.find(marker, 0);
+        while (p >= 0) {
+            edit.select(p, TRichEdit::charLength(marker));
+            edit.replaceSelection(value);
+            p = edit.find(marker, p + TRichEdit::charLength(value));
+        }
+    }
+
+    std::vector<platform::rtf::Run> runs(size_t paragraph = 0) {
+        return edit.document().paragraphs.at(paragraph).runs;
+    }
+
+    TRichEdit edit;
+};
+
+const char* const kWordRtf =
+    R"({\rtf1\ansi\ansicpg936\uc2\deff0{\fonttbl{\f0\froman\fcharset0 Times New Roman;})"
+    R"({\f13\fnil\fcharset134 \'cb\'ce\'cc\'e5;}}{\colortbl;\red255\green0\blue0;})"
+    R"(\pard\plain\qc\loch\f0\hich\af0\dbch\af13{\b\fs32 \'b1\'e0\'d6\'c6\'cb\'b5\'c3\'f7}\par)"
+    R"(\pard{\i\cf1\fs21 \'b9\'a4\'b3\'cc}{\ul\uc1\u-24679?}\par})";
+
+TEST_F(RichEditTest, LoadsAndSavesTheWholeContent) {
+    setParagraphs({"old"});
+    ASSERT_TRUE(edit.loadFromString(kWordRtf)) << edit.lastError();
+    EXPECT_EQ(edit.lastError(), "");
+    EXPECT_EQ(edit.text(), "编制说明\n工程龙");
+    Document loaded = edit.document();
+    ASSERT_EQ(loaded.paragraphs.size(), 2u);
+    EXPECT_EQ(loaded.paragraphs[0].alignment, Alignment::Center);
+    EXPECT_TRUE(loaded.paragraphs[0].runs.at(0).format.bold);
+    EXPECT_EQ(loaded.paragraphs[0].runs.at(0).format.size, 16);
+    EXPECT_EQ(loaded.paragraphs[1].runs.at(0).format.color, 0xFF0000u);
+    EXPECT_TRUE(loaded.paragraphs[1].runs.at(1).format.underline);
+
+    TRichEdit other;
+    ASSERT_TRUE(other.loadFromString(edit.saveToString()));
+    EXPECT_EQ(other.document(), loaded);
+}
+
+TEST_F(RichEditTest, ShowsTheModelItWasGiven) {
+    Document doc;
+    doc.paragraphs.push_back({Alignment::Right,
+                              {{"粗体", format(10.5, true)},
+                               {"斜体", format(9, false, true, false, 0x336699, "黑体")},
+                               {"u\tv\u2028w", format(20, false, false, true, {}, "Arial")}}});
+    doc.paragraphs.push_back({Alignment::Left, {}});
+    doc.paragraphs.push_back({Alignment::Justify, {{"😀", format(12)}}});
+    edit.setDocument(doc);
+    EXPECT_EQ(edit.document(), doc);
+}
+
+TEST_F(RichEditTest, RefusedDataLeavesTheContent) {
+    setParagraphs({"keep"});
+    for (std::string data : {"", "plain text", "{\\rt"}) {
+        EXPECT_FALSE(edit.loadFromString(data)) << data;
+        EXPECT_FALSE(edit.lastError().empty());
+        EXPECT_EQ(edit.text(), "keep");
+    }
+    // Cut-off data loads what is there and says so.
+    EXPECT_TRUE(edit.loadFromString("{\\rtf1\\ansi a\\par b"));
+    EXPECT_EQ(edit.text(), "a\nb");
+    EXPECT_FALSE(edit.lastError().empty());
+    EXPECT_FALSE(edit.loadFromFile("/nonexistent/x.rtf"));
+    EXPECT_EQ(edit.text(), "a\nb");
+}
+
+TEST_F(RichEditTest, StreamsAndFiles) {
+    setParagraphs({"编制说明", "第二段"});
+    std::stringstream stream;
+    stream << "prefix";
+    ASSERT_TRUE(edit.saveToStream(stream));
+    stream.seekg(6);  // loading reads from the stream's position to its end
+    TRichEdit fromStream;
+    ASSERT_TRUE(fromStream.loadFromStream(stream));
+    EXPECT_EQ(fromStream.text(), "编制说明\n第二段");
+
+    auto dir = std::filesystem::temp_directory_path() / "richedit-test-files";
+    std::filesystem::create_directories(dir);
+    std::string path = (dir / "编制说明.rtf").string();
+    ASSERT_TRUE(edit.saveToFile(path));
+    TRichEdit fromFile;
+    ASSERT_TRUE(fromFile.loadFromFile(path));
+    EXPECT_EQ(fromFile.document(), edit.document());
+    EXPECT_FALSE(edit.saveToFile((dir / "missing" / "x.rtf").string()));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(RichEditTest, PositionsCountCharacters) {
+    setParagraphs({"中文abc", "第二段😀x"});
+    EXPECT_EQ(edit.text(), "中文abc\n第二段😀x");
+    EXPECT_EQ(edit.textLength(), 12);
+    EXPECT_EQ(edit.find("ABC", 0), 2);
+    EXPECT_EQ(edit.find("第二", 0), 6);
+    EXPECT_EQ(edit.find("x", 0), 11);  // the emoji counts two, as in the control
+    EXPECT_EQ(TRichEdit::charLength("😀中a"), 4);
+    edit.select(6, 3);
+    EXPECT_EQ(edit.selText(), "第二段");
+    EXPECT_EQ(edit.selStart(), 6);
+    EXPECT_EQ(edit.selLength(), 3);
+    edit.select(3, 4);
+    EXPECT_EQ(edit.selText(), "bc\n第");
+    edit.select(10, 100);  // clamped to the end
+    EXPECT_EQ(edit.selLength(), 2);
+}
+
+TEST_F(RichEditTest, FindIgnoresCaseAndWordsAndStartsAtThePosition) {
+    setParagraphs({"aXbxcX", "xyz"});
+    struct Case {
+        std::string what;
+        int from, found;
+    };
+    for (const Case& c : std::vector<Case>{{"x", 0, 1},
+                                           {"x", 2, 3},
+                                           {"X", 4, 5},
+                                           {"x", 6, 7},
+                                           {"XYZ", 0, 7},
+                                           {"bXc", 0, 2},
+                                           {"x", 8, -1},
+                                           {"", 0, -1},
+                                           {"q", 0, -1},
+                                           {"x", 100, -1},
+                                           {"a", -5, 0}})
+        EXPECT_EQ(edit.find(c.what, c.from), c.found) << c.what << " from " << c.from;
+}
+
+TEST_F(RichEditTest, MarkersReplacedByValues) {
+    struct Case {
+        std::string text, marker, value, result;
+    };
+    std::vector<Case> cases = {
+        {"<#A#><#A#>", "<#A#>", "x", "xx"},
+        {"a<#A#>b<#A#>", "<#A#>", "", "ab"},
+        {"名称：<#ysmc#>。", "<#YSMC#>", "测试项目", "名称：测试项目。"},
+        {"<#A#><#A#>", "<#A#>", "<#A#>", "<#A#><#A#>"},
+        {"<#A#>", "<#A#>", "v<#A#>", "v<#A#>"},
+        {"😀<#A#>😀<#A#>", "<#A#>", "值", "😀值😀值"},
+    };
+    for (const Case& c : cases) {
+        setParagraphs({c.text, "<#A#>"});
+        replaceAll(c.marker, c.value);
+        EXPECT_EQ(edit.text(), c.result + "\n" + (c.marker == "<#A#>" ? c.value : "<#A#>"))
+            << c.text;
+    }
+}
+
+TEST_F(RichEditTest, ReplacementKeepsTheRunsFormat) {
+    Document doc;
+    doc.paragraphs.push_back(
+        {Alignment::Left, {{"a", format(12)}, {"<#A#>", format(14, true)}, {"b", format(12)}}});
+    edit.setDocument(doc);
+    replaceAll("<#a#>", "值");
+    ASSERT_EQ(runs().size(), 3u);
+    EXPECT_EQ(runs()[1].text, "值");
+    EXPECT_TRUE(runs()[1].format.bold);
+    EXPECT_EQ(runs()[1].format.size, 14);
+}
+
+TEST_F(RichEditTest, ReplaceSelectionOrInsertAtCaret) {
+    setParagraphs({"abcdef"});
+    edit.select(1, 2);
+    edit.replaceSelection("XY");
+    EXPECT_EQ(edit.text(), "aXYdef");
+    edit.select(6, 0);
+    edit.replaceSelection("中");
+    EXPECT_EQ(edit.text(), "aXYdef中");
+    edit.select(0, 3);
+    edit.replaceSelection("");
+    EXPECT_EQ(edit.text(), "def中");
+    EXPECT_EQ(edit.selLength(), 0);
+}
+
+TEST_F(RichEditTest, ReadOnlyRefusesTypingButNotReplacement) {
+    setParagraphs({"ab"});
+    auto type = [&](const QString& text) {
+        edit.select(edit.textLength(), 0);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(edit.widget(), &press);
+    };
+    edit.setReadOnly(true);
+    EXPECT_TRUE(edit.readOnly());
+    type("x");
+    EXPECT_EQ(edit.text(), "ab");
+    edit.select(0, 1);
+    edit.replaceSelection("值");
+    EXPECT_EQ(edit.text(), "值b");
+    edit.setReadOnly(false);
+    type("x");
+    EXPECT_EQ(edit.text(), "值bx");
+}
+
+TEST_F(RichEditTest, FormattingOfTheSelection) {
+    struct Case {
+        const char* name;
+        std::function<void(TRichEdit&, bool)> apply;
+        std::function<bool(const CharFormat&)> has;
+    };
+    std::vector<Case> cases = {
+        {"bold", [](TRichEdit& e, bool on) { e.setBold(on); },
+         [](const CharFormat& f) { return f.bold; }},
+        {"italic", [](TRichEdit& e, bool on) { e.setItalic(on); },
+         [](const CharFormat& f) { return f.italic; }},
+        {"underline", [](TRichEdit& e, bool on) { e.setUnderline(on); },
+         [](const CharFormat& f) { return f.underline; }},
+        {"size", [](TRichEdit& e, bool on) { e.setFontSize(on ? 20 : 12); },
+         [](const CharFormat& f) { return f.size == 20; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setParagraphs({"abcdef"});
+        edit.select(1, 3);
+        c.apply(edit, true);
+        auto r = runs();
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].text, "a");
+        EXPECT_FALSE(c.has(r[0].format));
+        EXPECT_EQ(r[1].text, "bcd");
+        EXPECT_TRUE(c.has(r[1].format));
+        EXPECT_FALSE(c.has(r[2].format));
+        edit.select(2, 1);
+        c.apply(edit, false);
+        r = runs();
+        ASSERT_EQ(r.size(), 5u);
+        EXPECT_EQ(r[2].text, "c");
+        EXPECT_FALSE(c.has(r[2].format));
+        EXPECT_TRUE(c.has(r[3].format));
+    }
+}
+
+TEST_F(RichEditTest, FormattingAtTheCaret) {
+    setParagraphs({"abcdef"});
+    edit.select(3, 0);
+    edit.setBold(true);
+    edit.setFontSize(20);
+    EXPECT_TRUE(edit.insertionFormat().bold);
+    EXPECT_EQ(edit.insertionFormat().size, 20);
+    EXPECT_EQ(runs().size(), 1u);  // nothing selected, nothing changed yet
+    edit.replaceSelection("X");
+    edit.setBold(false);
+    edit.replaceSelection("Y");
+    auto r = runs();
+    ASSERT_EQ(r.size(), 4u) << edit.text();
+    EXPECT_EQ(r[0].text, "abc");
+    EXPECT_FALSE(r[0].format.bold);
+    EXPECT_EQ(r[1].text, "X");
+    EXPECT_TRUE(r[1].format.bold);
+    EXPECT_EQ(r[1].format.size, 20);
+    EXPECT_EQ(r[2].text, "Y");
+    EXPECT_FALSE(r[2].format.bold);
+    EXPECT_EQ(r[2].format.size, 20);
+    EXPECT_EQ(r[3].text, "def");
+    EXPECT_EQ(r[3].format.size, 12);
+}
+
+TEST_F(RichEditTest, AlignmentOfTheSelectedParagraphs) {
+    setParagraphs({"one", "two", "three"});
+    edit.select(1, 4);  // from inside the first paragraph into the second
+    edit.setAlignment(Alignment::Center);
+    edit.select(9, 0);
+    edit.setAlignment(Alignment::Right);
+    EXPECT_EQ(edit.alignment(), Alignment::Right);
+    Document doc = edit.document();
+    EXPECT_EQ(doc.paragraphs[0].alignment, Alignment::Center);
+    EXPECT_EQ(doc.paragraphs[1].alignment, Alignment::Center);
+    EXPECT_EQ(doc.paragraphs[2].alignment, Alignment::Right);
+    edit.select(0, 0);
+    edit.setAlignment(Alignment::Left);
+    EXPECT_EQ(edit.document().paragraphs[0].alignment, Alignment::Left);
+    EXPECT_EQ(edit.document().paragraphs[1].alignment, Alignment::Center);
+}
+
+TEST_F(RichEditTest, DefaultFont) {
+    TRichEdit fresh;
+    CharFormat f = fresh.insertionFormat();
+    EXPECT_EQ(f.fontName, "MS Sans Serif");
+    EXPECT_EQ(f.size, 8);
+    fresh.replaceSelection("中文");
+    std::string rtf = fresh.saveToString();
+    EXPECT_NE(rtf.find("\\fcharset134 MS Sans Serif;"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\fs16"), std::string::npos) << rtf;
+    Document back = readRtf(rtf).document;
+    EXPECT_EQ(back.paragraphs.at(0).runs.at(0).format.fontName, "MS Sans Serif");
+}
+
+TEST_F(RichEditTest, PopupMenuSlot) {
+    setParagraphs({"text"});
+    edit.widget()->resize(300, 200);
+    std::vector<std::pair<int, int>> calls;
+    EXPECT_FALSE(edit.hasPopupMenu());
+    edit.contextMenuAt(10, 20);  // no popup menu: nothing happens
+    edit.setPopupMenu([&](int x, int y) { calls.emplace_back(x, y); });
+    EXPECT_TRUE(edit.hasPopupMenu());
+    edit.contextMenuAt(10, 20);
+    ASSERT_EQ(calls.size(), 1u);
+    QPoint expected = edit.widget()->viewport()->mapToGlobal(QPoint(10, 20));
+    EXPECT_EQ(calls[0], std::make_pair(expected.x(), expected.y()));
+    edit.setPopupMenu({});
+    edit.contextMenuAt(10, 20);
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(RichEditTest, PrintsToPdf) {
+    std::vector<std::string> lines;
+    for (int k = 0; k < 200; ++k) lines.push_back("第" + std::to_string(k) + "行 编制说明");
+    setParagraphs(lines);
+    auto dir = std::filesystem::temp_directory_path() / "richedit-test-print";
+    std::filesystem::create_directories(dir);
+    std::string pdf = (dir / "out.pdf").string();
+    ASSERT_TRUE(edit.print("编制说明", pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(data.rfind("%PDF", 0), 0u);
+    // Two hundred lines take more than one page.
+    size_t pages = 0;
+    for (size_t at = data.find("/Type /Page\n"); at != std::string::npos;
+         at = data.find("/Type /Page\n", at + 1))
+        ++pages;
+    EXPECT_GT(pages, 1u);
+    // The title, UTF-16 in the document information.
+    EXPECT_NE(data.find("/Title (\xfe\xff\x7f\x16\x52\x36\x8b\xf4\x66\x0e)"), std::string::npos);
+    if (!HasFailure()) std::filesystem::remove_all(dir);
+}
+
+}  // namespace
