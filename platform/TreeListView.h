@@ -15,7 +15,7 @@ class QListWidget;
 
 namespace platform {
 
-class TreeListModel : public QAbstractItemModel {
+class PLATFORM_API TreeListModel : public QAbstractItemModel {
 public:
     explicit TreeListModel(TTreeList* tree) : tree_(tree) {}
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -58,7 +58,7 @@ private:
     TTreeList* tree_;
 };
 
-class TreeListView : public QTreeView {
+class PLATFORM_API TreeListView : public QTreeView {
 public:
     explicit TreeListView(TTreeList* tree, QWidget* parent);
 

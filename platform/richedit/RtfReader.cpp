@@ -37,6 +37,11 @@ struct State {
     bool doubleByteRun = false;
     int doubleByteFont = -1;
     bool afNamesDoubleByteFont = false;  // \af after \dbch; after \rtlch it is another font
+    // LibreOffice gives double-byte text its size and styles as associated properties
+    // (\dbch\afs32\ab); -1 where none is given.
+    int doubleByteSize = -1;
+    int doubleByteBold = -1;
+    int doubleByteItalic = -1;
     int sizeHalfPoints = 24;
     bool bold = false;
     bool italic = false;
@@ -323,6 +328,7 @@ void Reader::resetCharFormat(State& s) const {
     s.doubleByteRun = false;
     s.doubleByteFont = -1;
     s.afNamesDoubleByteFont = false;
+    s.doubleByteSize = s.doubleByteBold = s.doubleByteItalic = -1;
     s.sizeHalfPoints = 24;
     s.bold = s.italic = s.underline = false;
     s.color = 0;
@@ -341,13 +347,17 @@ int Reader::currentCodepage() const {
 }
 
 CharFormat Reader::currentFormat() const {
+    const State& s = st();
     CharFormat f;
-    int font = st().font < 0 ? defaultFont_ : st().font;
+    int font = s.font < 0 ? defaultFont_ : s.font;
+    if (s.doubleByteRun && s.doubleByteFont >= 0 && fonts_.count(s.doubleByteFont) != 0)
+        font = s.doubleByteFont;
     auto it = fonts_.find(font);
     if (it != fonts_.end()) f.fontName = it->second.name;
-    f.size = st().sizeHalfPoints / 2.0;
-    f.bold = st().bold;
-    f.italic = st().italic;
+    bool db = s.doubleByteRun;
+    f.size = (db && s.doubleByteSize > 0 ? s.doubleByteSize : s.sizeHalfPoints) / 2.0;
+    f.bold = db && s.doubleByteBold >= 0 ? s.doubleByteBold != 0 : s.bold;
+    f.italic = db && s.doubleByteItalic >= 0 ? s.doubleByteItalic != 0 : s.italic;
     f.underline = st().underline;
     if (st().color >= 0 && static_cast<size_t>(st().color) < colors_.size())
         f.color = colors_[st().color];
@@ -560,6 +570,9 @@ enum class Word {
     Hich,
     Dbch,
     Rtlch,
+    Afs,
+    Ab,
+    Ai,
     Ltrch,
     Fcharset,
     Cpg,
@@ -654,6 +667,9 @@ Word lookup(std::string_view w) {
         {"hich", Word::Hich},
         {"dbch", Word::Dbch},
         {"rtlch", Word::Rtlch},
+        {"afs", Word::Afs},
+        {"ab", Word::Ab},
+        {"ai", Word::Ai},
         {"ltrch", Word::Ltrch},
         {"fcharset", Word::Fcharset},
         {"cpg", Word::Cpg},
@@ -828,6 +844,16 @@ void Reader::controlWord(const Token& t) {
             break;
         case Word::Af:
             if (t.hasParam && s.afNamesDoubleByteFont) s.doubleByteFont = t.param;
+            break;
+        case Word::Afs:
+            if (s.afNamesDoubleByteFont && t.hasParam && t.param > 0)
+                s.doubleByteSize = std::min(t.param, 3276);
+            break;
+        case Word::Ab:
+            if (s.afNamesDoubleByteFont) s.doubleByteBold = flag();
+            break;
+        case Word::Ai:
+            if (s.afNamesDoubleByteFont) s.doubleByteItalic = flag();
             break;
         case Word::Loch:
         case Word::Hich:
