@@ -18,6 +18,7 @@ void TIntfMod::Construct() {
     DocRegistry = nullptr;
     SavedScreen = platform::Screen;
     SavedApplication = platform::Application;
+    Constructed = true;
     Text.clear();
     ModuleID = GetModuleID();
     TModuleOrder order;
@@ -35,8 +36,10 @@ void TIntfMod::Destruct() {
     delete Form;
     Form = nullptr;
     // Put back what the framework held when this module was made, whatever happened since.
-    platform::Screen = SavedScreen;
-    platform::Application = SavedApplication;
+    if (Constructed) {
+        platform::Screen = SavedScreen;
+        platform::Application = SavedApplication;
+    }
 }
 
 int32_t TIntfMod::GetModuleID() {

@@ -92,5 +92,6 @@ protected:
     void Destruct();
 
 private:
+    bool Constructed = false;  // the saved framework globals are valid
     bool Destructed = false;
 };

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TestModules.h"
+#include "module/HostModules.h"
+#include "module/InstBaseInfo.h"
+#include "module/Registry.h"
+#include "platform/Framework.h"
+
+namespace {
+
+class TFakeCostSum : public TIntfCostSumMod {
+public:
+    TFakeCostSum() { Construct(); }
+    bool SetRegionText(const std::string&) override { return true; }
+    TCostData* GetCostData(int32_t) override { return nullptr; }
+    void PickCostLines(TPickCostLineProc, void*) override {}
+    void FeeItemChanged(bool) override {}
+    void RefreshCosts() override {}
+};
+
+class TFakeCoefficient : public TIntfCoefficientMod {
+public:
+    TFakeCoefficient() { Construct(); }
+    void SetCoefficient(double) override {}
+};
+
+class InstBaseInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::TApplication::ensureQtApp();
+        module = std::make_unique<TInstBaseInfo>();
+        module->AppRegistry = &app;
+        module->DocRegistry = &doc;
+        doc.AppRegistry = &docApp;
+    }
+    TAppRegistry app, docApp;
+    TDocRegistry doc;
+    std::unique_ptr<TInstBaseInfo> module;
+};
+
+}  // namespace
+
+TEST_F(InstBaseInfoTest, WithoutWindowAndRecordsManagerEveryOperationGivesItsBaseResult) {
+    EXPECT_EQ(module->ModuleID, 110);
+    EXPECT_EQ(module->GetModuleID(), 110);
+    EXPECT_EQ(module->Form, nullptr);
+    EXPECT_EQ(module->InfoMan, nullptr);
+    EXPECT_FALSE(module->HasForm());
+    EXPECT_TRUE(module->CreateForm()) << "a module without window still creates fine";
+    EXPECT_TRUE(module->InitModule());
+    EXPECT_FALSE(module->OpenModule());
+    EXPECT_FALSE(module->SaveModule());
+    EXPECT_TRUE(module->CloseModule());
+    EXPECT_FALSE(module->RefreshView());
+    EXPECT_TRUE(module->Reserved6());
+
+    EXPECT_EQ(module->GetValue("YSBH"), "");
+    EXPECT_FALSE(module->SetValue("YSBH", "B-1"));
+    EXPECT_EQ(module->GetGroupValue("DQLB", 1), "");
+    EXPECT_FALSE(module->SetGroupValue("DQLB", 1, "二类地区"));
+    EXPECT_EQ(module->GetFloat("OrgTotal"), 0);
+    EXPECT_EQ(module->GetGroupFloat("OrgTotal", 3), 0);
+    module->SetBudgetNo("B-1");
+    module->SetBudgetName("某某公路");
+    EXPECT_EQ(module->GetBudgetNo(), "");
+    EXPECT_EQ(module->GetBudgetName(), "");
+    module->RefreshBD();
+    module->RefreshCalcInfo();
+    module->RefreshRegionClass();
+
+    std::string message = "as passed";
+    EXPECT_FALSE(module->CheckRequired(message, 7, true));
+    EXPECT_EQ(message, "as passed");
+}
+
+TEST_F(InstBaseInfoTest, GetInstModObjectsAreFoundAsTheBasicInformationModule) {
+    TIntfMod* asModule = module.get();
+    EXPECT_NE(dynamic_cast<TIntfBaseInfo*>(asModule), nullptr);
+    EXPECT_EQ(asModule->FindModule(110), asModule) << "itself, before any registry";
+    doc.Modules = {nullptr, asModule};
+    TInstBaseInfo unitInstance;
+    unitInstance.DocRegistry = &doc;
+    EXPECT_EQ(unitInstance.FindModule(110), &unitInstance);
+    EXPECT_EQ(unitInstance.FindInRegistry(&doc, 110), asModule);
+}
+
+TEST_F(InstBaseInfoTest, InitModuleFindsModulesLaterButKeepsWhatItFound) {
+    TFakeCostSum cost1, cost2;
+    TFakeCoefficient coef1, coef2;
+
+    EXPECT_TRUE(module->InitModule());
+    EXPECT_EQ(module->Module150, nullptr);
+    EXPECT_EQ(module->Module140, nullptr);
+
+    // Registered after the first call: the next call finds them.
+    app.Modules = {&cost1};
+    docApp.Modules = {&coef1};
+    EXPECT_TRUE(module->InitModule());
+    EXPECT_EQ(module->Module150, &cost1);
+    EXPECT_EQ(module->Module140, &coef1);
+
+    // Once found, a later call looks nothing up again.
+    doc.Modules = {&cost2, &coef2};
+    EXPECT_TRUE(module->InitModule());
+    EXPECT_EQ(module->Module150, &cost1);
+    EXPECT_EQ(module->Module140, &coef1);
+}
+
+TEST_F(InstBaseInfoTest, InitModuleTakesOnlyModulesOfTheExpectedClass) {
+    TIdMod wrong150(150);
+    TFakeCostSum cost;
+    doc.Modules = {&wrong150};
+    module->InitModule();
+    EXPECT_EQ(module->Module150, nullptr) << "an id-150 module of another class counts as missing";
+    doc.Modules = {&cost};
+    module->InitModule();
+    EXPECT_EQ(module->Module150, &cost);
+}
+
+TEST_F(InstBaseInfoTest, DestroyReleasesTheManagerBeforeNotifying) {
+    platform::TScreen* screen = platform::Screen;
+    platform::TApplication* application = platform::Application;
+    platform::TScreen otherScreen;
+    platform::Screen = &otherScreen;
+
+    int calls = 0;
+    bool stillBaseInfo = false, managerGone = false;
+    std::string value = "unset";
+    module->OnDestroy = [&](TIntfMod* sender) {
+        ++calls;
+        auto* info = dynamic_cast<TIntfBaseInfo*>(sender);
+        stillBaseInfo = info != nullptr;
+        if (info) value = info->GetValue("YSBH");
+        auto* inst = dynamic_cast<TInstBaseInfo*>(sender);
+        managerGone = inst && inst->InfoMan == nullptr;
+    };
+    module.reset();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(stillBaseInfo) << "OnDestroy runs while the module is still a TInstBaseInfo";
+    EXPECT_TRUE(managerGone);
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(platform::Screen, screen);
+    EXPECT_EQ(platform::Application, application);
+}
