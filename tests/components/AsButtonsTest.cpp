@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QTest>
 #include <memory>
@@ -546,6 +547,21 @@ TEST_F(ButtonFixture, AcceleratorClicksWhileShowingDownAndRestores) {
     TAsSpeedButton* noAccel = button();
     noAccel->SetCaption("A&&B");
     EXPECT_FALSE(noAccel->DialogChar(U'b'));
+}
+
+TEST_F(ButtonFixture, AltWithTheAcceleratorReachesTheButton) {
+    TAsSpeedButton* b = button();
+    b->SetCaption("&Normal");
+    int clicks = 0;
+    b->OnClick = [&](QObject*) { ++clicks; };
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(clicks, 1);
+    b->SetCaption("&Other");  // the old accelerator is released
+    QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(ButtonFixture, NothingIsPaintedWhileLoading) {
