@@ -83,6 +83,11 @@ TEST_P(Biff8Structure, PositionsPointAtTheirRecords) {
     const Record& bof = at(first(0x0085).u32(0), 0x0809);
     EXPECT_EQ(bof.u16(2), 0x0010);
 
+    // A tree's summary rows stand above their detail, and the outline symbols show.
+    const std::uint16_t wsbool = first(0x0081).u16(0);
+    EXPECT_EQ(wsbool & 0x0040, 0);
+    EXPECT_EQ(wsbool & 0x0400, 0x0400);
+
     // INDEX -> DEFCOLWIDTH and one DBCELL per block of 32 rows.
     const Record& index = first(0x020B);
     const std::size_t nrows = rows + 1;

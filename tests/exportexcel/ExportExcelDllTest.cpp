@@ -20,21 +20,23 @@ using platform::TTreeListNode;
 
 class ExportExcelDll : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        platform::TApplication::ensureQtApp();
-        const char* bin = std::getenv("BASEINFO_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        const std::string path = std::string(bin) + "/" + kExportExcelLibraryName;
-        handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << ::dlerror();
-        export_ =
-            reinterpret_cast<ExportTreeListToExcelFn>(::dlsym(handle_, kExportExcelFunctionName));
-        ASSERT_NE(export_, nullptr);
-    }
     static void TearDownTestSuite() {
         if (handle_) ::dlclose(handle_);
+        handle_ = nullptr;
+        export_ = nullptr;
     }
+    // Loaded in SetUp, not SetUpTestSuite: a failure there would be reported as skipped tests.
     void SetUp() override {
+        platform::TApplication::ensureQtApp();
+        if (!export_) {
+            const char* env = std::getenv("BASEINFO_BIN_DIR");
+            const std::string bin = env && *env ? env : XLS_BIN_DIR;
+            const std::string path = bin + "/" + kExportExcelLibraryName;
+            handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            ASSERT_NE(handle_, nullptr) << ::dlerror();
+            export_ = reinterpret_cast<ExportTreeListToExcelFn>(
+                ::dlsym(handle_, kExportExcelFunctionName));
+        }
         ASSERT_NE(export_, nullptr);
         tree_ = std::make_unique<TTreeList>(nullptr);
     }

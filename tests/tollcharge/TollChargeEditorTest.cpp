@@ -19,19 +19,21 @@ const std::string kSampleCodes =
 
 class TollCharge : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        const char* bin = std::getenv("BASEINFO_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        const std::string path = std::string(bin) + "/" + kTollChargeLibraryName;
-        handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << ::dlerror();
-        get_ = reinterpret_cast<GetAreaCodesFn>(::dlsym(handle_, kGetAreaCodesFunctionName));
-        ASSERT_NE(get_, nullptr);
-    }
     static void TearDownTestSuite() {
         if (handle_) ::dlclose(handle_);
+        handle_ = nullptr;
+        get_ = nullptr;
     }
+    // Loaded in SetUp, not SetUpTestSuite: a failure there would be reported as skipped tests.
     void SetUp() override {
+        if (!get_) {
+            const char* env = std::getenv("BASEINFO_BIN_DIR");
+            const std::string bin = env && *env ? env : TOLL_BIN_DIR;
+            const std::string path = bin + "/" + kTollChargeLibraryName;
+            handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            ASSERT_NE(handle_, nullptr) << ::dlerror();
+            get_ = reinterpret_cast<GetAreaCodesFn>(::dlsym(handle_, kGetAreaCodesFunctionName));
+        }
         ASSERT_NE(get_, nullptr);
         std::random_device rd;
         dir_ = fs::temp_directory_path() / ("tolltest-" + std::to_string(rd()));
