@@ -18,6 +18,7 @@ constexpr size_t kMaxDepth = 4096;
 // Tables larger than this come only from damaged or hostile files.
 constexpr size_t kMaxFonts = 8192;
 constexpr size_t kMaxColors = 8192;
+constexpr size_t kMaxFontName = 255;  // bytes of UTF-8
 constexpr char32_t kReplacement = 0xFFFD;
 
 enum class Dest {
@@ -319,8 +320,12 @@ void Reader::closeGroup() {
     if (stack_.empty()) return;
     Dest closing = st().dest;
     if (closing == Dest::FontTable) finishFontEntry();
+    // The root's state stays: what is left to finish at the end still needs one.
+    if (stack_.size() == 1) {
+        rootClosed_ = true;
+        return;
+    }
     stack_.pop_back();
-    if (stack_.empty()) rootClosed_ = true;
 }
 
 void Reader::resetCharFormat(State& s) const {
@@ -403,7 +408,7 @@ void Reader::emitUtf8(const std::string& raw) {
             appendText(paragraph_, utf8, currentFormat());
             break;
         case Dest::FontTable:
-            if (entryName_.size() < 256) entryName_ += utf8;
+            if (entryName_.size() < 4 * kMaxFontName) entryName_ += utf8;
             break;
         default:
             break;
@@ -462,6 +467,11 @@ void Reader::finishFontEntry() {
     entryOpen_ = false;
     std::string name = entryName_;
     entryName_.clear();
+    if (name.size() > kMaxFontName) {
+        size_t cut = kMaxFontName;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
     auto notBlank = [](unsigned char c) { return c != ' '; };
     name.erase(name.begin(), std::find_if(name.begin(), name.end(), notBlank));
     name.erase(std::find_if(name.rbegin(), name.rend(), notBlank).base(), name.end());
