@@ -54,7 +54,8 @@ bool writeFileAtomically(const std::string& path,
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(rd()));
-        temp = folder + "/." + base + "." + suffix + ".tmp";
+        // Shortened, so a target name near the length limit still leaves room for ours.
+        temp = folder + "/." + base.substr(0, 64) + "." + suffix + ".tmp";
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }

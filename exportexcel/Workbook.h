@@ -41,8 +41,8 @@ struct Cell {
 };
 
 struct Row {
-    int level = 0;  // outline level, 0 for top-level rows
-    std::vector<Cell> cells;
+    int level = 0;            // outline level, 0 for top-level rows
+    std::vector<Cell> cells;  // by column; cells beyond the columns are not written
 };
 
 struct Workbook {

@@ -189,6 +189,22 @@ TEST_F(ExportExcelDll, IndicatorTreeRoundTrips) {
     EXPECT_EQ(rows[3][10], "0.95");
     EXPECT_EQ(rows[4][10], "007");
     EXPECT_EQ(rows[6][5], "0.500");
+
+    // LibreOffice folds the rows as the tree does: a group below "1" holding one below "1.1".
+    const std::string ods = convertWithLibreOfficeTo(file, "fods", "fods", error);
+    ASSERT_FALSE(ods.empty()) << error;
+    int depth = 0, maxDepth = 0, groups = 0;
+    for (std::size_t at = 0; (at = ods.find("table:table-row-group", at)) != std::string::npos;
+         at += 21) {
+        if (ods[at - 1] == '<') {
+            ++groups;
+            maxDepth = std::max(maxDepth, ++depth);
+        } else if (ods[at - 1] == '/') {
+            --depth;
+        }
+    }
+    EXPECT_EQ(groups, 2);
+    EXPECT_EQ(maxDepth, 2);
 }
 
 TEST_F(ExportExcelDll, RefusedCallsWriteNothing) {

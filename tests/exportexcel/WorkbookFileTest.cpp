@@ -336,11 +336,16 @@ TEST(WorkbookFile, BeyondFormatLimitsFailsAndKeepsOldFile) {
 
 TEST(WorkbookFile, ReplacesTargetAndLeavesNoTemporaryFile) {
     TempDir dir;
-    const fs::path file = dir / "out.xls";
-    writeText(file, "old");
-    const XlrdSheet s = writeAndRead(indicatorBook(), file);
-    EXPECT_EQ(s.nrows, 6);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xls"});
+    // The longest name the file system takes: the temporary name must still fit.
+    const std::string names[] = {"out.xls", std::string(251, 'n') + ".xls"};
+    for (const auto& name : names) {
+        const fs::path file = dir / name;
+        writeText(file, "old");
+        const XlrdSheet s = writeAndRead(indicatorBook(), file);
+        EXPECT_EQ(s.nrows, 6);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
+        fs::remove(file);
+    }
 }
 
 // Folders nothing can be written to, also for root: below a regular file, below a missing

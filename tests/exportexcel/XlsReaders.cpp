@@ -183,27 +183,32 @@ std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::vector<std::string>> convertWithLibreOffice(const fs::path& file,
-                                                             std::string& error) {
+std::string convertWithLibreOfficeTo(const fs::path& file, const std::string& filter,
+                                     const std::string& extension, std::string& error) {
     // A private profile, so no user settings and no other instance interfere.
     static TempDir profile;
     TempDir outDir;
     int code = 0;
     const std::string log =
         runProgram({"/usr/bin/soffice", "-env:UserInstallation=file://" + profile.path().string(),
-                    "--headless", "--norestore", "--nolockcheck", "--convert-to",
-                    "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir",
-                    outDir.path().string(), file.string()},
+                    "--headless", "--norestore", "--nolockcheck", "--convert-to", filter,
+                    "--outdir", outDir.path().string(), file.string()},
                    code);
-    const fs::path csv = outDir / (file.stem().string() + ".csv");
-    std::ifstream in(csv, std::ios::binary);
+    std::ifstream in(outDir / (file.stem().string() + "." + extension), std::ios::binary);
     if (code != 0 || !in) {
         error = "LibreOffice conversion failed (exit " + std::to_string(code) + "): " + log;
         return {};
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    return parseCsv(ss.str());
+    return ss.str();
+}
+
+std::vector<std::vector<std::string>> convertWithLibreOffice(const fs::path& file,
+                                                             std::string& error) {
+    const std::string csv =
+        convertWithLibreOfficeTo(file, "csv:Text - txt - csv (StarCalc):44,34,76,1", "csv", error);
+    return csv.empty() ? std::vector<std::vector<std::string>>{} : parseCsv(csv);
 }
 
 }  // namespace xlstest

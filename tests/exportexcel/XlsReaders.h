@@ -65,6 +65,11 @@ XlrdBook readWithXlrd(const std::filesystem::path& file);
 std::vector<std::vector<std::string>> convertWithLibreOffice(const std::filesystem::path& file,
                                                              std::string& error);
 
+// LibreOffice converts the file with the given filter ("fods", "csv:...") and gives the
+// converted file's content; empty with the reason in error when the conversion failed.
+std::string convertWithLibreOfficeTo(const std::filesystem::path& file, const std::string& filter,
+                                     const std::string& extension, std::string& error);
+
 // Unescapes a field of xls_dump.py.
 std::string unescape(const std::string& s);
 
