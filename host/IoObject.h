@@ -21,10 +21,13 @@ struct TFieldDef {
 
 // Record states given to a record created outside any table.
 constexpr int osDetached = 0;  // a detached copy
+constexpr int osInTable = 1;   // a record of a table (set by the table)
 constexpr int osFromFile = 2;  // read from a file
 
 // Base of all record objects of the data package. A record belongs to at most one
-// table; the table keeps exactly one object per row for its whole life.
+// table; the table keeps exactly one object per row for its whole life. Only the table
+// makes its records (Open, NewObject, InsertCopy): a record created here stays outside
+// any table whatever owner is given, and Save refuses it.
 class HOST_API TIoObject {
 public:
     explicit TIoObject(TIoTable* owner = nullptr, int state = osDetached);

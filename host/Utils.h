@@ -54,7 +54,7 @@ HOST_API void IntToStream(TMemoryStream& stream, int32_t value);
 HOST_API int32_t IntFromStream(TMemoryStream& stream);
 
 // File facts: the last-change time (invalid TDateTime when the file is missing) and
-// the size in bytes (0 when missing).
+// the size in bytes (0 when missing). Folders count as missing; both separators work.
 HOST_API TDateTime GetFileDateTime(const std::string& path);
 HOST_API int64_t GetFileSize(const std::string& path);
 HOST_API bool FileExists(const std::string& path);
@@ -64,6 +64,8 @@ using THandle = void*;
 HOST_API THandle LoadLibrary(const std::string& fullPath);
 HOST_API void* GetProcAddress(THandle library, const std::string& name);
 HOST_API void FreeLibrary(THandle library);
+// Why the last LoadLibrary of this thread failed (the loader's message).
+HOST_API std::string GetLibraryError();
 
 // Opens a file in the program the desktop associates with it (xdg-open, started
 // without a shell). Tests replace the launcher to record the calls.

@@ -1,0 +1,485 @@
+#include "host/IoTable.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "host/HostError.h"
+#include "host/ProjectObjects.h"
+#include "host/Utils.h"
+#include "host/detail/FieldValue.h"
+#include "host/detail/TableImpl.h"
+#include "host/sqlite/Connection.h"
+
+using hostdb::Quote;
+using hostdb::StatementUse;
+
+namespace {
+
+bool ParseStrict(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end && *end == '\0';
+}
+
+// Equality as the database decides it for a bound value against a column of that type.
+bool Matches(const TFieldValue& field, TFieldType type, const TFieldValue& wanted) {
+    if (std::holds_alternative<std::monostate>(wanted)) return false;
+    switch (type) {
+        case TFieldType::Text:
+        case TFieldType::Blob:
+            return FieldToText(field) == FieldToText(wanted);
+        case TFieldType::Integer:
+        case TFieldType::Float: {
+            double have = FieldToFloat(field);
+            if (auto* t = std::get_if<std::string>(&wanted)) {
+                double number = 0;
+                return ParseStrict(*t, number) && number == have;
+            }
+            return FieldToFloat(wanted) == have;
+        }
+    }
+    return false;
+}
+
+std::string TrimBlanks(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    return s.substr(b, e - b);
+}
+
+}  // namespace
+
+// ---- Impl ----
+
+TIoTable::Impl::Impl(TIoTable* self, TTableClass tableClass)
+    : Self(self), Schema(hostdb::SchemaOf(tableClass)) {
+    const std::string table = Quote(Schema.Name);
+    const std::string row = Quote(hostdb::kRowColumn);
+    std::string columns, marks, sets;
+    int n = 0;
+    for (const TFieldDef& field : *Schema.Fields) {
+        ++n;
+        columns += (columns.empty() ? "" : ", ") + Quote(field.Name);
+        marks += (marks.empty() ? "?" : ", ?") + std::to_string(n);
+        sets += (sets.empty() ? "" : ", ") + Quote(field.Name) + " = ?" + std::to_string(n);
+    }
+    LoadSql = "SELECT " + row + ", " + columns + " FROM " + table + " ORDER BY " + row;
+    InsertSql = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
+    UpdateSql =
+        "UPDATE " + table + " SET " + sets + " WHERE " + row + " = ?" + std::to_string(n + 1);
+    DeleteSql = "DELETE FROM " + table + " WHERE " + row + " = ?1";
+}
+
+bool TIoTable::Impl::EnsureOpen() {
+    return Opened || Self->Open();
+}
+
+void TIoTable::Impl::Load() {
+    const auto& fields = *Schema.Fields;
+    std::vector<std::unique_ptr<TIoObject>> loaded;
+    hostdb::Statement& load = Self->Connection->Cached(LoadSql);
+    StatementUse use(load);
+    while (load.Step()) {
+        auto object = Self->CreateRecord();
+        for (size_t i = 0; i < fields.size(); ++i)
+            object->SetField(i, load.Column(static_cast<int>(i + 1), fields[i].Type));
+        TSqliteTable::Attach(*object, Self, load.Int(0));
+        loaded.push_back(std::move(object));
+    }
+    Objects = std::move(loaded);
+    Stored = Objects.size();
+    Cursor = 0;
+}
+
+int TIoTable::Impl::IndexOfRow(int64_t row) const {
+    auto begin = Objects.begin();
+    auto end = Objects.begin() + static_cast<ptrdiff_t>(Stored);
+    auto found = std::lower_bound(
+        begin, end, row, [](const auto& object, int64_t value) { return object->RowId() < value; });
+    if (found == end || (*found)->RowId() != row) return -1;
+    return static_cast<int>(found - begin);
+}
+
+int TIoTable::Impl::IndexOf(const TIoObject* object) const {
+    if (!object || object->Owner() != Self) return -1;
+    if (object->RowId() > 0) {
+        int index = IndexOfRow(object->RowId());
+        return index >= 0 && Objects[static_cast<size_t>(index)].get() == object ? index : -1;
+    }
+    for (size_t i = Stored; i < Objects.size(); ++i)
+        if (Objects[i].get() == object) return static_cast<int>(i);
+    return -1;
+}
+
+TIoObject* TIoTable::Impl::FindFirst(const std::vector<int>& fields,
+                                     const std::vector<TFieldValue>& values, size_t* index) {
+    const auto& defs = *Schema.Fields;
+    auto matches = [&](const TIoObject& object) {
+        for (size_t k = 0; k < fields.size(); ++k) {
+            size_t f = static_cast<size_t>(fields[k]);
+            if (!Matches(object.GetField(f), defs[f].Type, values[k])) return false;
+        }
+        return true;
+    };
+    size_t first = 0;
+    if (Self->Connection) {
+        // Stored records are found through the table's indexes, by bound values.
+        std::string sql =
+            "SELECT " + Quote(hostdb::kRowColumn) + " FROM " + Quote(Schema.Name) + " WHERE ";
+        for (size_t k = 0; k < fields.size(); ++k)
+            sql += (k ? " AND " : "") + Quote(defs[static_cast<size_t>(fields[k])].Name) + " = ?" +
+                   std::to_string(k + 1);
+        sql += " ORDER BY " + Quote(hostdb::kRowColumn);
+        hostdb::Statement& query = Self->Connection->Cached(sql);
+        StatementUse use(query);
+        for (size_t k = 0; k < values.size(); ++k) query.Bind(static_cast<int>(k + 1), values[k]);
+        while (query.Step()) {
+            int found = IndexOfRow(query.Int(0));
+            if (found < 0) continue;
+            if (index) *index = static_cast<size_t>(found);
+            return Objects[static_cast<size_t>(found)].get();
+        }
+        first = Stored;  // records not stored yet are only in memory
+    }
+    for (size_t i = first; i < Objects.size(); ++i) {
+        if (matches(*Objects[i])) {
+            if (index) *index = i;
+            return Objects[i].get();
+        }
+    }
+    return nullptr;
+}
+
+int64_t TIoTable::Impl::InsertRow(const TIoObject& object) {
+    const auto& defs = *Schema.Fields;
+    hostdb::Statement& insert = Self->Connection->Cached(InsertSql);
+    StatementUse use(insert);
+    for (size_t i = 0; i < defs.size(); ++i)
+        insert.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
+    insert.Step();
+    return sqlite3_last_insert_rowid(Self->Connection->Db());
+}
+
+bool TIoTable::Impl::UpdateRow(const TIoObject& object) {
+    const auto& defs = *Schema.Fields;
+    hostdb::Statement& update = Self->Connection->Cached(UpdateSql);
+    StatementUse use(update);
+    for (size_t i = 0; i < defs.size(); ++i)
+        update.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
+    update.BindInt(static_cast<int>(defs.size() + 1), object.RowId());
+    update.Step();
+    return sqlite3_changes(Self->Connection->Db()) == 1;
+}
+
+void TIoTable::Impl::DeleteRow(int64_t row) {
+    hostdb::Statement& remove = Self->Connection->Cached(DeleteSql);
+    StatementUse use(remove);
+    remove.BindInt(1, row);
+    remove.Step();
+}
+
+void TIoTable::Impl::InsertAt(size_t index, std::unique_ptr<TIoObject> object) {
+    Objects.insert(Objects.begin() + static_cast<ptrdiff_t>(index), std::move(object));
+    if (Cursor >= index) ++Cursor;
+}
+
+void TIoTable::Impl::DetachAt(size_t index) {
+    std::unique_ptr<TIoObject> object = std::move(Objects[index]);
+    Objects.erase(Objects.begin() + static_cast<ptrdiff_t>(index));
+    if (index < Stored) --Stored;
+    if (Cursor > index) --Cursor;
+    TSqliteTable::Detach(*object);
+    Removed.push_back(std::move(object));
+}
+
+void TIoTable::Impl::MoveTo(size_t from, size_t to) {
+    if (from == to) return;
+    auto begin = Objects.begin();
+    if (to < from) {
+        std::rotate(begin + static_cast<ptrdiff_t>(to), begin + static_cast<ptrdiff_t>(from),
+                    begin + static_cast<ptrdiff_t>(from + 1));
+        if (Cursor == from)
+            Cursor = to;
+        else if (Cursor >= to && Cursor < from)
+            ++Cursor;
+    }
+}
+
+void TIoTable::Impl::PushSnapshot() {
+    std::vector<SavedRecord> saved;
+    saved.reserve(Objects.size());
+    const size_t count = Schema.Fields->size();
+    for (const auto& object : Objects) {
+        SavedRecord record{object.get(), object->RowId(), {}};
+        record.Values.reserve(count);
+        for (size_t i = 0; i < count; ++i) record.Values.push_back(object->GetField(i));
+        saved.push_back(std::move(record));
+    }
+    Snapshots.push_back(std::move(saved));
+}
+
+void TIoTable::Impl::DropSnapshot() {
+    if (!Snapshots.empty()) Snapshots.pop_back();
+}
+
+void TIoTable::Impl::RestoreSnapshot() {
+    if (Snapshots.empty()) return;
+    std::vector<SavedRecord> saved = std::move(Snapshots.back());
+    Snapshots.pop_back();
+
+    std::unordered_map<TIoObject*, std::unique_ptr<TIoObject>> pool;
+    for (auto& object : Objects) pool.emplace(object.get(), std::move(object));
+    for (auto& object : Removed) pool.emplace(object.get(), std::move(object));
+    Objects.clear();
+    Removed.clear();
+    Stored = 0;
+    for (SavedRecord& record : saved) {
+        auto found = pool.find(record.Object);
+        if (found == pool.end()) continue;
+        std::unique_ptr<TIoObject> object = std::move(found->second);
+        pool.erase(found);
+        for (size_t i = 0; i < record.Values.size(); ++i) object->SetField(i, record.Values[i]);
+        TSqliteTable::Attach(*object, Self, record.Row);
+        if (record.Row > 0) ++Stored;
+        Objects.push_back(std::move(object));
+    }
+    // Whatever joined the table during the transaction leaves it again.
+    for (auto& entry : pool) {
+        TSqliteTable::Detach(*entry.second);
+        Removed.push_back(std::move(entry.second));
+    }
+    Cursor = std::min(Cursor, Objects.size());
+}
+
+void TIoTable::Impl::Disconnect() {
+    Self->Connection = nullptr;
+    Registered = nullptr;
+    Snapshots.clear();
+}
+
+// ---- TIoTable ----
+
+TIoTable::TIoTable(TIoModule* module, TTableClass tableClass)
+    : Data(std::make_unique<Impl>(this, tableClass)), Owner(module), Class(tableClass) {}
+
+TIoTable::~TIoTable() {
+    if (Data->Registered) Data->Registered->Detach(Data.get());
+}
+
+const std::vector<TFieldDef>& TIoTable::FieldDefs() const {
+    return *Data->Schema.Fields;
+}
+
+std::unique_ptr<TIoObject> TIoTable::CreateRecord() const {
+    switch (Class) {
+        case TTableClass::BaseInfo:
+            return std::make_unique<TBaseInfo>();
+        case TTableClass::ExtraValue:
+            return std::make_unique<TExtraValue>();
+        case TTableClass::BQItem:
+            return std::make_unique<TBQItem>();
+        case TTableClass::Project:
+            return std::make_unique<TProject>();
+    }
+    return nullptr;
+}
+
+int TIoTable::GetRecordCount() {
+    Data->EnsureOpen();
+    return static_cast<int>(Data->Objects.size());
+}
+
+bool TIoTable::IsOpen() const {
+    return Data->Opened;
+}
+
+TIoObject* TIoTable::GetCurObject() {
+    Data->EnsureOpen();
+    return Data->Cursor < Data->Objects.size() ? Data->Objects[Data->Cursor].get() : nullptr;
+}
+
+bool TIoTable::Open() {
+    if (Data->Opened) return true;
+    if (!Connection) return false;
+    Data->Load();
+    Data->Opened = true;
+    Data->Registered = Connection;
+    Connection->Attach(Data.get());
+    // Opened inside a transaction: a rollback brings back what was just read.
+    for (int level = 0; level < Connection->Depth(); ++level) Data->PushSnapshot();
+    return true;
+}
+
+TIoObject* TIoTable::NewObject(const std::string& key) {
+    if (!Data->EnsureOpen()) return nullptr;
+    auto object = CreateRecord();
+    if (Class == TTableClass::ExtraValue) static_cast<TExtraValue&>(*object).Key = key;
+    TSqliteTable::Attach(*object, this, 0);
+    TIoObject* result = object.get();
+    Data->InsertAt(Data->Objects.size(), std::move(object));
+    return result;
+}
+
+TIoObject* TIoTable::InsertCopy(const TIoObject& source, int /*action*/) {
+    if (!Data->EnsureOpen() || !Connection) return nullptr;
+    auto object = CreateRecord();
+    object->Assign(source);
+    int64_t row = Data->InsertRow(*object);
+    TSqliteTable::Attach(*object, this, row);
+    TIoObject* result = object.get();
+    Data->InsertAt(Data->Stored, std::move(object));
+    ++Data->Stored;
+    return result;
+}
+
+bool TIoTable::SaveObject(TIoObject* object) {
+    if (!Connection || !Data->Opened) return false;
+    int index = Data->IndexOf(object);
+    if (index < 0) return false;
+    if (object->RowId() > 0) return Data->UpdateRow(*object);
+    int64_t row = Data->InsertRow(*object);
+    TSqliteTable::SetRow(*object, row);
+    // A new row has the highest key: it follows the stored records.
+    Data->MoveTo(static_cast<size_t>(index), Data->Stored);
+    ++Data->Stored;
+    return true;
+}
+
+bool TIoTable::DeleteObject(TIoObject* object, int /*action*/) {
+    int index = Data->IndexOf(object);
+    if (index < 0) return false;
+    if (object->RowId() > 0) {
+        if (!Connection) return false;
+        Data->DeleteRow(object->RowId());
+    }
+    Data->DetachAt(static_cast<size_t>(index));
+    return true;
+}
+
+int TIoTable::DeleteWhere(const std::string& condition) {
+    if (!Data->EnsureOpen() || !Connection) return 0;
+    std::vector<int64_t> rows;
+    if (!Connection->SelectRows(Data->Schema.Name, condition, rows))
+        throw EHostError(Connection->LastError());
+    if (rows.empty()) return 0;
+    {
+        hostdb::AtomicChange change(Connection->Db());
+        for (int64_t row : rows) Data->DeleteRow(row);
+        change.Done();
+    }
+    for (int64_t row : rows) {
+        int index = Data->IndexOfRow(row);
+        if (index >= 0) Data->DetachAt(static_cast<size_t>(index));
+    }
+    return static_cast<int>(rows.size());
+}
+
+TIoObject* TIoTable::FindObject(const std::string& key) {
+    if (!Data->EnsureOpen()) return nullptr;
+    const char* field = Class == TTableClass::ExtraValue ? "Key" : "ID";
+    int index = hostdetail::FindField(FieldDefs(), field);
+    return Data->FindFirst({index}, {key}, nullptr);
+}
+
+bool TIoTable::Eof() const {
+    return Data->Cursor >= Data->Objects.size();
+}
+
+void TIoTable::MoveFirst() {
+    Data->EnsureOpen();
+    Data->Cursor = 0;
+}
+
+void TIoTable::MoveNext() {
+    if (Data->Cursor < Data->Objects.size()) ++Data->Cursor;
+}
+
+bool TIoTable::SelectObjects(const std::string& condition, TIoObjectArray& result) {
+    result.Clear();
+    if (!Data->EnsureOpen() || !Connection) return false;
+    std::vector<int64_t> rows;
+    if (!Connection->SelectRows(Data->Schema.Name, condition, rows)) return false;
+    for (int64_t row : rows) {
+        int index = Data->IndexOfRow(row);
+        if (index >= 0) result.Add(Data->Objects[static_cast<size_t>(index)].get());
+    }
+    return true;
+}
+
+bool TIoTable::Locate(const std::string& fields, const std::vector<TFieldValue>& values,
+                      int /*options*/) {
+    if (!Data->EnsureOpen()) return false;
+    std::vector<int> indexes;
+    size_t start = 0;
+    while (start <= fields.size()) {
+        size_t end = fields.find(';', start);
+        if (end == std::string::npos) end = fields.size();
+        int index =
+            hostdetail::FindField(FieldDefs(), TrimBlanks(fields.substr(start, end - start)));
+        if (index < 0) return false;  // not a column of this table
+        indexes.push_back(index);
+        start = end + 1;
+    }
+    if (indexes.empty() || indexes.size() != values.size()) return false;
+    size_t found = 0;
+    if (!Data->FindFirst(indexes, values, &found)) return false;
+    Data->Cursor = found;
+    return true;
+}
+
+// ---- TBaseInfoTable ----
+
+namespace {
+int BaseInfoField(const char* name) {
+    return hostdetail::FindField(TBaseInfo::FieldDefs(), name);
+}
+}  // namespace
+
+std::string TBaseInfoTable::GetInfo(const std::string& code) {
+    if (!Data->EnsureOpen()) return {};
+    auto* item = static_cast<TBaseInfo*>(Data->FindFirst({BaseInfoField("Code")}, {code}, nullptr));
+    return item ? item->Content : std::string();
+}
+
+std::string TBaseInfoTable::GetInfo(const std::string& code, int group) {
+    if (!Data->EnsureOpen()) return {};
+    auto* item = static_cast<TBaseInfo*>(Data->FindFirst(
+        {BaseInfoField("Code"), BaseInfoField("GroupNo")}, {code, int64_t{group}}, nullptr));
+    return item ? item->Content : std::string();
+}
+
+namespace {
+// The item gets an identifier and sits at the top level, like every other item.
+TBaseInfo* NewItem(TBaseInfoTable& table, const std::string& code) {
+    auto* item = static_cast<TBaseInfo*>(table.NewObject(""));
+    if (!item) return nullptr;
+    item->ID = GenLiteGUID();
+    item->PARENTID = "-1";
+    item->Code = code;
+    return item;
+}
+}  // namespace
+
+bool TBaseInfoTable::SetInfo(const std::string& code, const std::string& text) {
+    if (!Connection || !Data->EnsureOpen()) return false;
+    auto* item = static_cast<TBaseInfo*>(Data->FindFirst({BaseInfoField("Code")}, {code}, nullptr));
+    if (!item) item = NewItem(*this, code);
+    if (!item) return false;
+    item->Content = text;
+    return item->Save(0);
+}
+
+bool TBaseInfoTable::SetInfo(const std::string& code, int group, const std::string& text) {
+    if (!Connection || !Data->EnsureOpen()) return false;
+    auto* item = static_cast<TBaseInfo*>(Data->FindFirst(
+        {BaseInfoField("Code"), BaseInfoField("GroupNo")}, {code, int64_t{group}}, nullptr));
+    if (!item) {
+        item = NewItem(*this, code);
+        if (!item) return false;
+        item->GroupNo = group;
+    }
+    item->Content = text;
+    return item->Save(0);
+}

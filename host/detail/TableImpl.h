@@ -1,0 +1,67 @@
+#pragma once
+// The inside of a table: its record objects, cursor and transaction snapshots.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/IoTable.h"
+#include "host/sqlite/Schema.h"
+
+// Reaches the record's host-only bookkeeping (a friend of TIoObject).
+class TSqliteTable {
+public:
+    static void Attach(TIoObject& object, TIoTable* table, int64_t row) {
+        object.OwnerTable = table;
+        object.Row = row;
+        object.ObjectState = osInTable;
+    }
+    static void SetRow(TIoObject& object, int64_t row) { object.Row = row; }
+    static void Detach(TIoObject& object) {
+        object.OwnerTable = nullptr;
+        object.Row = 0;
+        object.ObjectState = osDetached;
+    }
+};
+
+struct TIoTable::Impl {
+    Impl(TIoTable* self, TTableClass tableClass);
+
+    TIoTable* Self;
+    const hostdb::TableSchema& Schema;
+    TIoConnection* Registered = nullptr;  // the connection whose transactions we follow
+    bool Opened = false;
+    // Stored records in row order, then records from NewObject not stored yet.
+    std::vector<std::unique_ptr<TIoObject>> Objects;
+    size_t Stored = 0;
+    // Records removed from the table: detached, kept alive until the table goes.
+    std::vector<std::unique_ptr<TIoObject>> Removed;
+    size_t Cursor = 0;
+
+    struct SavedRecord {
+        TIoObject* Object;
+        int64_t Row;
+        std::vector<TFieldValue> Values;
+    };
+    std::vector<std::vector<SavedRecord>> Snapshots;  // one per open transaction level
+
+    std::string LoadSql, InsertSql, UpdateSql, DeleteSql;
+
+    bool EnsureOpen();
+    void Load();
+    int IndexOfRow(int64_t row) const;
+    int IndexOf(const TIoObject* object) const;
+    // First record in table order whose fields equal the values; index set when found.
+    TIoObject* FindFirst(const std::vector<int>& fields, const std::vector<TFieldValue>& values,
+                         size_t* index);
+    int64_t InsertRow(const TIoObject& object);
+    bool UpdateRow(const TIoObject& object);
+    void DeleteRow(int64_t row);
+    void InsertAt(size_t index, std::unique_ptr<TIoObject> object);
+    void DetachAt(size_t index);
+    void MoveTo(size_t from, size_t to);
+
+    void PushSnapshot();
+    void DropSnapshot();
+    void RestoreSnapshot();
+    void Disconnect();
+};

@@ -1,0 +1,144 @@
+#include "host/sqlite/Schema.h"
+
+#include <set>
+
+#include "host/BaseInfo.h"
+#include "host/HostError.h"
+#include "host/ProjectObjects.h"
+#include "host/detail/FieldValue.h"
+#include "host/sqlite/Sqlite.h"
+
+namespace hostdb {
+namespace {
+
+constexpr const char* kMetaTable = "DocumentMeta";
+constexpr const char* kFormatName = "BaseInfo document";
+
+const char* ColumnType(TFieldType type) {
+    switch (type) {
+        case TFieldType::Text:
+            return "TEXT NOT NULL DEFAULT ''";
+        case TFieldType::Integer:
+            return "INTEGER NOT NULL DEFAULT 0";
+        case TFieldType::Float:
+            return "REAL NOT NULL DEFAULT 0";
+        case TFieldType::Blob:
+            return "BLOB NOT NULL DEFAULT x''";
+    }
+    return "";
+}
+
+std::string CreateTableSql(const TableSchema& table) {
+    std::string sql =
+        "CREATE TABLE " + Quote(table.Name) + " (" + Quote(kRowColumn) + " INTEGER PRIMARY KEY";
+    for (const TFieldDef& field : *table.Fields)
+        sql += ", " + Quote(field.Name) + " " + ColumnType(field.Type);
+    return sql + ")";
+}
+
+}  // namespace
+
+const std::vector<TableSchema>& AllTables() {
+    static const std::vector<TableSchema> tables = {
+        {TTableClass::BaseInfo,
+         "BaseInfo",
+         &TBaseInfo::FieldDefs(),
+         {{"Code"}, {"PARENTID", "GroupNo"}}},
+        {TTableClass::ExtraValue, "ExtraValue", &TExtraValue::FieldDefs(), {{"Key"}}},
+        {TTableClass::BQItem, "BQItem", &TBQItem::FieldDefs(), {{"ID"}}},
+        {TTableClass::Project, "Project", &TProject::FieldDefs(), {{"ID"}}},
+    };
+    return tables;
+}
+
+const TableSchema& SchemaOf(TTableClass tableClass) {
+    for (const TableSchema& table : AllTables())
+        if (table.Class == tableClass) return table;
+    throw EHostError("unknown table class");
+}
+
+void CreateSchema(sqlite3* db) {
+    Exec(db, std::string("CREATE TABLE ") + kMetaTable +
+                 " (Name TEXT PRIMARY KEY, Value TEXT NOT NULL)");
+    {
+        Statement meta(db, std::string("INSERT INTO ") + kMetaTable + " VALUES (?, ?)");
+        meta.Bind(1, std::string("Format"));
+        meta.Bind(2, std::string(kFormatName));
+        meta.Step();
+        meta.Reset();
+        meta.Bind(1, std::string("SchemaVersion"));
+        meta.Bind(2, std::to_string(kSchemaVersion));
+        meta.Step();
+    }
+    for (const TableSchema& table : AllTables()) {
+        Exec(db, CreateTableSql(table));
+        for (const auto& columns : table.Indexes) {
+            std::string name = std::string(table.Name);
+            std::string list;
+            for (const char* column : columns) {
+                name += std::string("_") + column;
+                list += (list.empty() ? "" : ", ") + Quote(column);
+            }
+            Exec(db, "CREATE INDEX " + Quote("ix_" + name) + " ON " + Quote(table.Name) + " (" +
+                         list + ")");
+        }
+    }
+}
+
+int CheckSchema(sqlite3* db) {
+    sqlite3_stmt* raw = nullptr;
+    std::string sql = std::string("SELECT Name, Value FROM ") + kMetaTable;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+    StmtHandle stmt(raw);
+    if (rc != SQLITE_OK) {
+        int code = rc & 0xff;
+        if (code == SQLITE_ERROR) throw EHostError("not a BaseInfo document");
+        Fail(db, rc, "");
+    }
+    std::string format;
+    std::string version;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+        const char* value = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+        if (!name || !value) continue;
+        if (std::string(name) == "Format") format = value;
+        if (std::string(name) == "SchemaVersion") version = value;
+    }
+    if (rc != SQLITE_DONE) Fail(db, rc, "");
+    if (format != kFormatName) throw EHostError("not a BaseInfo document");
+    int stored = static_cast<int>(FieldToInt(version));
+    if (stored <= 0) throw EHostError("the document is damaged: no schema version");
+    if (stored > kSchemaVersion)
+        throw EHostError("the document was made by a newer version (schema " +
+                         std::to_string(stored) + ", this program reads up to " +
+                         std::to_string(kSchemaVersion) + ")");
+
+    for (const TableSchema& table : AllTables()) {
+        Statement info(db, "SELECT name FROM pragma_table_info(?)");
+        info.Bind(1, std::string(table.Name));
+        std::set<std::string> columns;
+        while (info.Step()) columns.insert(hostdetail::FoldCase(info.Text(0)));
+        if (columns.empty())
+            throw EHostError(std::string("the document is damaged: table ") + table.Name +
+                             " is missing");
+        std::vector<std::string> wanted = {kRowColumn};
+        for (const TFieldDef& field : *table.Fields) wanted.push_back(field.Name);
+        for (const std::string& column : wanted)
+            if (!columns.count(hostdetail::FoldCase(column)))
+                throw EHostError(std::string("the document is damaged: table ") + table.Name +
+                                 " has no column " + column);
+    }
+    return stored;
+}
+
+void UpgradeSchema(sqlite3* db, int fromVersion) {
+    // Version 1 is the first; later versions add their steps here, oldest first.
+    if (fromVersion < kSchemaVersion) {
+        Statement update(db, std::string("UPDATE ") + kMetaTable +
+                                 " SET Value = ? WHERE Name = 'SchemaVersion'");
+        update.Bind(1, std::to_string(kSchemaVersion));
+        update.Step();
+    }
+}
+
+}  // namespace hostdb

@@ -1,0 +1,66 @@
+#pragma once
+// Thin RAII layer over the SQLite C API, private to the host runtime.
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include "host/IoObject.h"
+#include "host/Variant.h"
+
+namespace hostdb {
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// A message for the caller: locked, damaged, or what the database said.
+std::string Describe(sqlite3* db, int rc);
+// Throws EHostError with the description of rc.
+[[noreturn]] void Fail(sqlite3* db, int rc, const std::string& context);
+
+// Runs statements without results; throws EHostError on failure.
+void Exec(sqlite3* db, const std::string& sql);
+
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql);  // throws EHostError
+    Statement(sqlite3* db, StmtHandle stmt) : Db(db), Stmt(std::move(stmt)) {}
+
+    void Bind(int index, const TFieldValue& value);
+    void BindAs(int index, const TFieldValue& value, TFieldType type);
+    void BindInt(int index, int64_t value);
+    // Returns true while there is a row; throws EHostError on failure.
+    bool Step();
+    void Reset();
+
+    int64_t Int(int column) const { return sqlite3_column_int64(Stmt.get(), column); }
+    std::string Text(int column) const;
+    TFieldValue Column(int column, TFieldType type) const;
+
+private:
+    sqlite3* Db;
+    StmtHandle Stmt;
+};
+
+// Resets a cached statement when the scope ends, also when an error passes through.
+class StatementUse {
+public:
+    explicit StatementUse(Statement& statement) : S(statement) {}
+    ~StatementUse() { S.Reset(); }
+    Statement* operator->() { return &S; }
+
+private:
+    Statement& S;
+};
+
+// Double-quoted SQL identifier.
+std::string Quote(const std::string& name);
+
+}  // namespace hostdb

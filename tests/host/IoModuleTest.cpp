@@ -1,0 +1,241 @@
+// Opening documents: new, good, bad, locked; transactions.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "host/HostError.h"
+#include "host/IoModule.h"
+#include "tests/support/DocumentBuilder.h"
+#include "tests/support/TempDir.h"
+
+using testsupport::TDocumentBuilder;
+using testsupport::TItemSpec;
+using testsupport::TTempDir;
+
+namespace {
+
+void RunSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+std::string ErrorOpening(const std::string& path, bool create = false) {
+    try {
+        TIoModule::OpenDocument(path, create);
+    } catch (const EHostError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+std::string BuildDocument(const TTempDir& dir, const std::string& name, int items) {
+    std::vector<TItemSpec> specs;
+    for (int i = 0; i < items; ++i)
+        specs.push_back({.Code = "C" + std::to_string(i), .Content = std::string(200, 'x')});
+    return TDocumentBuilder(dir.File(name)).Items(specs).Build();
+}
+
+TEST(IoModuleTest, CreatesANewDocumentAndOpensItAgain) {
+    TTempDir dir;
+    std::string path = dir.File("new.db");
+    EXPECT_NE(ErrorOpening(path).find("does not exist"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        auto doc = TIoModule::OpenDocument(path, true);
+        EXPECT_EQ(doc->GetDBFile(), path);
+        EXPECT_GE(doc->SchemaVersion(), 1);
+        EXPECT_TRUE(doc->BaseInfoTable()->SetInfo("YSMC", "名称"));
+        for (TTableClass c : {TTableClass::BaseInfo, TTableClass::ExtraValue, TTableClass::BQItem,
+                              TTableClass::Project}) {
+            ASSERT_NE(doc->GetIoTable(c), nullptr);
+            EXPECT_TRUE(doc->GetIoTable(c)->Open());
+            EXPECT_EQ(doc->GetIoTable(c)->TableClass(), c);
+        }
+    }
+    auto doc = TIoModule::OpenDocument(path);
+    EXPECT_EQ(doc->BaseInfoTable()->GetInfo("YSMC"), "名称");
+
+    // A relative name gives the full path.
+    auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    auto relative = TIoModule::OpenDocument("new.db");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(relative->GetDBFile(), path);
+}
+
+TEST(IoModuleTest, BadFilesGiveAClearErrorAndStayUnchanged) {
+    TTempDir dir;
+    std::string good = BuildDocument(dir, "good.db", 200);
+    std::string bytes = TTempDir::Read(good);
+    ASSERT_GT(bytes.size(), 8192u);
+
+    std::string corrupt = bytes;
+    for (size_t i = 4096 + 8; i < 4096 * 2; ++i) corrupt[i] = static_cast<char>(i * 7);
+    std::string random(8192, '\0');
+    for (size_t i = 0; i < random.size(); ++i) random[i] = static_cast<char>(i * 131 + 17);
+
+    struct Case {
+        std::string name, content, message;
+    };
+    const std::vector<Case> cases = {
+        {"empty.db", "", "not an SQLite database"},
+        {"text.db", "YSMC=预算\n", "not an SQLite database"},
+        {"random.db", random, "not an SQLite database"},
+        {"header-only.db", std::string("SQLite format 3\0", 16) + random, "damaged"},
+        {"corrupt.db", corrupt, "damaged"},
+        {"truncated.db", bytes.substr(0, bytes.size() / 2), "damaged"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.Write(c.name, c.content);
+        std::string message = ErrorOpening(path, true);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find(path), std::string::npos) << c.name;
+        EXPECT_EQ(TTempDir::Read(path), c.content) << c.name;
+    }
+    EXPECT_NE(ErrorOpening(dir.Path()).find("folder"), std::string::npos);
+    EXPECT_NE(ErrorOpening("").find("no document"), std::string::npos);
+}
+
+TEST(IoModuleTest, ForeignAndNewerDatabasesAreRefused) {
+    TTempDir dir;
+    std::string foreign = dir.File("foreign.db");
+    RunSql(foreign, "CREATE TABLE t(x); INSERT INTO t VALUES (1);");
+    std::string before = TTempDir::Read(foreign);
+    EXPECT_NE(ErrorOpening(foreign).find("not a BaseInfo document"), std::string::npos);
+    EXPECT_EQ(TTempDir::Read(foreign), before);
+
+    std::string newer = BuildDocument(dir, "newer.db", 3);
+    RunSql(newer, "UPDATE DocumentMeta SET Value = '999' WHERE Name = 'SchemaVersion'");
+    before = TTempDir::Read(newer);
+    EXPECT_NE(ErrorOpening(newer).find("newer version"), std::string::npos);
+    EXPECT_EQ(TTempDir::Read(newer), before);
+
+    std::string missingColumn = BuildDocument(dir, "nocol.db", 3);
+    RunSql(missingColumn, "ALTER TABLE BaseInfo DROP COLUMN Flag");
+    EXPECT_NE(ErrorOpening(missingColumn).find("no column Flag"), std::string::npos);
+}
+
+TEST(IoModuleTest, ALockedDocumentIsRefusedClearly) {
+    TTempDir dir;
+    std::string path = BuildDocument(dir, "locked.db", 3);
+    std::string before = TTempDir::Read(path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE BaseInfo SET Content = 'x';", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_NE(ErrorOpening(path).find("locked"), std::string::npos);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(TTempDir::Read(path), before);
+    EXPECT_NO_THROW(TIoModule::OpenDocument(path));
+}
+
+class TransactionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Path = Dir.File("tx.db");
+        Doc = TDocumentBuilder(Path)
+                  .Items({{.Code = "A", .Content = "a", .ID = "1"},
+                          {.Code = "B", .Content = "b", .ID = "2"},
+                          {.Code = "C", .Content = "c", .ID = "3"}})
+                  .Open();
+        Table = Doc->BaseInfoTable();
+    }
+    TBaseInfo* Item(const std::string& id) {
+        return static_cast<TBaseInfo*>(Table->FindObject(id));
+    }
+
+    TTempDir Dir;
+    std::string Path;
+    std::unique_ptr<TIoModule> Doc;
+    TBaseInfoTable* Table = nullptr;
+};
+
+TEST_F(TransactionTest, RollbackBringsBackTheDocumentAndTheObjects) {
+    TBaseInfo* a = Item("1");
+    TBaseInfo* b = Item("2");
+    Doc->StartTransaction();
+    EXPECT_TRUE(Doc->InTransaction());
+    a->Content = "changed";
+    a->Save(0);
+    b->Name = "unsaved edit";
+    Table->DeleteObject(b, 0);
+    EXPECT_EQ(Table->DeleteWhere("Code = 'C'"), 1);
+    auto* created = static_cast<TBaseInfo*>(Table->NewObject(""));
+    created->ID = "4";
+    created->Save(0);
+    TIoObject* copied = Table->InsertCopy(*testsupport::MakeItem({.Code = "D", .ID = "5"}), 0);
+    EXPECT_EQ(Table->GetRecordCount(), 3);
+    Doc->Rollback();
+    EXPECT_FALSE(Doc->InTransaction());
+
+    EXPECT_EQ(a->Content, "a");
+    EXPECT_EQ(b->Name, "");
+    EXPECT_FALSE(b->Detached());
+    EXPECT_EQ(Item("2"), b);
+    EXPECT_EQ(Table->GetInfo("C"), "c");
+    EXPECT_TRUE(created->Detached());
+    EXPECT_TRUE(copied->Detached());
+    EXPECT_EQ(Table->FindObject("4"), nullptr);
+    std::vector<std::string> order;
+    for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
+        order.push_back(static_cast<TBaseInfo*>(Table->GetCurObject())->ID);
+    EXPECT_EQ(order, (std::vector<std::string>{"1", "2", "3"}));
+    // The restored objects are the stored rows again.
+    b->Content = "after";
+    EXPECT_TRUE(b->Save(0));
+
+    Doc.reset();
+    Doc = TIoModule::OpenDocument(Path);
+    Table = Doc->BaseInfoTable();
+    EXPECT_EQ(Table->GetRecordCount(), 3);
+    EXPECT_EQ(Table->GetInfo("A"), "a");
+    EXPECT_EQ(Table->GetInfo("B"), "after");
+}
+
+TEST_F(TransactionTest, CommitKeepsAndNestedRollbackUndoesOnlyItsPart) {
+    Item("1")->Content = "outer";
+    {
+        TIoTransaction outer(Doc.get());
+        Item("1")->Save(0);
+        {
+            TIoTransaction inner(Doc.get());
+            Item("2")->Content = "inner";
+            Item("2")->Save(0);
+            Table->DeleteObject(Item("3"), 0);
+        }  // no commit: undone
+        EXPECT_EQ(Item("2")->Content, "b");
+        EXPECT_NE(Item("3"), nullptr);
+        outer.Commit();
+    }
+    EXPECT_FALSE(Doc->InTransaction());
+    Doc.reset();
+    Doc = TIoModule::OpenDocument(Path);
+    Table = Doc->BaseInfoTable();
+    EXPECT_EQ(Table->GetInfo("A"), "outer");
+    EXPECT_EQ(Table->GetInfo("B"), "b");
+    EXPECT_EQ(Table->GetRecordCount(), 3);
+}
+
+TEST_F(TransactionTest, ATableOpenedInsideATransactionIsRestoredToWhatItRead) {
+    TIoTable* extras = Doc->ExtraValueTable();
+    Doc->StartTransaction();
+    auto* value = static_cast<TExtraValue*>(extras->NewObject("K"));
+    value->Value = "v";
+    value->Save(0);
+    Doc->Rollback();
+    EXPECT_TRUE(value->Detached());
+    EXPECT_EQ(extras->GetRecordCount(), 0);
+    EXPECT_THROW(Doc->Commit(), EHostError);
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+// Table operations against a real document file.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "host/HostError.h"
+#include "host/IoModule.h"
+#include "host/IoTable.h"
+#include "tests/support/DocumentBuilder.h"
+#include "tests/support/TempDir.h"
+
+using testsupport::TDocumentBuilder;
+using testsupport::TItemSpec;
+using testsupport::TTempDir;
+
+namespace {
+
+std::vector<TItemSpec> SampleItems() {
+    return {
+        {.Code = "YSMC",
+         .Content = "某路预算",
+         .GroupNo = 1,
+         .Name = "预算名称",
+         .ID = "A",
+         .SEQ = 1},
+        {.Code = "DQLB",
+         .Content = "二类地区",
+         .GroupNo = 1,
+         .Name = "地区类别",
+         .ID = "B",
+         .SEQ = 3},
+        {.Code = "DQLB", .Content = "second", .GroupNo = 2, .Name = "地区", .ID = "C", .SEQ = 1},
+        {.Code = "ysmc",
+         .Content = "lower",
+         .GroupNo = 1,
+         .Name = "child",
+         .ID = "D",
+         .PARENTID = "A",
+         .SEQ = 2},
+        {.Code = "BA10",
+         .GroupNo = 0,
+         .Name = "备案10",
+         .ID = "E",
+         .SEQ = 1,
+         .RECORDID = "Record10"},
+        {.Code = "BA9", .GroupNo = 2, .Name = "备案9", .ID = "F", .SEQ = 1, .RECORDID = "Record9"},
+        {.Code = "BA3",
+         .GroupNo = 1,
+         .Name = "lower record",
+         .ID = "G",
+         .SEQ = 2,
+         .RECORDID = "record3"},
+        {.Code = "", .GroupNo = 1, .Name = "heading", .ID = "H", .SEQ = 0},
+        {.Code = "Q1", .GroupNo = 1, .Name = "", .ID = "I", .PARENTID = "O'B", .SEQ = 5},
+        {.Code = "Q2",
+         .GroupNo = 1,
+         .Name = "quoted child",
+         .ID = "J",
+         .PARENTID = "O'B",
+         .SEQ = 4},
+    };
+}
+
+std::vector<std::string> Ids(const TIoObjectArray& records) {
+    std::vector<std::string> ids;
+    for (TIoObject* record : records) ids.push_back(static_cast<TBaseInfo*>(record)->ID);
+    return ids;
+}
+
+int64_t RowCount(const std::string& path, const std::string& where = "1") {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::string sql = "SELECT count(*) FROM BaseInfo WHERE " + where;
+    int64_t count = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
+
+class IoTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Path = Dir.File("doc.db");
+        Doc = TDocumentBuilder(Path).Items(SampleItems()).Extra("CE3B9C97FB9D483E", "1").Open();
+        Table = Doc->BaseInfoTable();
+        ASSERT_TRUE(Table->Open());
+    }
+    // Closes and opens the document again, so results come from the file.
+    void Reopen() {
+        Doc.reset();
+        Doc = TIoModule::OpenDocument(Path);
+        Table = Doc->BaseInfoTable();
+    }
+    TBaseInfo* ById(const std::string& id) {
+        return static_cast<TBaseInfo*>(Table->FindObject(id));
+    }
+
+    TTempDir Dir;
+    std::string Path;
+    std::unique_ptr<TIoModule> Doc;
+    TBaseInfoTable* Table = nullptr;
+};
+
+TEST_F(IoTableTest, ConditionTextsSelectAndOrderAsWritten) {
+    struct Case {
+        std::string condition;
+        std::vector<std::string> ids;
+    };
+    const std::vector<Case> cases = {
+        {"(CODE <> '') AND (NAME <> '')", {"A", "B", "C", "D", "E", "F", "G", "J"}},
+        {"GroupNo <> 2", {"A", "B", "D", "E", "G", "H", "I", "J"}},
+        {"PARENTID='-1' and GroupNo=1 Order By SEQ", {"H", "A", "G", "B"}},
+        {"PARENTID='A' and GroupNo=1 Order By SEQ", {"D"}},
+        {"PARENTID='O''B' and GroupNo=1 Order By SEQ", {"J", "I"}},
+        // Numeric order after "Record", exact letter case in LIKE.
+        {" RECORDID LIKE 'Record%' order by Cast(substring(RECORDID from 7 for 100) as integer)",
+         {"F", "E"}},
+        {"RECORDID like 'record%'", {"G"}},
+        {"", {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}},
+    };
+    for (const Case& c : cases) {
+        TIoObjectArray result;
+        ASSERT_TRUE(Table->SelectObjects(c.condition, result)) << c.condition;
+        EXPECT_EQ(Ids(result), c.ids) << c.condition;
+    }
+}
+
+TEST_F(IoTableTest, RefusedConditionsChangeNothing) {
+    const std::vector<std::string> conditions = {
+        "GroupNo = 1; DELETE FROM BaseInfo",
+        "1=1) ; DROP TABLE BaseInfo --",
+        "NoSuchColumn = 1",
+        // Conditions may only read.
+        "(SELECT count(*) FROM pragma_table_info('BaseInfo')) > 0",
+    };
+    for (const std::string& condition : conditions) {
+        TIoObjectArray result;
+        result.Add(Table->GetCurObject());
+        EXPECT_FALSE(Table->SelectObjects(condition, result)) << condition;
+        EXPECT_EQ(result.Count(), 0) << condition;
+        EXPECT_THROW(Table->DeleteWhere(condition), EHostError) << condition;
+    }
+    EXPECT_EQ(Table->GetRecordCount(), 10);
+    Reopen();
+    EXPECT_EQ(Table->GetRecordCount(), 10);
+}
+
+TEST_F(IoTableTest, LocateByFieldsInAnyLetterCase) {
+    struct Case {
+        std::string fields;
+        std::vector<TFieldValue> values;
+        std::string id;  // empty: not found
+    };
+    const std::vector<Case> cases = {
+        {"CODE", {std::string("YSMC")}, "A"},
+        {"code", {std::string("ysmc")}, "D"},  // values compare exactly
+        {"Code;GroupNo", {std::string("DQLB"), int64_t{2}}, "C"},
+        {" CODE ; groupno ", {std::string("DQLB"), std::string("1")}, "B"},
+        {"PARENTID;seq", {std::string("A"), int64_t{2}}, "D"},
+        {"recordid", {std::string("Record9")}, "F"},
+        {"Code", {std::string("YSMC' OR '1'='1")}, ""},
+        {"Code", {std::string("NOPE")}, ""},
+        {"NoSuchField", {std::string("x")}, ""},
+        {"Code;GroupNo", {std::string("DQLB")}, ""},
+        {"Code;", {std::string("YSMC"), std::string("")}, ""},
+        {"Code", {TFieldValue{}}, ""},
+    };
+    for (const Case& c : cases) {
+        Table->MoveFirst();
+        bool found = Table->Locate(c.fields, c.values);
+        EXPECT_EQ(found, !c.id.empty()) << c.fields;
+        if (found) {
+            auto* current = static_cast<TBaseInfo*>(Table->GetCurObject());
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current->ID, c.id) << c.fields;
+        }
+    }
+    EXPECT_TRUE(Table->Locate("Code", std::string("DQLB")));
+    EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "B");
+}
+
+TEST_F(IoTableTest, EveryRoadToARowReachesTheSameObject) {
+    std::vector<TIoObject*> walked;
+    for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
+        walked.push_back(Table->GetCurObject());
+    ASSERT_EQ(walked.size(), 10u);
+    EXPECT_EQ(Table->GetRecordCount(), 10);
+    EXPECT_EQ(Table->GetCurObject(), nullptr);
+
+    TIoObject* b = walked[1];
+    ASSERT_TRUE(Table->Locate("Code", std::string("DQLB")));
+    EXPECT_EQ(Table->GetCurObject(), b);
+    EXPECT_EQ(Table->FindObject("B"), b);
+    TIoObjectArray selected;
+    ASSERT_TRUE(Table->SelectObjects("ID = 'B'", selected));
+    ASSERT_EQ(selected.Count(), 1);
+    EXPECT_EQ(selected.GetItem(0), b);
+    ASSERT_TRUE(b->Save(2));
+    EXPECT_EQ(Table->FindObject("B"), b);
+    EXPECT_EQ(Doc->GetIoTable(TTableClass::BaseInfo), Table);
+    EXPECT_EQ(b->Owner(), Table);
+}
+
+TEST_F(IoTableTest, SaveAddsANewRecordOnceAndUpdatesInPlace) {
+    auto* item = static_cast<TBaseInfo*>(Table->NewObject(""));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->ID.empty() && item->Code.empty() && item->Content.empty());
+    EXPECT_EQ(Table->GetRecordCount(), 11);
+    item->ID = "NEW";
+    item->Code = "NEWCODE";
+    item->Content = "first";
+    EXPECT_TRUE(item->Save(0));
+    item->Content = "second";
+    EXPECT_TRUE(item->Save(0));
+    EXPECT_TRUE(item->Save(2));
+    EXPECT_EQ(RowCount(Path, "Code = 'NEWCODE'"), 1);
+
+    auto* existing = ById("A");
+    existing->Content = "changed";
+    EXPECT_TRUE(existing->Save(2));
+    existing->Name = "renamed";
+    EXPECT_TRUE(existing->Save(0));
+    EXPECT_EQ(RowCount(Path), 11);
+
+    Reopen();
+    EXPECT_EQ(Table->GetRecordCount(), 11);
+    EXPECT_EQ(ById("NEW")->Content, "second");
+    EXPECT_EQ(ById("A")->Content, "changed");
+    EXPECT_EQ(ById("A")->Name, "renamed");
+    // Table order: the stored records, the new one last.
+    Table->MoveFirst();
+    EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "A");
+}
+
+TEST_F(IoTableTest, RecordsOutsideTheTableAreNotSaved) {
+    TBaseInfo loose(Table, osFromFile);
+    loose.Code = "LOOSE";
+    EXPECT_TRUE(loose.Detached());
+    EXPECT_FALSE(loose.Save(0));
+    EXPECT_EQ(RowCount(Path, "Code = 'LOOSE'"), 0);
+}
+
+TEST_F(IoTableTest, EveryFieldSurvivesTheDocument) {
+    auto item = testsupport::MakeItem({.Code = "BZXX",
+                                       .Content = "编制说明",
+                                       .GroupNo = 3,
+                                       .Name = "名称",
+                                       .ID = "FULL",
+                                       .PARENTID = "A",
+                                       .SEQ = 7,
+                                       .Kind = 2,
+                                       .ExtValue = "一\\二",
+                                       .Unit = "km",
+                                       .RECORDID = "Record5",
+                                       .Flag = 5,
+                                       .Blob = std::string("{\\rtf1\0\xff}", 9)});
+    TBaseInfo& source = *item;
+    TIoObject* copy = Table->InsertCopy(source, 0);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &source);
+    source.Content = "caller's own";
+    EXPECT_EQ(static_cast<TBaseInfo*>(copy)->Content, "编制说明");
+    Reopen();
+    auto* stored = ById("FULL");
+    ASSERT_NE(stored, nullptr);
+    source.Content = "编制说明";
+    for (size_t i = 0; i < source.Fields().size(); ++i)
+        EXPECT_EQ(stored->GetField(i), source.GetField(i)) << source.Fields()[i].Name;
+}
+
+TEST_F(IoTableTest, RemovedRecordsStayValidAndDetached) {
+    auto* a = ById("A");
+    auto* e = ById("E");
+    ASSERT_TRUE(Table->DeleteObject(a, 0));
+    EXPECT_TRUE(a->Detached());
+    EXPECT_EQ(a->Code, "YSMC");  // still readable
+    EXPECT_FALSE(a->Save(0));
+    EXPECT_FALSE(Table->DeleteObject(a, 2));
+    EXPECT_EQ(Table->FindObject("A"), nullptr);
+
+    EXPECT_EQ(Table->DeleteWhere("GroupNo = 2"), 2);
+    EXPECT_TRUE(ById("B") != nullptr);
+    EXPECT_EQ(Table->FindObject("C"), nullptr);
+    EXPECT_EQ(Table->DeleteWhere("GroupNo = 99"), 0);
+    EXPECT_FALSE(e->Detached());
+    EXPECT_EQ(Table->GetRecordCount(), 7);
+
+    Reopen();
+    EXPECT_EQ(Table->GetRecordCount(), 7);
+    EXPECT_EQ(Table->FindObject("A"), nullptr);
+    EXPECT_EQ(Table->FindObject("F"), nullptr);
+}
+
+TEST_F(IoTableTest, DeletingTheCurrentRecordDuringAWalkVisitsTheRest) {
+    std::vector<std::string> kept;
+    Table->MoveFirst();
+    while (!Table->Eof()) {
+        auto* item = static_cast<TBaseInfo*>(Table->GetCurObject());
+        if (item->GroupNo == 1) {
+            Table->DeleteObject(item, 0);
+        } else {
+            kept.push_back(item->ID);
+            Table->MoveNext();
+        }
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{"C", "E", "F"}));
+    EXPECT_EQ(RowCount(Path), 3);
+}
+
+TEST_F(IoTableTest, GetInfoAndSetInfoByCodeAndGroup) {
+    EXPECT_EQ(Table->GetInfo("DQLB"), "二类地区");  // the first in table order
+    EXPECT_EQ(Table->GetInfo("DQLB", 2), "second");
+    EXPECT_EQ(Table->GetInfo("DQLB", 3), "");
+    EXPECT_EQ(Table->GetInfo("dqlb"), "");
+    EXPECT_EQ(Table->GetInfo("MISSING"), "");
+
+    EXPECT_TRUE(Table->SetInfo("DQLB", 2, "三类地区"));
+    EXPECT_TRUE(Table->SetInfo("YSMC", "新名称"));
+    EXPECT_TRUE(Table->SetInfo("ZZJ", 3, "1234.5"));
+    EXPECT_TRUE(Table->SetInfo("GUID", "G-1"));
+    Reopen();
+    EXPECT_EQ(Table->GetInfo("DQLB"), "二类地区");
+    EXPECT_EQ(Table->GetInfo("DQLB", 2), "三类地区");
+    EXPECT_EQ(Table->GetInfo("YSMC"), "新名称");
+    EXPECT_EQ(Table->GetInfo("ZZJ", 3), "1234.5");
+    EXPECT_EQ(Table->GetInfo("GUID"), "G-1");
+    ASSERT_TRUE(Table->Locate("Code", std::string("ZZJ")));
+    auto* created = static_cast<TBaseInfo*>(Table->GetCurObject());
+    EXPECT_EQ(created->GroupNo, 3);
+    EXPECT_FALSE(created->ID.empty());
+    EXPECT_EQ(Table->GetRecordCount(), 12);
+}
+
+TEST_F(IoTableTest, LookUpsSeeRecordsNotStoredYet) {
+    auto* item = static_cast<TBaseInfo*>(Table->NewObject(""));
+    item->Code = "PENDING";
+    item->Content = "p";
+    EXPECT_EQ(Table->GetInfo("PENDING"), "p");
+    EXPECT_TRUE(Table->Locate("code", std::string("PENDING")));
+    EXPECT_EQ(Table->GetCurObject(), item);
+    EXPECT_TRUE(Table->DeleteObject(item, 0));
+    EXPECT_TRUE(item->Detached());
+    EXPECT_EQ(Table->GetRecordCount(), 10);
+}
+
+TEST_F(IoTableTest, ExtraValuesByKey) {
+    TIoTable* extras = Doc->ExtraValueTable();
+    auto* flag = static_cast<TExtraValue*>(extras->FindObject("CE3B9C97FB9D483E"));
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->Value, "1");
+    EXPECT_EQ(extras->FindObject("ce3b9c97fb9d483e"), nullptr);
+    auto* added = static_cast<TExtraValue*>(extras->NewObject("K2"));
+    EXPECT_EQ(added->Key, "K2");
+    added->Value = "v";
+    EXPECT_TRUE(added->Save(0));
+    Doc.reset();
+    Doc = TIoModule::OpenDocument(Path);
+    auto* stored = static_cast<TExtraValue*>(Doc->ExtraValueTable()->FindObject("K2"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Value, "v");
+}
+
+TEST(IoTableDetached, ATableWithoutConnectionIsLeftAlone) {
+    TBaseInfoTable table(nullptr);
+    EXPECT_EQ(table.Connection, nullptr);
+    EXPECT_FALSE(table.Open());
+    EXPECT_FALSE(table.IsOpen());
+    EXPECT_EQ(table.GetRecordCount(), 0);
+    EXPECT_TRUE(table.Eof());
+    EXPECT_EQ(table.NewObject(""), nullptr);
+    EXPECT_EQ(table.InsertCopy(TBaseInfo(), 0), nullptr);
+    EXPECT_EQ(table.GetInfo("YSMC"), "");
+    EXPECT_FALSE(table.SetInfo("YSMC", "x"));
+    TIoObjectArray result;
+    EXPECT_FALSE(table.SelectObjects("1=1", result));
+    EXPECT_FALSE(table.Locate("Code", std::string("YSMC")));
+}
+
+TEST(IoTableLifetime, TablesOutlivingTheirDocumentAreDetached) {
+    TTempDir dir;
+    auto doc = TDocumentBuilder(dir.File("d.db")).Item({.Code = "X", .ID = "1"}).Open();
+    TBaseInfoTable own(doc.get());
+    own.Connection = doc->Connection();
+    ASSERT_TRUE(own.Open());
+    TIoObject* record = own.GetCurObject();
+    doc.reset();
+    EXPECT_EQ(own.Connection, nullptr);
+    EXPECT_EQ(static_cast<TBaseInfo*>(record)->Code, "X");
+    EXPECT_FALSE(record->Save(0));
+}
+
+}  // namespace
