@@ -1,0 +1,300 @@
+// The document lifecycle and the links to the other host modules.
+#include <fstream>
+
+#include "RecordsFixture.h"
+#include "records/TemplateFile.h"
+
+using namespace recordstest;
+
+namespace {
+
+class FakeNewProjectWizard : public TIntfNewProjectWizardMod {
+public:
+    FakeNewProjectWizard() { ModuleID = GetModuleID(); }
+    std::map<int, std::string> Answers;
+    std::vector<int> Asked;
+    void Answer(int n, std::string& text) {
+        Asked.push_back(n);
+        text = Answers.count(n) ? Answers[n] : "";
+    }
+    void Query1(std::string& t) override { Answer(1, t); }
+    void Query2(std::string& t) override { Answer(2, t); }
+    void Query3(std::string& t) override { Answer(3, t); }
+    void Query4(std::string& t) override { Answer(4, t); }
+    void Query5(std::string& t) override { Answer(5, t); }
+    void Query18(std::string& t) override { Answer(18, t); }
+    void Query19(std::string& t) override { Answer(19, t); }
+    void Query6(std::string& t) override { Answer(6, t); }
+    void Query7(std::string& t) override { Answer(7, t); }
+    void Query8(std::string& t) override { Answer(8, t); }
+    void Query9(std::string& t) override { Answer(9, t); }
+    void Query10(std::string& t) override { Answer(10, t); }
+    void Query11(std::string& t) override { Answer(11, t); }
+    int32_t Query12() override {
+        Asked.push_back(12);
+        return 42;
+    }
+    void Query13(std::string& t) override { Answer(13, t); }
+    void Query15(std::string& t) override { Answer(15, t); }
+    void Query14(std::string& t) override { Answer(14, t); }
+    void Query16(std::string& t) override { Answer(16, t); }
+    void Query17(std::string& t) override { Answer(17, t); }
+    void Query20(std::string& t) override { Answer(20, t); }
+};
+
+class FakeWizard : public TIntfWizardMod {
+public:
+    FakeWizard() { ModuleID = GetModuleID(); }
+    void GetBillLibraries(std::string& lines) override { lines = "清单A.qdk=1\r\n清单B=2\r\n"; }
+    void GetQuotaLibraries(std::string& lines) override { lines = "定额.2018.dek=x"; }
+    void GetDescriptionTemplates(std::string& lines) override { lines = ""; }
+};
+
+class FakeGroupInfo : public TIntfBaseInfo {
+public:
+    FakeGroupInfo() { ModuleID = GetModuleID(); }
+    std::string GetGroupValue(const std::string& code, int32_t group) override {
+        return code == "DQLB" && group == 1 ? Region : "";
+    }
+    std::string Region;
+};
+
+class LifecycleTest : public RecordsTest {
+protected:
+    void SetUp() override {
+        RecordsTest::SetUp();
+        SetAppDir(Dir.Path.string());
+        Registry.Modules = {&Wizard, &Catalogues};
+    }
+    void TearDown() override {
+        RecordsTest::TearDown();
+        Registry.Modules.clear();
+    }
+    void WriteTemplate(const std::string& relative, const std::vector<Item>& items) {
+        std::vector<std::unique_ptr<TBaseInfo>> records;
+        for (const Item& item : items) records.push_back(TemplateRecord(item));
+        std::vector<const TBaseInfo*> list;
+        for (const auto& r : records) list.push_back(r.get());
+        TMemoryStream stream;
+        WriteTemplateRecords(stream, list);
+        std::filesystem::create_directories(std::filesystem::path(Dir / relative).parent_path());
+        ASSERT_TRUE(stream.SaveToFile(Dir / relative));
+    }
+    std::string C(const std::string& code, int32_t group = -1) {
+        return Man->ReadContent(code, group);
+    }
+
+    FakeNewProjectWizard Wizard;
+    FakeWizard Catalogues;
+};
+
+TEST_F(LifecycleTest, LoadInfoOfANewUnitProject) {
+    WriteTemplate("Conf/BaseInfo/Info.Data",
+                  {{.Code = "YSMC", .Group = 1, .Id = "t1"},
+                   {.Code = "GUID", .Group = 1, .Content = "template", .Id = "t2"},
+                   {.Code = "WJQDK", .Group = 1, .Id = "t3"}});
+    Wizard.Answers = {{1, "新工程"},      {2, "2024-01"},
+                      {11, "  "},         {17, "公路工程"},
+                      {10, "2024-3-5"},   {3, "清单A"},
+                      {4, "定额B"},       {18, "Q1"},
+                      {19, "D1"},         {9, "公路工程预算与结算"},
+                      {5, "说明A@说明B"}, {8, "补充"},
+                      {7, "清单计价"},    {13, "投标"},
+                      {14, "二类地区"}};
+    Registry.Existing = false;
+    Man->Table = nullptr;
+    ASSERT_TRUE(Man->LoadInfo());
+    EXPECT_FALSE(Man->GroupMode);
+    EXPECT_EQ(C("YSMC"), "新工程");
+    EXPECT_EQ(C("YSBH"), "2024-01");
+    EXPECT_TRUE(FindAll(Table(), "PWD").empty());  // a blank password is not stored
+    EXPECT_EQ(C("GCLX"), "公路工程");
+    EXPECT_EQ(C("WJCJSJ", 1), "2024年03月05日");
+    EXPECT_EQ(C("WJQDKID", 1), "Q1");
+    EXPECT_EQ(C("YSLB"), "预算");  // the earlier category of the list wins
+    EXPECT_EQ(C("WJBZMB"), "说明A");
+    EXPECT_EQ(C("WJBZMB2"), "说明B");
+    EXPECT_EQ(C("BZXMMB"), "说明A");
+    EXPECT_EQ(C("BZZT"), "投标");
+    EXPECT_EQ(C("DQLB", 1), "二类地区");
+    EXPECT_EQ(FindAll(Table(), "GUID").size(), 1u);
+    EXPECT_EQ(C("GUID").size(), GenLiteGUID().size());  // a stand-alone project: generated
+    EXPECT_EQ(FindAll(Table(), "WJQDK").at(0)->ExtValue, "清单A\\清单B");
+    EXPECT_EQ(FindAll(Table(), "WJDEK").at(0)->ExtValue, "定额.2018");
+    EXPECT_EQ(CallsFrom(0), (Log{"budget.LoadFromOwner", "attr.LoadFromOwner", "calc.LoadFromOwner",
+                                 "filing.LoadFromOwner"}));
+}
+
+TEST_F(LifecycleTest, LoadInfoOfAnExistingDocumentAsksOnlyForTheKind) {
+    WriteTemplate("Conf/BaseInfo/Info.Data", {{.Code = "YSMC", .Group = 1, .Id = "t1"}});
+    Add({.Code = "GCLX", .Group = 1, .Content = "公路工程"});
+    Registry.Existing = true;
+    ASSERT_TRUE(Man->LoadInfo());
+    EXPECT_EQ(Wizard.Asked, (std::vector<int>{15}));
+    EXPECT_EQ(FindAll(Table(), "YSMC").size(), 1u);
+}
+
+TEST_F(LifecycleTest, TypeTemplateIsChosenByTheProjectType) {
+    std::filesystem::create_directories(Dir.Path / "Conf");
+    std::ofstream(Dir / "Conf/GlobalOption.Ini") << "[基本信息模板]\n桥梁工程=Conf/Bridge.Data\n";
+    WriteTemplate("Conf/Bridge.Data", {{.Code = "QLZC", .Group = 2, .Id = "b1"}});
+    WriteTemplate("Conf/BaseInfo/Info.Data", {{.Code = "YSMC", .Group = 1, .Id = "t1"}});
+    Wizard.Answers = {{17, " 桥梁工程 "}};
+    Registry.Existing = true;
+    ASSERT_TRUE(Man->LoadInfo());
+    EXPECT_EQ(FindAll(Table(), "QLZC").size(), 1u);
+    EXPECT_TRUE(FindAll(Table(), "YSMC").empty());
+}
+
+TEST_F(LifecycleTest, LoadInfoWithoutDataModuleFails) {
+    Owner.UnitProject = nullptr;
+    EXPECT_FALSE(Man->LoadInfo());
+    EXPECT_EQ(Man->Table, nullptr);
+    EXPECT_TRUE(Calls.empty());
+    Owner.UnitProject = Document.get();
+}
+
+TEST_F(LifecycleTest, SingleDescriptionTemplateAndGuidInsideAProjectGroup) {
+    TDocRegistry groupRegistry;
+    Registry.GroupRegistry = &groupRegistry;
+    Registry.Existing = false;
+    Wizard.Answers = {{5, "说明A"}, {10, "not a date"}};
+    Add({.Code = "WJBZMB2", .Content = "旧"});
+    ASSERT_TRUE(Man->InitNewDocument(true));
+    EXPECT_EQ(C("WJBZMB"), "说明A");
+    EXPECT_EQ(C("BZXMMB"), "");
+    EXPECT_EQ(C("WJBZMB2"), "旧");
+    EXPECT_EQ(C("GUID"), "Unit");          // the database file's base name
+    EXPECT_FALSE(C("WJCJSJ", 1).empty());  // today
+    Registry.GroupRegistry = nullptr;
+}
+
+TEST_F(LifecycleTest, RegionClassFromTheProjectGroup) {
+    TDocRegistry groupRegistry;
+    FakeGroupInfo groupInfo;
+    FakeBillMod bill(Calls);
+    FakeRegionMod region(Calls);
+    groupRegistry.Modules = {&groupInfo};
+    Registry.GroupRegistry = &groupRegistry;
+    Registry.Modules = {&bill, &region};
+    Add({.Code = "DQLB", .Group = 1, .Content = "一类地区"});
+
+    groupInfo.Region = "二类地区";
+    Man->RefreshRegionClass(true);
+    EXPECT_EQ(C("DQLB", 1), "二类地区");
+    EXPECT_EQ(Registry.LastChange, -2);
+    EXPECT_NE(std::find(Calls.begin(), Calls.end(), "120.SetRegionClass(2)"), Calls.end());
+    EXPECT_NE(std::find(Calls.begin(), Calls.end(), "122.SetRegionClass(2)"), Calls.end());
+
+    Calls.clear();
+    Man->RefreshRegionClass(true);  // equal texts: only written
+    EXPECT_EQ(std::count_if(Calls.begin(), Calls.end(),
+                            [](const std::string& c) {
+                                return c.find("SetRegionClass") != std::string::npos;
+                            }),
+              0);
+    Registry.GroupRegistry = nullptr;
+}
+
+TEST_F(LifecycleTest, RegionNumbers) {
+    FakeBillMod bill(Calls);
+    Registry.Modules = {&bill};
+    const struct {
+        const char* Text;
+        int Number;
+    } cases[] = {{"一类地区", 1}, {"二类地区", 2}, {"三类地区", 3},
+                 {"四类地区", 4}, {"", 0},         {"二类地区 ", 0}};
+    for (const auto& c : cases) {
+        Calls.clear();
+        Man->SetRegionNumber(c.Text);
+        EXPECT_EQ(Calls, (Log{"120.SetRegionClass(" + std::to_string(c.Number) + ")"})) << c.Text;
+    }
+}
+
+TEST_F(LifecycleTest, FollowUpsOfTreeEdits) {
+    TDocRegistry groupRegistry;
+    FakeProjectGroupMod group(Calls);
+    FakeCostSumMod costSum(Calls);
+    FakePriceSumMod priceSum(Calls);
+    FakeBillMod bill(Calls);
+    groupRegistry.Modules = {&group};
+    Registry.GroupRegistry = &groupRegistry;
+    Registry.Modules = {&costSum, &priceSum, &bill};
+
+    TBaseInfo* size = Add({.Code = " jzmj ", .Group = 2, .Content = "12"});
+    Man->SendBuildingSize(size);
+    TBaseInfo* unit = Add({.Code = "JZGMDW", .Group = 2, .Content = "km"});
+    Man->SendBuildingSize(unit);
+    Man->SendBuildingSize(Add({.Code = "YSMC"}));
+    Man->NotifyCostsChanged();
+    Man->SetRegionText("");
+    Man->SetRegionText("三类地区");
+    Man->NotifyPriceInputs();
+    costSum.Picks = {{"RGF", "人工费", "", "100", ""}};
+    Man->PickCalcItems();
+    EXPECT_EQ(Calls, (Log{"101.SetBuildingSize(2,Unit,12)", "101.SetBuildingSize(1,Unit,km)",
+                          "150.RefreshCosts", "150.SetRegionText(三类地区)", "135.PriceItemChanged",
+                          "120.RecalculateAll(,true,0)", "150.PickCostLines",
+                          "calc.AddCalcItem(7,RGF,人工费,,100,)"}));
+    Registry.GroupRegistry = nullptr;
+}
+
+TEST_F(LifecycleTest, SelectTollStandardChangesOnlyTheRow) {
+    TBaseInfo* toll = Add({.Code = "GLCCSBZ",
+                           .Group = 2,
+                           .Content = "旧",
+                           .Ext = "一类地区 A标准\\二类地区B标准\\三类地区"});
+    Fake(Man->AttrTreeMan).CodeIndex["GLCCSBZ"] = toll;
+    Man->SelectTollStandard("二类地区");
+    EXPECT_EQ(Calls, (Log{"attr.SetCodeRowCell(GLCCSBZ,2,二类地区B标准)",
+                          "attr.SetCodeRowCell(GLCCSBZ,7,二类地区B标准)",
+                          "attr.SetCodeRowCell(GLCCSBZ,6,二类地区B标准)"}));
+    EXPECT_EQ(toll->Content, "旧");
+    Calls.clear();
+    Man->SelectTollStandard("一类地区");  // the platform's list splitting also splits at blanks
+    EXPECT_EQ(Calls.at(0), "attr.SetCodeRowCell(GLCCSBZ,2,一类地区)");
+    Calls.clear();
+    Man->SelectTollStandard(" ");
+    Man->SelectTollStandard("五类地区");
+    EXPECT_TRUE(Calls.empty());
+}
+
+TEST_F(LifecycleTest, SectionOfTheProjectFromTheProjectGroup) {
+    TDocRegistry groupRegistry;
+    FakeProjectGroupMod group(Calls);
+    group.SectionContent = "第二标段";
+    group.SectionChoices = "第一标段\r\n第二标段\r\n";
+    groupRegistry.Modules = {&group};
+    Registry.GroupRegistry = &groupRegistry;
+    Registry.FilePath = "/data/工程/路基.db";
+    Man->RefreshBD();
+    EXPECT_EQ(Calls, (Log{"101.GetDocSectionInfo(路基)", "budget.RefreshNodeByCode(BD)"}));
+    EXPECT_EQ(FindAll(Table(), "BD").at(0)->Content, "第二标段");
+    EXPECT_EQ(FindAll(Table(), "BD").at(0)->ExtValue, "第一标段\\第二标段");
+    Registry.GroupRegistry = nullptr;
+}
+
+TEST_F(LifecycleTest, PrepareSaveStampsTheModificationDate) {
+    Man->DBFileName = Dir / "not-yet.db";
+    EXPECT_FALSE(Man->PrepareSave());
+    EXPECT_TRUE(FindAll(Table(), "WJXGSJ").empty());
+    Man->DBFileName = Document->GetDBFile();
+    EXPECT_FALSE(Man->PrepareSave());
+    EXPECT_FALSE(C("WJXGSJ").empty());
+    EXPECT_EQ(CallsFrom(0), (Log{"calc.Reload", "calc.RefreshCalcContents", "calc.Reload",
+                                 "calc.RefreshCalcContents"}));
+}
+
+TEST_F(LifecycleTest, MarkClosedAndPageActivation) {
+    Man->MarkClosed();
+    EXPECT_TRUE(Man->BudgetTreeMan->Closed());
+    EXPECT_TRUE(Man->FilingTreeMan->Closed());
+    Calls.clear();
+    Man->ShowAttrPage(nullptr);
+    Man->ShowFilingPage(nullptr);
+    Man->RefreshTechNorm();
+    EXPECT_EQ(Calls, (Log{"attr.Reload", "attr.SetBandCaption", "filing.SetBandCaption",
+                          "filing.Reload", "technorm.SetSourceRoot(none)", "technorm.Rebuild"}));
+}
+
+}  // namespace

@@ -1,0 +1,485 @@
+// Item templates: the template choice, reading and writing template files (also hostile
+// ones), and applying a template whole (insertion, merge) or to one group, all or nothing.
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+
+#include "RecordsFixture.h"
+#include "host/HostError.h"
+#include "records/TemplateFile.h"
+
+using namespace recordstest;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string TemplateBytes(const std::vector<std::unique_ptr<TBaseInfo>>& records) {
+    std::vector<const TBaseInfo*> list;
+    for (const auto& r : records) list.push_back(r.get());
+    TMemoryStream stream;
+    WriteTemplateRecords(stream, list);
+    return stream.AsString();
+}
+
+std::string Int32(int32_t value) {
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &value, 4);  // little-endian machine, as the file form
+    return bytes;
+}
+
+class TemplatesTest : public RecordsTest {
+protected:
+    void SetUp() override {
+        RecordsTest::SetUp();
+        SetAppDir(Dir.Path.string());
+    }
+    void UseTemplate(const std::vector<Item>& items) {
+        Man->TemplateList.clear();
+        for (const Item& item : items) Man->TemplateList.push_back(TemplateRecord(item));
+    }
+    std::string SaveTemplate(const std::vector<Item>& items, const std::string& name = "t.Data") {
+        std::vector<std::unique_ptr<TBaseInfo>> records;
+        for (const Item& item : items) records.push_back(TemplateRecord(item));
+        WriteFile(Dir / name, TemplateBytes(records));
+        return Dir / name;
+    }
+    std::string Content(const std::string& code, int32_t group) {
+        return Man->ReadContent(code, group);
+    }
+};
+
+// --- Template choice.
+
+TEST_F(TemplatesTest, FindTypeTemplateReadsTheIniOfTheInstallation) {
+    EXPECT_EQ(Man->FindTypeTemplate("公路工程"), "");  // no ini file
+    WriteFile(Dir / "Conf/GlobalOption.Ini",
+              "[基本信息模板]\n公路工程=Conf\\BaseInfo\\Road.Data\n项目公路工程=Conf/BaseInfo/"
+              "RoadGroup.Data\n桥梁工程=Conf/BaseInfo/Missing.Data\n空=\n");
+    WriteFile(Dir / "Conf/BaseInfo/Road.Data", Int32(0));
+    WriteFile(Dir / "Conf/BaseInfo/RoadGroup.Data", Int32(0));
+    EXPECT_EQ(Man->FindTypeTemplate("公路工程"), Dir / "Conf/BaseInfo/Road.Data");
+    EXPECT_EQ(Man->FindTypeTemplate("桥梁工程"), "");  // the file it names is missing
+    EXPECT_EQ(Man->FindTypeTemplate("隧道工程"), "");  // no such key
+    EXPECT_EQ(Man->FindTypeTemplate("空"), "");        // a value naming no file
+    EXPECT_EQ(Man->FindTypeTemplate(""), "");
+    Man->GroupMode = true;
+    EXPECT_EQ(Man->FindTypeTemplate("公路工程"), Dir / "Conf/BaseInfo/RoadGroup.Data");
+}
+
+TEST_F(TemplatesTest, FindTypeTemplateCopesWithOddIniFiles) {
+    WriteFile(Dir / "Conf/BaseInfo/Road.Data", Int32(0));
+    // GBK bytes of "[基本信息模板]" and "公路工程", with CR LF line ends.
+    const std::string gbk =
+        "[\xBB\xF9\xB1\xBE\xD0\xC5\xCF\xA2\xC4\xA3\xB0\xE5]\r\n\xB9\xAB\xC2\xB7\xB9\xA4\xB3\xCC="
+        "Conf/BaseInfo/Road.Data\r\n";
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool Found;
+    } cases[] = {
+        {"utf-8 with BOM", "\xEF\xBB\xBF[基本信息模板]\n公路工程=Conf/BaseInfo/Road.Data\n", true},
+        {"gbk", gbk, true},
+        {"other section", "[模板]\n公路工程=Conf/BaseInfo/Road.Data\n", false},
+        {"empty", "", false},
+        {"binary", std::string("\0\xFF\xFE[\x01=\n", 7), false},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Dir / "Conf/GlobalOption.Ini", c.Text);
+        EXPECT_EQ(Man->FindTypeTemplate("公路工程").empty(), !c.Found) << c.Name;
+    }
+}
+
+// --- Reading and writing template files.
+
+TEST_F(TemplatesTest, LoadTemplateFileReadsEveryField) {
+    std::vector<std::unique_ptr<TBaseInfo>> records;
+    records.push_back(TemplateRecord({.Code = "DQLB",
+                                      .Group = 1,
+                                      .Content = "一类地区",
+                                      .Name = "地区类别",
+                                      .Flag = 1,
+                                      .RecordId = "Record3",
+                                      .Id = "A1",
+                                      .ParentId = "A0",
+                                      .Seq = 4,
+                                      .Ext = "一类地区\\二类地区",
+                                      .Kind = 2}));
+    records[0]->Unit = "m2";
+    records[0]->Blob.SetBytes({0, 1, 2, 255});
+    records.push_back(TemplateRecord({.Code = "GUID"}));
+    WriteFile(Dir / "t.Data", TemplateBytes(records));
+
+    ASSERT_TRUE(Man->LoadTemplateFile(Dir / "t.Data"));
+    ASSERT_EQ(Man->TemplateList.size(), 2u);
+    const TBaseInfo& r = *Man->TemplateList[0];
+    EXPECT_EQ(r.ID, "A1");
+    EXPECT_EQ(r.PARENTID, "A0");
+    EXPECT_EQ(r.SEQ, 4);
+    EXPECT_EQ(r.Code, "DQLB");
+    EXPECT_EQ(r.GroupNo, 1);
+    EXPECT_EQ(r.Name, "地区类别");
+    EXPECT_EQ(r.Content, "一类地区");
+    EXPECT_EQ(r.Kind, 2);
+    EXPECT_EQ(r.ExtValue, "一类地区\\二类地区");
+    EXPECT_EQ(r.Blob.Bytes(), (std::vector<uint8_t>{0, 1, 2, 255}));
+    EXPECT_EQ(r.Unit, "m2");
+    EXPECT_EQ(r.RECORDID, "Record3");
+    EXPECT_EQ(r.Flag, 1);
+    EXPECT_TRUE(r.Detached());
+    EXPECT_EQ(r.State(), osFromFile);
+}
+
+TEST_F(TemplatesTest, MissingOrEmptyFilesKeepTheList) {
+    UseTemplate({{.Code = "KEEP"}});
+    WriteFile(Dir / "empty.Data", "");
+    EXPECT_FALSE(Man->LoadTemplateFile(Dir / "missing.Data"));
+    EXPECT_FALSE(Man->LoadTemplateFile(Dir / "empty.Data"));
+    EXPECT_FALSE(Man->LoadTemplateFile(Dir.Path.string()));  // a folder
+    ASSERT_EQ(Man->TemplateList.size(), 1u);
+    EXPECT_EQ(Man->TemplateList[0]->Code, "KEEP");
+
+    // A count of 0 or less is a valid file without records.
+    for (int32_t count : {0, -1, INT_MIN}) {
+        WriteFile(Dir / "none.Data", Int32(count));
+        EXPECT_TRUE(Man->LoadTemplateFile(Dir / "none.Data")) << count;
+        EXPECT_TRUE(Man->TemplateList.empty()) << count;
+    }
+}
+
+TEST_F(TemplatesTest, FilesClaimingMoreThanTheyHoldStopWithAnErrorAfterWhatWasRead) {
+    std::vector<std::unique_ptr<TBaseInfo>> two;
+    two.push_back(TemplateRecord({.Code = "A", .Name = "甲"}));
+    two.push_back(TemplateRecord({.Code = "B", .Name = "乙"}));
+    const std::string good = TemplateBytes(two);
+    const std::string body = good.substr(4);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        size_t Kept;
+    } cases[] = {
+        {"count beyond the records", Int32(5) + body, 2},
+        {"huge count", Int32(INT_MAX) + body, 2},
+        {"second record cut", good.substr(0, good.size() - 3), 1},
+        {"count cut", good.substr(0, 2), 0},
+        {"huge text length", Int32(1) + Int32(INT_MAX) + "abc", 0},
+        {"negative text length", Int32(1) + Int32(-8) + "abcdefgh", 0},
+        {"huge length in the second record",
+         Int32(2) + body.substr(0, body.size() / 2) + Int32(0x7FFFFFF0) + std::string(64, 'x'), 1},
+    };
+    for (const auto& c : cases) {
+        UseTemplate({{.Code = "OLD"}});
+        WriteFile(Dir / "bad.Data", c.Bytes);
+        EXPECT_THROW(Man->LoadTemplateFile(Dir / "bad.Data"), EStreamError) << c.Name;
+        ASSERT_EQ(Man->TemplateList.size(), c.Kept) << c.Name;
+        if (c.Kept > 0) {
+            EXPECT_EQ(Man->TemplateList[0]->Code, "A") << c.Name;
+        }
+    }
+}
+
+TEST_F(TemplatesTest, RandomBytesNeverCrash) {
+    uint32_t seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(1 + round % 97, '\0');
+        for (char& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<char>(seed >> 24);
+        }
+        WriteFile(Dir / "random.Data", bytes);
+        try {
+            Man->LoadTemplateFile(Dir / "random.Data");
+        } catch (const EStreamError&) {
+        }
+    }
+}
+
+TEST_F(TemplatesTest, SaveTemplateFileWritesDescriptionThenTheTrees) {
+    EXPECT_FALSE(Man->SaveTemplateFile(Dir / "none.Data"));  // no items
+    EXPECT_FALSE(std::filesystem::exists(Dir / "none.Data"));
+
+    TBaseInfo* budget = Add({.Code = "YSMC", .Group = 1, .Content = "名称", .Id = "B1"});
+    TBaseInfo* attr = Add({.Code = "JZMJ", .Group = 2, .Content = "12", .Id = "A1"});
+    TBaseInfo* filing = Add({.Code = "BAJSDW", .RecordId = "Record1", .Id = "F1"});
+    TBaseInfo* description = Add({.Code = "BZXX", .Id = "D1"});
+    description->Blob.SetBytes({'{', '\\', 'r', 't', 'f', '}'});
+    description->Save(2);
+    Fake(Man->AttrTreeMan).Collected = {attr};
+    Fake(Man->BudgetTreeMan).Collected = {budget};
+    Fake(Man->FilingTreeMan).Collected = {filing};
+
+    ASSERT_TRUE(Man->SaveTemplateFile(Dir / "saved.Data"));
+    ASSERT_TRUE(Man->LoadTemplateFile(Dir / "saved.Data"));
+    std::vector<std::string> order;
+    for (const auto& r : Man->TemplateList) order.push_back(r->ID + ":" + r->Content);
+    EXPECT_EQ(order, (std::vector<std::string>{"D1:", "B1:名称", "A1:12", "F1:"}));
+    EXPECT_EQ(Man->TemplateList[0]->Blob.AsString(), "{\\rtf}");
+
+    EXPECT_FALSE(Man->SaveTemplateFile(Dir / "no-such-folder/saved.Data"));
+}
+
+// --- Whole application.
+
+TEST_F(TemplatesTest, EmptyTableReceivesEveryTemplateItemWithAnEmptyGuid) {
+    std::vector<Item> items;
+    for (int i = 0; i < 120; ++i)
+        items.push_back({.Code = "C" + std::to_string(i),
+                         .Group = 1 + i % 3,
+                         .Content = "v" + std::to_string(i),
+                         .Id = "T" + std::to_string(i)});
+    items.push_back({.Code = "GUID", .Group = 1, .Content = "template-guid", .Id = "G"});
+    UseTemplate(items);
+    Man->ApplyTemplateList(true, 0);
+    EXPECT_EQ(Table().GetRecordCount(), 121);
+    EXPECT_EQ(Content("C7", 2), "v7");
+    EXPECT_EQ(FindAll(Table(), "GUID").at(0)->Content, "");
+    // The template records stay with the manager; the table holds copies.
+    EXPECT_EQ(Man->TemplateList.size(), 121u);
+    EXPECT_NE(FindAll(Table(), "C7").at(0), Man->TemplateList[7].get());
+}
+
+TEST_F(TemplatesTest, DocumentFlagIsPassedOnceAndReset) {
+    const struct {
+        const char* Stored;  // nullptr: no extra value
+        int Passed;
+    } cases[] = {{"3", 3}, {"abc", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto& c : cases) {
+        if (c.Stored) {
+            TExtraValue* extra = Man->FindExtraValue("7E3AE9AA981B4B61", false, true);
+            extra->Value = c.Stored;
+            extra->Save(0);
+        }
+        Registry.DocumentFlag = -99;
+        UseTemplate({{.Code = "YSMC", .Group = 1}});
+        Man->ApplyTemplateList(true, 0);
+        EXPECT_EQ(Registry.DocumentFlag, c.Passed) << (c.Stored ? c.Stored : "none");
+        if (c.Stored) {
+            EXPECT_EQ(Man->FindExtraValue("7E3AE9AA981B4B61", false, false)->Value, "0");
+        }
+    }
+    // A project group passes no flag.
+    Man->GroupMode = true;
+    Registry.DocumentFlag = -99;
+    Man->ApplyTemplateList(true, 0);
+    EXPECT_EQ(Registry.DocumentFlag, -99);
+}
+
+TEST_F(TemplatesTest, MergeTakesTheTemplateShapeAndKeepsTheValues) {
+    Add({.Code = "YSMC", .Group = 1, .Content = "我的工程", .Id = "old1", .Ext = "旧表"});
+    Add({.Code = "OLDONLY", .Group = 1, .Content = "留下", .Id = "old2"});
+    Add({.Code = "JZMJ", .Group = 2, .Content = "15", .Id = "oldA"});
+    TBaseInfo* description = Add({.Code = "BZXX", .Id = "oldD"});
+    description->Blob.SetBytes({'r', 't', 'f'});
+    description->Save(2);
+    UseTemplate({
+        {.Code = "YSMC", .Group = 1, .Content = "默认", .Name = "预算名称", .Id = "T1"},
+        {.Code = "YSBH", .Group = 1, .Content = "001", .Name = "预算编号", .Id = "T2"},
+        {.Code = "GLDJ", .Group = 2, .Content = "高速公路", .Id = "TA"},
+        {.Code = "BZXX", .Name = "编制说明", .Id = "TD"},
+    });
+    Man->ApplyTemplateList(true, 0);
+
+    auto ysmc = FindAll(Table(), "YSMC");
+    ASSERT_EQ(ysmc.size(), 1u);
+    EXPECT_EQ(ysmc[0]->ID, "T1");  // the template's structure
+    EXPECT_EQ(ysmc[0]->Name, "预算名称");
+    EXPECT_EQ(ysmc[0]->Content, "我的工程");  // the document's value
+    EXPECT_EQ(ysmc[0]->ExtValue, "旧表");
+    EXPECT_EQ(Content("YSBH", 1), "001");
+    EXPECT_EQ(Content("OLDONLY", 1), "留下");  // unknown to the template, kept
+    EXPECT_EQ(Content("JZMJ", 2), "15");       // characteristics untouched
+    EXPECT_TRUE(FindAll(Table(), "GLDJ").empty());
+    EXPECT_EQ(FindAll(Table(), "BZXX").at(0)->Blob.AsString(), "rtf");
+}
+
+TEST_F(TemplatesTest, MergeMatchesTemplateItemsByIdThenByCodeAndName) {
+    Add({.Code = "JZMJ", .Group = 2, .Content = "3"});  // only characteristics
+    UseTemplate({{.Code = "YSMC", .Group = 1, .Name = "名称", .Id = "T1"},
+                 {.Code = "YSMC", .Group = 1, .Name = "名称", .Id = "T2"},  // same code and name
+                 {.Code = "X", .Group = 1, .Name = "甲", .Id = "T1"},       // same id
+                 {.Code = "GLDJ", .Group = 2, .Id = "TA"}});
+    Man->ApplyTemplateList(true, 0);
+    EXPECT_EQ(Snapshot(Table()), (std::vector<std::string>{"JZMJ|2|3|", "YSMC|1||"}));
+}
+
+TEST_F(TemplatesTest, DocumentWithoutCharacteristicsGetsTheTemplates) {
+    Add({.Code = "YSMC", .Group = 1, .Content = "名称"});
+    UseTemplate(
+        {{.Code = "YSMC", .Group = 1, .Id = "T1"}, {.Code = "GLDJ", .Group = 2, .Id = "TA"}});
+    Man->ApplyTemplateList(true, 0);
+    EXPECT_EQ(FindAll(Table(), "GLDJ").size(), 1u);
+    EXPECT_EQ(Content("YSMC", 1), "名称");
+}
+
+// --- Group replacement.
+
+TEST_F(TemplatesTest, ReplacingCharacteristicsCarriesSharedCodesOver) {
+    Add({.Code = "jzmj", .Group = 2, .Content = "99", .Id = "a1"});
+    Add({.Code = "GONE", .Group = 2, .Content = "x", .Id = "a2"});
+    Add({.Code = "JZMJ", .Group = 1, .Content = "budget", .Id = "b1"});
+    UseTemplate({{.Code = "JZMJ", .Group = 2, .Content = "0", .Id = "t1"},
+                 {.Code = "NEW", .Group = 2, .Content = "默认", .Id = "t2"},
+                 {.Code = "YSMC", .Group = 1, .Id = "t3"}});
+    Man->ApplyTemplateList(false, 2);
+    EXPECT_EQ(Snapshot(Table()),
+              (std::vector<std::string>{"JZMJ|1|budget|", "JZMJ|2|99|", "NEW|2|默认|"}));
+}
+
+TEST_F(TemplatesTest, ReplacingFilingItems) {
+    Add({.Code = "BAJSDW", .Group = 0, .Content = "某公司", .RecordId = "Record3", .Id = "f1"});
+    Add({.Code = "BAOLD", .Group = 0, .Content = "旧", .RecordId = "Record4", .Id = "f2"});
+    Add({.Code = "YSMC", .Group = 1, .Content = "名称", .RecordId = " Record1 ", .Id = "b1"});
+    Add({.Code = "YSBH", .Group = 1, .Content = "编号", .Id = "b2"});
+    UseTemplate(
+        {{.Code = "BAJSDW", .Group = 0, .Name = "建设单位", .RecordId = "Record3", .Id = "f1"},
+         {.Code = "YSMC", .Group = 1, .Content = "模板", .RecordId = "Record7", .Id = "t1"},
+         {.Code = "YSBH",
+          .Group = 1,
+          .Content = "模板编号",
+          .RecordId = "Record8",
+          .Id = "t2",
+          .Kind = 1},
+         {.Code = "JZMJ", .Group = 2, .Content = "5", .RecordId = "Record9", .Id = "t3"},
+         {.Code = "PLAIN", .Group = 1, .Id = "t4"}});
+    Man->ApplyTemplateList(false, 8);
+    EXPECT_EQ(Snapshot(Table()),
+              (std::vector<std::string>{"YSMC|1|名称|Record7", "YSBH|1|编号|Record8",
+                                        "BAJSDW|0|某公司|Record3", "JZMJ|0|5|Record9"}));
+    // The filing item came from the template, its value from the document.
+    EXPECT_EQ(FindAll(Table(), "BAJSDW").at(0)->Name, "建设单位");
+}
+
+TEST_F(TemplatesTest, TakenIdentifiersAreRenewedAndChildrenFollow) {
+    Add({.Code = "OLD", .Group = 1, .Id = "P"});
+    UseTemplate({{.Code = "HEAD", .Group = 2, .Id = "P"},
+                 {.Code = "CHILD", .Group = 2, .Id = "C", .ParentId = "P"},
+                 {.Code = "OTHER", .Group = 2, .Id = "O", .ParentId = "X"}});
+    Man->ApplyTemplateList(false, 2);
+    TBaseInfo* head = FindAll(Table(), "HEAD").at(0);
+    EXPECT_NE(head->ID, "P");
+    EXPECT_FALSE(head->ID.empty());
+    EXPECT_EQ(FindAll(Table(), "CHILD").at(0)->PARENTID, head->ID);
+    EXPECT_EQ(FindAll(Table(), "OTHER").at(0)->PARENTID, "X");
+    EXPECT_EQ(FindAll(Table(), "OLD").at(0)->ID, "P");
+}
+
+TEST_F(TemplatesTest, ApplyTypeTemplateReplacesTheCharacteristics) {
+    WriteFile(Dir / "Conf/GlobalOption.Ini",
+              "[基本信息模板]\n桥梁工程=Conf/BaseInfo/Bridge.Data\n");
+    std::vector<std::unique_ptr<TBaseInfo>> bridge;
+    bridge.push_back(TemplateRecord({.Code = "QLZC", .Group = 2, .Id = "q1"}));
+    bridge.push_back(TemplateRecord({.Code = "JZMJ", .Group = 2, .Id = "q2"}));
+    WriteFile(Dir / "Conf/BaseInfo/Bridge.Data", TemplateBytes(bridge));
+    Add({.Code = "JZMJ", .Group = 2, .Content = "8"});
+    Add({.Code = "GLDJ", .Group = 2, .Content = "高速公路"});
+
+    Man->ApplyTypeTemplate("隧道工程");  // no template: nothing changes
+    Man->ApplyTypeTemplate("  ");
+    EXPECT_EQ(Snapshot(Table()).size(), 2u);
+    Man->ApplyTypeTemplate("桥梁工程");
+    EXPECT_EQ(Snapshot(Table()), (std::vector<std::string>{"QLZC|2||", "JZMJ|2|8|"}));
+}
+
+// --- All or nothing.
+
+class TemplateAtomicityTest : public TemplatesTest {
+protected:
+    // Makes the database refuse to store an item with the code "BOOM".
+    void InjectFailure() {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(Document->GetDBFile().c_str(), &db), SQLITE_OK);
+        const char* sql =
+            "CREATE TRIGGER boom_insert BEFORE INSERT ON BaseInfo WHEN NEW.Code = 'BOOM' "
+            "BEGIN SELECT RAISE(ABORT, 'injected'); END;"
+            "CREATE TRIGGER boom_update BEFORE UPDATE ON BaseInfo WHEN NEW.Code = 'BOOM' "
+            "BEGIN SELECT RAISE(ABORT, 'injected'); END;";
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    void Populate() {
+        Add({.Code = "YSMC", .Group = 1, .Content = "我的工程", .Id = "d1"});
+        Add({.Code = "DQLB", .Group = 1, .Content = "二类地区", .Id = "d2"});
+        Add({.Code = "JZMJ", .Group = 2, .Content = "12", .Id = "d3"});
+        Add({.Code = "BAJSDW", .Group = 0, .Content = "某公司", .RecordId = "Record1", .Id = "d4"});
+    }
+    // What a fresh connection reads from the file, in the form of FullSnapshot.
+    std::vector<std::string> Stored() {
+        sqlite3* db = nullptr;
+        std::vector<std::string> rows;
+        EXPECT_EQ(
+            sqlite3_open_v2(Document->GetDBFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(
+            sqlite3_prepare_v2(db,
+                               "SELECT ID, PARENTID, SEQ, Code, GroupNo, Name, Content, Kind, "
+                               "ExtValue, Blob, Unit, RECORDID, Flag FROM BaseInfo ORDER BY "
+                               "rowid",
+                               -1, &stmt, nullptr),
+            SQLITE_OK);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < 13; ++i) {
+                if (i > 0) row += "|";
+                const void* bytes = sqlite3_column_blob(stmt, i);
+                if (bytes)
+                    row.append(static_cast<const char*>(bytes), sqlite3_column_bytes(stmt, i));
+            }
+            rows.push_back(row);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return rows;
+    }
+};
+
+TEST_F(TemplateAtomicityTest, AnErrorHalfWayLeavesTheDocumentAsItWas) {
+    Populate();
+    InjectFailure();
+    const auto before = FullSnapshot(Table());
+    const auto storedBefore = Stored();
+    const struct {
+        const char* Name;
+        bool Whole;
+        int32_t Group;
+    } cases[] = {
+        {"merge", true, 0}, {"group 1", false, 1}, {"group 2", false, 2}, {"filing", false, 8}};
+    for (const auto& c : cases) {
+        UseTemplate({{.Code = "YSMC", .Group = 1, .Id = "t1"},
+                     {.Code = "A", .Group = 1, .RecordId = "Record2", .Id = "t2"},
+                     {.Code = "B", .Group = 2, .RecordId = "Record3", .Id = "t3"},
+                     {.Code = "BOOM",
+                      .Group = c.Group == 8 ? 0 : (c.Whole ? 1 : c.Group),
+                      .RecordId = "Record4",
+                      .Id = "t4"},
+                     {.Code = "C", .Group = 1, .Id = "t5"}});
+        EXPECT_THROW(Man->ApplyTemplateList(c.Whole, c.Group), EHostError) << c.Name;
+        EXPECT_EQ(FullSnapshot(Table()), before) << c.Name;
+        EXPECT_EQ(Stored(), storedBefore) << c.Name;
+        EXPECT_FALSE(Document->InTransaction()) << c.Name;
+    }
+    // The document is usable afterwards.
+    UseTemplate({{.Code = "YSBH", .Group = 1, .Id = "t9"}});
+    Man->ApplyTemplateList(true, 0);
+    EXPECT_EQ(Content("YSMC", 1), "我的工程");
+    EXPECT_EQ(FindAll(Table(), "YSBH").size(), 1u);
+}
+
+TEST_F(TemplateAtomicityTest, InsertionIntoAnEmptyTableIsAllOrNothing) {
+    InjectFailure();
+    UseTemplate(
+        {{.Code = "A", .Group = 1}, {.Code = "BOOM", .Group = 1}, {.Code = "C", .Group = 1}});
+    EXPECT_THROW(Man->ApplyTemplateList(true, 0), EHostError);
+    EXPECT_EQ(Table().GetRecordCount(), 0);
+    EXPECT_TRUE(Stored().empty());
+}
+
+}  // namespace
