@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
 
@@ -16,11 +17,18 @@ namespace {
 
 // The writer names a font for every run; the reader leaves the name empty when the data
 // names no known font.
-Document normalized(Document doc) {
-    for (Paragraph& p : doc.paragraphs)
-        for (Run& r : p.runs)
+Document normalized(const Document& doc) {
+    Document out;
+    for (const Paragraph& p : doc.paragraphs) {
+        Paragraph q;
+        q.alignment = p.alignment;
+        for (Run r : p.runs) {
             if (r.format.fontName.empty()) r.format.fontName = kChineseFont;
-    return doc;
+            appendText(q, r.text, r.format);
+        }
+        out.paragraphs.push_back(q);
+    }
+    return out;
 }
 
 // Whatever the reader made of the data, writing it and reading it again gives it back.
@@ -68,6 +76,7 @@ TEST(HostileInput, GeneratedCases) {
         {"uc huge", "{\\rtf1 \\uc2147483647\\u20013 abcdef}"},
         {"uc negative", "{\\rtf1 \\uc-5\\u20013 abc}"},
         {"u extremes", "{\\rtf1 \\u-2147483648 \\u2147483647 \\u65535 \\u0 x}"},
+        {"high surrogate last", "{\\rtf1 \\u-10179?}"},
         {"surrogates only", "{\\rtf1 \\u-10179?\\u-10179?\\u-8704?\\u-8704?}"},
         {"cf out of range", "{\\rtf1{\\colortbl;\\red1;}\\cf-1 a\\cf99999 b\\cf2147483647 c}"},
         {"colour values", "{\\rtf1{\\colortbl\\red-5\\green999\\blue2147483647;}\\cf0 a}"},

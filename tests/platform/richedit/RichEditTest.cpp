@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "RtfPrint.h"
 #include "platform/richedit/RichEdit.h"
 #include "platform/richedit/RtfReader.h"
 

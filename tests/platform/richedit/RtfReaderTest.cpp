@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
 
 using platform::rtf::Alignment;

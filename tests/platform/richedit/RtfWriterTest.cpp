@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
 

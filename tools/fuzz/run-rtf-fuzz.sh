@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Fuzzes the RTF reader with libFuzzer (clang from Debian) for a bounded time.
+#   tools/fuzz/run-rtf-fuzz.sh [seconds]      default 60
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, seeds the run
+# with the hostile-input corpus of the tests, and stops at the first finding; a crashing
+# input is left as build-fuzz/rtf/crash-* (add it to tests/platform/richedit/corpus/).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+seconds="${1:-60}"
+out="$root/build-fuzz/rtf"
+mkdir -p "$out/corpus"
+
+cxx="$(command -v clang++-14 || command -v clang++)"
+src="$root/platform/richedit"
+"$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I"$root" -o "$out/rtf_fuzz" "$root/tools/fuzz/rtf_fuzz.cpp" \
+  "$src/RtfReader.cpp" "$src/RtfWriter.cpp" "$src/RtfDocument.cpp" "$src/Codepage.cpp"
+
+cp -n "$root"/tests/platform/richedit/corpus/* "$out/corpus/" 2>/dev/null || true
+cd "$out"
+# -timeout flags a single input that takes longer than 10 s as a hang.
+./rtf_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  -dict="$root/tools/fuzz/rtf.dict" corpus
