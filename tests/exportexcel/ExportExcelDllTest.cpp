@@ -30,7 +30,7 @@ protected:
         platform::TApplication::ensureQtApp();
         if (!export_) {
             const char* env = std::getenv("BASEINFO_BIN_DIR");
-            const std::string bin = env && *env ? env : XLS_BIN_DIR;
+            const std::string bin = env && *env ? env : BASEINFO_BIN_DIR;
             const std::string path = bin + "/" + kExportExcelLibraryName;
             handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE(handle_, nullptr) << ::dlerror();

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         if (!get_) {
             const char* env = std::getenv("BASEINFO_BIN_DIR");
-            const std::string bin = env && *env ? env : TOLL_BIN_DIR;
+            const std::string bin = env && *env ? env : BASEINFO_BIN_DIR;
             const std::string path = bin + "/" + kTollChargeLibraryName;
             handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             ASSERT_NE(handle_, nullptr) << ::dlerror();
