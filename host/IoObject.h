@@ -19,7 +19,7 @@ struct TFieldDef {
     TFieldType Type;
 };
 
-// Record states given to a record created outside any table.
+// Record states (State()).
 constexpr int osDetached = 0;  // a detached copy
 constexpr int osInTable = 1;   // a record of a table (set by the table)
 constexpr int osFromFile = 2;  // read from a file
@@ -38,11 +38,13 @@ public:
     // Record operations, in slot order.
     virtual void Assign(const TIoObject& source);          // copies every field
     virtual void SaveToStream(TMemoryStream& stream) const;  // every field, declaration order
-    virtual void LoadFromStream(TMemoryStream& stream);      // throws EStreamError on a short stream
+    // Throws EStreamError on a short stream; the record and the stream position stay.
+    virtual void LoadFromStream(TMemoryStream& stream);
 
     // Stores the record as it now stands, at once: a new record is added once, a
     // record of the table is updated in place. Action 0 and 2 both do that. False for
-    // a record outside any table or a table that is not attached.
+    // a record outside any table or a table that is not attached; EHostError when the
+    // database refuses (for example a document locked by another program).
     bool Save(int action);
 
     // Field reflection, used by the data package, Assign and the stream form.

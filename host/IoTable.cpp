@@ -195,16 +195,15 @@ void TIoTable::Impl::DetachAt(size_t index) {
 }
 
 void TIoTable::Impl::MoveTo(size_t from, size_t to) {
-    if (from == to) return;
+    // Only ever forward: a record not stored yet joins the end of the stored ones.
+    if (to >= from) return;
     auto begin = Objects.begin();
-    if (to < from) {
-        std::rotate(begin + static_cast<ptrdiff_t>(to), begin + static_cast<ptrdiff_t>(from),
-                    begin + static_cast<ptrdiff_t>(from + 1));
-        if (Cursor == from)
-            Cursor = to;
-        else if (Cursor >= to && Cursor < from)
-            ++Cursor;
-    }
+    std::rotate(begin + static_cast<ptrdiff_t>(to), begin + static_cast<ptrdiff_t>(from),
+                begin + static_cast<ptrdiff_t>(from + 1));
+    if (Cursor == from)
+        Cursor = to;
+    else if (Cursor >= to && Cursor < from)
+        ++Cursor;
 }
 
 void TIoTable::Impl::PushSnapshot() {

@@ -25,22 +25,33 @@ public:
     TIoTable(const TIoTable&) = delete;
     TIoTable& operator=(const TIoTable&) = delete;
 
-    // Table operations, in slot order.
+    // Table operations, in slot order. Every operation opens an attached table that is
+    // not open yet. Table order is row order, with records from NewObject that are not
+    // stored yet at the end.
     virtual int GetRecordCount();
     virtual bool IsOpen() const;
-    virtual TIoObject* GetCurObject();
+    virtual TIoObject* GetCurObject();  // none at the end of a walk
+    // Reads every row into one record object each; false when the table is not attached.
     virtual bool Open();
-    virtual TIoObject* NewObject(const std::string& key);  // the key for extra values
+    // A record with empty fields (the key set for extra values), in the table at once but
+    // stored only by its first Save; conditions (SelectObjects, DeleteWhere) see it from then.
+    virtual TIoObject* NewObject(const std::string& key);
+    // A copy of source, stored at once; the caller keeps its own record.
     virtual TIoObject* InsertCopy(const TIoObject& source, int action);
     virtual bool DeleteObject(TIoObject* object, int action);
-    virtual int DeleteWhere(const std::string& condition);  // number of records removed
+    // Number of records removed; throws EHostError when the database refuses the condition.
+    virtual int DeleteWhere(const std::string& condition);
+    // The record with that key (Key of extra values, ID of the other tables), or none.
     virtual TIoObject* FindObject(const std::string& key);
     virtual bool Eof() const;
     virtual void MoveFirst();
     virtual void MoveNext();
+    // Conditions are a WHERE clause with an optional ORDER BY, run by the database on the
+    // stored rows; they may only read. False (and an empty result) for a refused condition.
     virtual bool SelectObjects(const std::string& condition, TIoObjectArray& result);
-    // fields joined by ";", matched in any letter case and checked against the
-    // table's columns; one value per field. When true the first match is current.
+    // fields joined by ";", matched in any letter case and checked against the table's
+    // columns (false for an unknown one); one value per field, compared exactly and always
+    // bound, never pasted into SQL. When true the first match is current.
     virtual bool Locate(const std::string& fields, const std::vector<TFieldValue>& values,
                         int options = 0);
     bool Locate(const std::string& fields, const TFieldValue& value) {
@@ -76,8 +87,9 @@ public:
     // Content of the first item with the code (and group); empty when there is none.
     std::string GetInfo(const std::string& code);
     std::string GetInfo(const std::string& code, int group);
-    // The item's content becomes the text; an item that does not exist is created
-    // with the code (and group) and the content.
+    // The item's content becomes the text and is stored; an item that does not exist is
+    // created at the top level with a new ID, the code (and group) and the content.
+    // False only when the table is not attached.
     bool SetInfo(const std::string& code, const std::string& text);
     bool SetInfo(const std::string& code, int group, const std::string& text);
 };

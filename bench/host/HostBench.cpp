@@ -1,0 +1,258 @@
+// The data package against SQLite's C API doing the same work on the same file:
+// loading a table of 10,000 items, saving every record once, looking items up by code.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/BaseInfo.h"
+#include "host/IoModule.h"
+#include "host/Utils.h"
+
+namespace {
+
+constexpr int kItems = 10000;
+
+std::string CodeOf(int i) {
+    return "C" + std::to_string(i);
+}
+
+// One document for the whole run, removed at exit.
+const std::string& DocumentPath() {
+    static const std::string path = [] {
+        std::string folder =
+            std::filesystem::temp_directory_path() / ("host-bench-" + GenLiteGUID());
+        std::filesystem::create_directories(folder);
+        std::string file = folder + "/bench.db";
+        auto doc = TIoModule::OpenDocument(file, true);
+        TIoTransaction transaction(doc.get());
+        TIoTable* table = doc->BaseInfoTable();
+        for (int i = 0; i < kItems; ++i) {
+            auto* item = static_cast<TBaseInfo*>(table->NewObject(""));
+            item->ID = GenLiteGUID();
+            item->PARENTID = "-1";
+            item->SEQ = i + 1;
+            item->Code = CodeOf(i);
+            item->GroupNo = 1 + i % 3;
+            item->Name = "项目名称 " + std::to_string(i);
+            item->Content = "内容 " + std::to_string(i);
+            item->ExtValue = "一\\二\\三";
+            item->Unit = "km";
+            item->Save(0);
+        }
+        transaction.Commit();
+        std::atexit([] {
+            std::filesystem::remove_all(std::filesystem::path(DocumentPath()).parent_path());
+        });
+        return file;
+    }();
+    return path;
+}
+
+// ---- the data package ----
+
+void BM_Host_OpenDocument(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(TIoModule::OpenDocument(DocumentPath()));
+}
+
+void BM_Host_LoadTable(benchmark::State& state) {
+    for (auto _ : state) {
+        auto doc = TIoModule::OpenDocument(DocumentPath());
+        doc->BaseInfoTable()->Open();
+        benchmark::DoNotOptimize(doc->BaseInfoTable()->GetRecordCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+void SaveAll(benchmark::State& state, bool oneTransaction) {
+    auto doc = TIoModule::OpenDocument(DocumentPath());
+    TIoTable* table = doc->BaseInfoTable();
+    table->Open();
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        if (oneTransaction) doc->StartTransaction();
+        for (table->MoveFirst(); !table->Eof(); table->MoveNext()) {
+            auto* item = static_cast<TBaseInfo*>(table->GetCurObject());
+            item->Flag = round;
+            if (!item->Save(0)) throw std::runtime_error("save failed");
+        }
+        if (oneTransaction) doc->Commit();
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+void BM_Host_SaveEach(benchmark::State& state) {
+    SaveAll(state, false);
+}
+void BM_Host_SaveAllInOneTransaction(benchmark::State& state) {
+    SaveAll(state, true);
+}
+
+void BM_Host_GetInfoByCode(benchmark::State& state) {
+    auto doc = TIoModule::OpenDocument(DocumentPath());
+    TBaseInfoTable* table = doc->BaseInfoTable();
+    table->Open();
+    std::vector<std::string> codes;
+    for (int i = 0; i < kItems; ++i) codes.push_back(CodeOf((i * 7919) % kItems));
+    for (auto _ : state)
+        for (const std::string& code : codes) benchmark::DoNotOptimize(table->GetInfo(code));
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+void BM_Host_LocateByCode(benchmark::State& state) {
+    auto doc = TIoModule::OpenDocument(DocumentPath());
+    TIoTable* table = doc->BaseInfoTable();
+    table->Open();
+    std::vector<TFieldValue> codes;
+    for (int i = 0; i < kItems; ++i) codes.emplace_back(CodeOf((i * 7919) % kItems));
+    for (auto _ : state)
+        for (const TFieldValue& code : codes) benchmark::DoNotOptimize(table->Locate("CODE", code));
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+// ---- the floor: SQLite's C API ----
+
+struct RawItem {
+    int64_t Row;
+    std::string ID, PARENTID;
+    int SEQ;
+    std::string Code;
+    int GroupNo;
+    std::string Name, Content;
+    int Kind;
+    std::string ExtValue, Blob, Unit, RECORDID;
+    int Flag;
+};
+
+sqlite3* RawOpen() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(DocumentPath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("open failed");
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr,
+                 nullptr);
+    return db;
+}
+
+std::string Text(sqlite3_stmt* s, int column) {
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, column)))
+                : std::string();
+}
+
+std::vector<RawItem> RawLoad(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "SELECT RowNo, ID, PARENTID, SEQ, Code, GroupNo, Name, Content, Kind, ExtValue, "
+        "Blob, Unit, RECORDID, Flag FROM BaseInfo ORDER BY RowNo",
+        -1, &s, nullptr);
+    std::vector<RawItem> items;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const void* blob = sqlite3_column_blob(s, 10);
+        items.push_back({sqlite3_column_int64(s, 0), Text(s, 1), Text(s, 2),
+                         sqlite3_column_int(s, 3), Text(s, 4), sqlite3_column_int(s, 5), Text(s, 6),
+                         Text(s, 7), sqlite3_column_int(s, 8), Text(s, 9),
+                         blob ? std::string(static_cast<const char*>(blob),
+                                            static_cast<size_t>(sqlite3_column_bytes(s, 10)))
+                              : std::string(),
+                         Text(s, 11), Text(s, 12), sqlite3_column_int(s, 13)});
+    }
+    sqlite3_finalize(s);
+    return items;
+}
+
+void BM_Sqlite_LoadTable(benchmark::State& state) {
+    for (auto _ : state) {
+        sqlite3* db = RawOpen();
+        benchmark::DoNotOptimize(RawLoad(db).size());
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+void RawSaveAll(benchmark::State& state, bool oneTransaction) {
+    sqlite3* db = RawOpen();
+    std::vector<RawItem> items = RawLoad(db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "UPDATE BaseInfo SET ID=?1, PARENTID=?2, SEQ=?3, Code=?4, GroupNo=?5, Name=?6, "
+        "Content=?7, Kind=?8, ExtValue=?9, Blob=?10, Unit=?11, RECORDID=?12, Flag=?13 "
+        "WHERE RowNo=?14",
+        -1, &s, nullptr);
+    auto text = [&](int i, const std::string& t) {
+        sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    };
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (RawItem& item : items) {
+            item.Flag = round;
+            text(1, item.ID);
+            text(2, item.PARENTID);
+            sqlite3_bind_int(s, 3, item.SEQ);
+            text(4, item.Code);
+            sqlite3_bind_int(s, 5, item.GroupNo);
+            text(6, item.Name);
+            text(7, item.Content);
+            sqlite3_bind_int(s, 8, item.Kind);
+            text(9, item.ExtValue);
+            sqlite3_bind_zeroblob(s, 10, 0);
+            text(11, item.Unit);
+            text(12, item.RECORDID);
+            sqlite3_bind_int(s, 13, item.Flag);
+            sqlite3_bind_int64(s, 14, item.Row);
+            if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error("update failed");
+            sqlite3_reset(s);
+        }
+        if (oneTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+void BM_Sqlite_SaveEach(benchmark::State& state) {
+    RawSaveAll(state, false);
+}
+void BM_Sqlite_SaveAllInOneTransaction(benchmark::State& state) {
+    RawSaveAll(state, true);
+}
+
+void BM_Sqlite_LookupByCode(benchmark::State& state) {
+    sqlite3* db = RawOpen();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Content FROM BaseInfo WHERE Code = ?1 ORDER BY RowNo LIMIT 1",
+                       -1, &s, nullptr);
+    std::vector<std::string> codes;
+    for (int i = 0; i < kItems; ++i) codes.push_back(CodeOf((i * 7919) % kItems));
+    for (auto _ : state) {
+        for (const std::string& code : codes) {
+            sqlite3_bind_text(s, 1, code.data(), static_cast<int>(code.size()), SQLITE_STATIC);
+            if (sqlite3_step(s) == SQLITE_ROW) benchmark::DoNotOptimize(Text(s, 0));
+            sqlite3_reset(s);
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Host_OpenDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Host_LoadTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_LoadTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Host_SaveEach)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Sqlite_SaveEach)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Host_SaveAllInOneTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_SaveAllInOneTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Host_GetInfoByCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Host_LocateByCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite_LookupByCode)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
