@@ -64,7 +64,6 @@ TControl::TControl(TWinControl* parent, QWidget* widget) : widget_(widget) {
 
 TControl::~TControl() {
     if (parent_) parent_->removeChild(this);
-    if (popupMenu_ && popupMenu_->popupComponent() == this) popupMenu_->setPopupComponent(nullptr);
     widget_->removeEventFilter(filter_);
     delete filter_;
     delete widget_;
@@ -264,7 +263,16 @@ TWinControl::TWinControl(TWinControl* parent, QWidget* widget) : TControl(parent
 TWinControl::TWinControl(TWinControl* parent) : TControl(parent, new QWidget) {}
 
 TWinControl::~TWinControl() {
-    while (!children_.empty()) delete children_.back();
+    while (!children_.empty()) {
+        TControl* c = children_.back();
+        if (c->ownedByParent()) {
+            delete c;
+        } else {
+            // A docked form outlives its container: it becomes a hidden window again.
+            c->hide();
+            c->setParent(nullptr);
+        }
+    }
 }
 
 void TWinControl::addChild(TControl* c) {

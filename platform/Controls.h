@@ -110,6 +110,9 @@ public:
 
     void bringToFront();
 
+    // Whether the parent frees this control with itself; forms belong to their creator.
+    virtual bool ownedByParent() const { return true; }
+
 protected:
     // Called for captions, fonts and colours so subclasses apply them to their widgets.
     virtual void applyCaption();

@@ -9,7 +9,8 @@ namespace platform {
 enum class TPosition { Designed, ScreenCenter };
 enum class TBorderStyle { Sizeable, Dialog, Single, None };
 
-// A window, or a form docked into a container of another window.
+// A window, or a form docked into a container of another window. A form belongs to whoever
+// created it, never to the container it is docked in.
 class PLATFORM_API TForm : public TWinControl {
 public:
     // Without parent the form is a window of its own, hidden until shown.
@@ -52,6 +53,8 @@ public:
     TNotifyEvent OnDeactivate;
     TNotifyEvent OnClose;
     TNotifyEvent OnDestroy;
+
+    bool ownedByParent() const override { return false; }
 
 protected:
     void widgetEvent(QEvent* e) override;

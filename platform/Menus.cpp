@@ -90,6 +90,11 @@ void TPopupMenu::popup(int x, int y) {
     menu_->popup(QPoint(x, y));
 }
 
+void TPopupMenu::setPopupComponent(TControl* c) {
+    popupComponent_ = c;
+    popupWidget_ = c ? c->widget() : nullptr;
+}
+
 bool TPopupMenu::isOpen() const {
     return menu_->isVisible();
 }

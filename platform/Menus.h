@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,8 +73,8 @@ public:
     bool isOpen() const;
     void closeMenu();
     // The control whose context menu opened it last; none when opened otherwise.
-    TControl* popupComponent() const { return popupComponent_; }
-    void setPopupComponent(TControl* c) { popupComponent_ = c; }
+    TControl* popupComponent() const { return popupWidget_ ? popupComponent_ : nullptr; }
+    void setPopupComponent(TControl* c);
 
     TNotifyEvent OnPopup;
 
@@ -82,6 +84,8 @@ private:
     std::vector<std::unique_ptr<TMenuItem>> items_;
     std::unique_ptr<QMenu> menu_;
     TControl* popupComponent_ = nullptr;
+    // Gone with the control, so a freed control is never handed out.
+    QPointer<QWidget> popupWidget_;
 };
 
 }  // namespace platform

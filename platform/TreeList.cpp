@@ -264,7 +264,9 @@ TTreeList::TTreeList(TWinControl* parent) : TWinControl(parent, new QWidget) {
     model_ = new TreeListModel(this);
     view_ = new TreeListView(this, widget());
     view_->setModel(model_);
-    view_->setItemDelegate(new TreeListDelegate(this));
+    auto* delegate = new TreeListDelegate(this);
+    delegate->setParent(view_);
+    view_->setItemDelegate(delegate);
     QObject::connect(view_, &QTreeView::expanded, [this](const QModelIndex& i) {
         viewExpandedChanged(TreeListModel::nodeOf(i), true);
     });
@@ -452,7 +454,6 @@ void TTreeList::deleteNode(TTreeListNode* node) {
         return c;
     };
     totalCount_ -= countAll(node);
-    TTreeListNode* previous = focused_;
     if (focusGoes) focused_ = nullptr;
     destroyNode(node);
     if (live)
@@ -463,7 +464,7 @@ void TTreeList::deleteNode(TTreeListNode* node) {
         focused_ = newFocus;
         syncCurrent();
         if (OnFocusedNodeChanged)
-            OnFocusedNodeChanged(*this, previous == node ? nullptr : nullptr, newFocus);
+            OnFocusedNodeChanged(*this, nullptr, newFocus);  // the previous one is gone
     }
 }
 

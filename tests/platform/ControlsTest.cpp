@@ -114,7 +114,15 @@ TEST_F(Controls, FormEventsAndDocking) {
     EXPECT_FALSE(form->widget()->isWindow());
     host.setBounds(0, 0, 320, 220);
     EXPECT_EQ(box(*form), (Box{0, 0, 320, 220}));
-    form->setParent(nullptr);  // the docked form goes before its container does
+
+    // The container goes first: the form stays its creator's, undocked and hidden.
+    auto container = std::make_unique<TForm>();
+    auto* panel = new TPanel(container.get());
+    form->dockInto(panel);
+    container.reset();
+    EXPECT_EQ(form->parent(), nullptr);
+    EXPECT_FALSE(form->visible());
+    form->caption();
 }
 
 TEST_F(Controls, PageControlWithHiddenTabs) {

@@ -90,6 +90,8 @@ TEST_F(Menus, RightClickOnAControlOpensItsMenu) {
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(tree->focusedNode(), b);
     EXPECT_EQ(menu.popupComponent(), tree);
+    delete tree;
+    EXPECT_EQ(menu.popupComponent(), nullptr) << "a freed control is not handed out";
 }
 
 TEST(Toolbar, ItemsOfEveryKind) {
