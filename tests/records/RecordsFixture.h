@@ -20,23 +20,18 @@
 #include "module/IntfBaseInfo.h"
 #include "module/Registry.h"
 #include "records/InfoMan.h"
+#include "tests/support/TempDir.h"
 
 namespace recordstest {
 
 using Log = std::vector<std::string>;
 
+// The shared temporary folder, with paths written as Dir / "name".
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "records-XXXXXX").string();
-        Path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path, ec);
-    }
-    std::string operator/(const std::string& name) const { return (Path / name).string(); }
-    std::filesystem::path Path;
+    std::string operator/(const std::string& name) const { return Folder.File(name); }
+    testsupport::TTempDir Folder;
+    const std::filesystem::path Path{Folder.Path()};
 };
 
 // An item as the tests give it.
