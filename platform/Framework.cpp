@@ -15,17 +15,23 @@ char* qtArgv[] = {qtArg0, nullptr};
 TApplication defaultApplication;
 TScreen defaultScreen;
 
+const QStringList& cjkFonts() {
+    static const QStringList fonts{QStringLiteral("WenQuanYi Zen Hei"),
+                                   QStringLiteral("Noto Sans CJK SC"),
+                                   QStringLiteral("Droid Sans Fallback")};
+    return fonts;
+}
+
 // The window asks for Windows font names; map them to the CJK font the set-up installs.
-void installFontFallbacks() {
-    const QStringList cjk{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-                          QStringLiteral("Droid Sans Fallback")};
+// Once per process, also when the host made the Qt application itself.
+void installFontSubstitutions() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     for (const char* name : {"宋体", "SimSun", "新宋体", "NSimSun", "黑体", "SimHei", "微软雅黑",
                              "Microsoft YaHei", "Tahoma", "MS Sans Serif", "Arial"}) {
-        QFont::insertSubstitutions(QString::fromUtf8(name), cjk);
+        QFont::insertSubstitutions(QString::fromUtf8(name), cjkFonts());
     }
-    QFont f = QApplication::font();
-    f.setFamilies(QStringList{QStringLiteral("WenQuanYi Zen Hei")} + cjk);
-    QApplication::setFont(f);
 }
 
 }  // namespace
@@ -37,9 +43,15 @@ TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
 QApplication* TApplication::ensureQtApp() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return app;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        installFontSubstitutions();
+        return app;
+    }
     auto* app = new QApplication(qtArgc, qtArgv);
-    installFontFallbacks();
+    installFontSubstitutions();
+    QFont f = QApplication::font();
+    f.setFamilies(cjkFonts());
+    QApplication::setFont(f);
     return app;
 }
 

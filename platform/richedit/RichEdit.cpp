@@ -29,6 +29,36 @@ static constexpr int kDefaultFontSize = 8;
 struct TRichEdit::Impl {
     QPointer<QTextEdit> edit;
     PopupHandler popup;
+
+    // The raw text (paragraphs separated by U+2029), kept up to date edit by edit, so a
+    // search is one scan of one string instead of a copy of every paragraph it passes.
+    QString raw;
+    bool rawValid = false;
+
+    const QString& rawText() {
+        QTextDocument* doc = edit->document();
+        if (!rawValid || raw.size() != doc->characterCount() - 1) {
+            raw = doc->toRawText();
+            rawValid = true;
+        }
+        return raw;
+    }
+
+    void contentsChanged(int position, int removed, int added) {
+        if (!rawValid) return;
+        QTextDocument* doc = edit->document();
+        int end = doc->characterCount() - 1;
+        if (position < 0 || position > raw.size() || position + removed > raw.size() ||
+            position + added > end) {
+            rawValid = false;
+            return;
+        }
+        QTextCursor c(doc);
+        c.setPosition(position);
+        c.setPosition(position + added, QTextCursor::KeepAnchor);
+        raw.replace(position, removed, c.selectedText());
+        if (raw.size() != end) rawValid = false;
+    }
 };
 
 TRichEdit::TRichEdit(QWidget* parent) : d_(std::make_unique<Impl>()) {
@@ -41,6 +71,10 @@ TRichEdit::TRichEdit(QWidget* parent) : d_(std::make_unique<Impl>()) {
     edit->document()->setDefaultFont(font);
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     Impl* d = d_.get();
+    QObject::connect(edit->document(), &QTextDocument::contentsChange, edit,
+                     [d](int position, int removed, int added) {
+                         d->contentsChanged(position, removed, added);
+                     });
     QObject::connect(edit, &QWidget::customContextMenuRequested, edit, [d](const QPoint& pos) {
         if (!d->popup || !d->edit) return;
         QPoint global = d->edit->viewport()->mapToGlobal(pos);
@@ -106,6 +140,7 @@ rtf::Document TRichEdit::document() const {
 }
 
 void TRichEdit::setDocument(const rtf::Document& document) {
+    d_->rawValid = false;  // rebuilt at the next search, not on every insertion
     fillTextDocument(*d_->edit->document(), document);
     QTextCursor start(d_->edit->document());
     d_->edit->setTextCursor(start);
@@ -126,8 +161,10 @@ int TRichEdit::charLength(std::string_view utf8) {
 
 int TRichEdit::find(const std::string& what, int from) const {
     if (what.empty() || from > textLength()) return -1;
-    QTextCursor hit = d_->edit->document()->find(QString::fromStdString(what), std::max(from, 0));
-    return hit.isNull() ? -1 : hit.selectionStart();
+    QString needle = QString::fromStdString(what);
+    // A match never spans two paragraphs.
+    if (needle.contains(QLatin1Char('\n')) || needle.contains(QChar::ParagraphSeparator)) return -1;
+    return static_cast<int>(d_->rawText().indexOf(needle, std::max(from, 0), Qt::CaseInsensitive));
 }
 
 void TRichEdit::select(int start, int length) {
