@@ -180,6 +180,36 @@ TEST_F(RichEditTest, FindIgnoresCaseAndWordsAndStartsAtThePosition) {
         EXPECT_EQ(edit.find(c.what, c.from), c.found) << c.what << " from " << c.from;
 }
 
+// The search keeps up with every kind of change to the content.
+TEST_F(RichEditTest, FindSeesEveryEdit) {
+    setParagraphs({"abc", "def"});
+    EXPECT_EQ(edit.find("def", 0), 4);
+    edit.select(1, 0);
+    for (QString key : {"中", "x"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key);
+        QApplication::sendEvent(edit.widget(), &press);
+    }
+    EXPECT_EQ(edit.text(), "a中xbc\ndef");
+    EXPECT_EQ(edit.find("中X", 0), 1);
+    EXPECT_EQ(edit.find("def", 0), 6);
+    edit.select(0, 3);
+    edit.setBold(true);
+    edit.setAlignment(Alignment::Center);
+    EXPECT_EQ(edit.find("def", 0), 6);
+    edit.widget()->undo();
+    edit.widget()->undo();
+    edit.widget()->undo();
+    EXPECT_EQ(edit.find("def", 0),
+              static_cast<int>(QString::fromStdString(edit.text()).indexOf("def")));
+    edit.select(3, 2);
+    edit.replaceSelection("\n\n");
+    EXPECT_EQ(edit.find("ef", 0),
+              static_cast<int>(QString::fromStdString(edit.text()).indexOf("ef")));
+    ASSERT_TRUE(edit.loadFromString("{\\rtf1 zz\\par abc}"));
+    EXPECT_EQ(edit.find("ABC", 0), 3);
+    EXPECT_EQ(edit.find("z\nA", 0), -1);  // never across paragraphs
+}
+
 TEST_F(RichEditTest, MarkersReplacedByValues) {
     struct Case {
         std::string text, marker, value, result;
