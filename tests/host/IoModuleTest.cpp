@@ -136,7 +136,26 @@ TEST(IoModuleTest, ALockedDocumentIsRefusedClearly) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(TTempDir::Read(path), before);
-    EXPECT_NO_THROW(TIoModule::OpenDocument(path));
+
+    // Locked after it was opened: the save says so and the row stays as stored.
+    auto doc = TIoModule::OpenDocument(path);
+    TBaseInfoTable* table = doc->BaseInfoTable();
+    ASSERT_TRUE(table->Locate("Code", std::string("C1")));
+    auto* item = static_cast<TBaseInfo*>(table->GetCurObject());
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    item->Content = "mine";
+    try {
+        item->Save(0);
+        ADD_FAILURE() << "save on a locked document succeeded";
+    } catch (const EHostError& error) {
+        EXPECT_NE(std::string(error.what()).find("locked"), std::string::npos) << error.what();
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(item->Save(0));
+    doc.reset();
+    EXPECT_EQ(TIoModule::OpenDocument(path)->BaseInfoTable()->GetInfo("C1"), "mine");
 }
 
 class TransactionTest : public ::testing::Test {
