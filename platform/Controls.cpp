@@ -46,6 +46,8 @@ TRect ltwh(int left, int top, int width, int height) {
 
 // ---- TControl
 
+void ensureQtAppForWidgets() { TApplication::ensureQtApp(); }
+
 TControl::TControl(TWinControl* parent, QWidget* widget) : widget_(widget) {
     TApplication::ensureQtApp();
     const QRect g = widget_->geometry();
@@ -260,7 +262,7 @@ void TControl::widgetEvent(QEvent* e) {
 // ---- TWinControl
 
 TWinControl::TWinControl(TWinControl* parent, QWidget* widget) : TControl(parent, widget) {}
-TWinControl::TWinControl(TWinControl* parent) : TControl(parent, new QWidget) {}
+TWinControl::TWinControl(TWinControl* parent) : TControl(parent, newWidget<QWidget>()) {}
 
 TWinControl::~TWinControl() {
     while (!children_.empty()) {
@@ -399,7 +401,7 @@ private:
 
 }  // namespace
 
-TPanel::TPanel(TWinControl* parent) : TWinControl(parent, new PanelWidget(this)) {
+TPanel::TPanel(TWinControl* parent) : TWinControl(parent, newWidget<PanelWidget>(this)) {
     setColor(clBtnFace);
     setBounds(0, 0, 185, 41);
 }
@@ -423,7 +425,7 @@ TRect TPanel::clientRect() const {
 
 // ---- TLabel
 
-TLabel::TLabel(TWinControl* parent) : TControl(parent, new QLabel) {
+TLabel::TLabel(TWinControl* parent) : TControl(parent, newWidget<QLabel>()) {
     auto* l = static_cast<QLabel*>(widget());
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setTextFormat(Qt::PlainText);
@@ -475,7 +477,7 @@ void TLabel::fitText() {
 
 // ---- TButton
 
-TButton::TButton(TWinControl* parent) : TControl(parent, new QPushButton) {
+TButton::TButton(TWinControl* parent) : TControl(parent, newWidget<QPushButton>()) {
     QObject::connect(static_cast<QPushButton*>(widget()), &QPushButton::clicked,
                      [this] { click(); });
     setBounds(0, 0, 75, 25);
@@ -501,7 +503,7 @@ void TButton::click() {
 
 // ---- TEdit
 
-TEdit::TEdit(TWinControl* parent) : TControl(parent, new QLineEdit) {
+TEdit::TEdit(TWinControl* parent) : TControl(parent, newWidget<QLineEdit>()) {
     QObject::connect(static_cast<QLineEdit*>(widget()), &QLineEdit::textChanged, [this] {
         if (OnChange) OnChange(this);
     });
@@ -523,7 +525,7 @@ void TEdit::setReadOnly(bool r) {
 
 // ---- TMemo
 
-TMemo::TMemo(TWinControl* parent) : TControl(parent, new QPlainTextEdit) {
+TMemo::TMemo(TWinControl* parent) : TControl(parent, newWidget<QPlainTextEdit>()) {
     auto* e = static_cast<QPlainTextEdit*>(widget());
     QObject::connect(e, &QPlainTextEdit::textChanged, [this] {
         if (OnChange) OnChange(this);
@@ -576,7 +578,7 @@ void TMemo::setWordWrap(bool w) {
 
 // ---- TCheckBox
 
-TCheckBox::TCheckBox(TWinControl* parent) : TControl(parent, new QCheckBox) {
+TCheckBox::TCheckBox(TWinControl* parent) : TControl(parent, newWidget<QCheckBox>()) {
     QObject::connect(static_cast<QCheckBox*>(widget()), &QCheckBox::toggled, [this] {
         if (OnClick) OnClick(this);
     });
@@ -613,7 +615,7 @@ std::chrono::year_month_day fromQDate(QDate d) {
 
 }  // namespace
 
-TMonthCalendar::TMonthCalendar(TWinControl* parent) : TControl(parent, new QCalendarWidget) {
+TMonthCalendar::TMonthCalendar(TWinControl* parent) : TControl(parent, newWidget<QCalendarWidget>()) {
     auto* c = static_cast<QCalendarWidget*>(widget());
     c->setGridVisible(true);
     QObject::connect(c, &QCalendarWidget::clicked, [this] { click(); });
@@ -639,7 +641,7 @@ std::chrono::year_month_day TMonthCalendar::today() {
 
 // ---- TSpinEdit
 
-TSpinEdit::TSpinEdit(TWinControl* parent) : TControl(parent, new QSpinBox) {
+TSpinEdit::TSpinEdit(TWinControl* parent) : TControl(parent, newWidget<QSpinBox>()) {
     auto* s = static_cast<QSpinBox*>(widget());
     applyRange();
     QObject::connect(s, &QSpinBox::valueChanged, [this] {
@@ -682,7 +684,7 @@ void TSpinEdit::setIncrement(int v) {
 
 // ---- TPageControl
 
-TPageControl::TPageControl(TWinControl* parent) : TWinControl(parent, new QWidget) {
+TPageControl::TPageControl(TWinControl* parent) : TWinControl(parent, newWidget<QWidget>()) {
     tabBar_ = new QTabBar(widget());
     tabBar_->setDrawBase(true);
     tabBar_->setExpanding(false);

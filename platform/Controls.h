@@ -36,6 +36,15 @@ constexpr TAnchors akTop = 2;
 constexpr TAnchors akRight = 4;
 constexpr TAnchors akBottom = 8;
 
+// Creates a control's widget; the Qt application must exist before the first widget,
+// and a control may be the first object a process creates.
+PLATFORM_API void ensureQtAppForWidgets();
+template <class W, class... Args>
+W* newWidget(Args&&... args) {
+    ensureQtAppForWidgets();
+    return new W(std::forward<Args>(args)...);
+}
+
 // A control of the window: a QWidget with the properties the window code sets.
 // The parent owns its child controls and frees them, last created first. Any QWidget
 // can be hosted: the control takes ownership of the widget it is given.

@@ -12,7 +12,7 @@
 
 namespace platform {
 
-TForm::TForm(TWinControl* parent) : TWinControl(parent, new QWidget) {
+TForm::TForm(TWinControl* parent) : TWinControl(parent, newWidget<QWidget>()) {
     if (!parent) widget()->setWindowFlag(Qt::Window);
     setBounds(0, 0, 640, 480);
     setColor(clBtnFace);

@@ -266,7 +266,7 @@ void TDock::realign() {
 
 // ---- TToolbar
 
-TToolbar::TToolbar(TWinControl* parent) : TWinControl(parent, new QToolBar) {
+TToolbar::TToolbar(TWinControl* parent) : TWinControl(parent, newWidget<QToolBar>()) {
     bar_ = static_cast<QToolBar*>(widget());
     bar_->setMovable(false);
     bar_->setFloatable(false);

@@ -256,7 +256,7 @@ void TTreeListNode::makeVisible() {
 
 // ---- TTreeList
 
-TTreeList::TTreeList(TWinControl* parent) : TWinControl(parent, new QWidget) {
+TTreeList::TTreeList(TWinControl* parent) : TWinControl(parent, newWidget<QWidget>()) {
     bandLabel_ = new QLabel(widget());
     bandLabel_->setAutoFillBackground(true);
     bandLabel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
