@@ -14,6 +14,7 @@
 #include "module/Registry.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "tollcharge/TollChargeApi.h"
 
 namespace {
 
@@ -138,17 +139,13 @@ std::string WizardDateText(const std::string& text) {
     return FormatItemDate(date);
 }
 
-// The toll library's export: the area codes for the toll data file, "\"-separated, copied
-// into the buffer (at most bufferSize bytes, terminated); the result is the length the
-// text needs, or -1 when the file cannot be read. A null buffer only asks for the length.
-using TGetAreaCodes = int32_t (*)(char* buffer, int32_t bufferSize, const char* path);
-
 std::string ReadAreaCodes() {
-    const std::string library = GetExeDir() + "/TollChargeEditor.dll";
+    const std::string library = GetExeDir() + "/" + kTollChargeLibraryName;
     THandle handle = LoadLibrary(library);
     if (!handle) return {};
     std::string codes;
-    if (auto proc = reinterpret_cast<TGetAreaCodes>(GetProcAddress(handle, "GetAreaCodes"))) {
+    if (auto proc =
+            reinterpret_cast<GetAreaCodesFn>(GetProcAddress(handle, kGetAreaCodesFunctionName))) {
         const std::string dataFile = ParsePath("$APPDIR\\Conf\\TollCharge.Data");
         const int32_t needed = proc(nullptr, 0, dataFile.c_str());
         // A pick list of area codes is small; refuse what no sane file holds.

@@ -298,3 +298,18 @@ TEST_F(LifecycleTest, MarkClosedAndPageActivation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LifecycleTest, TollPickListOnlyForHighwaysAndEmptiedWithoutTheLibrary) {
+    // The test executable's folder holds no toll library.
+    TBaseInfo* toll = Add({.Code = "GLCCSBZ", .Group = 2, .Ext = "旧\\列表"});
+    Wizard.Answers = {{15, "市政"}};
+    Man->FillTollAreaCodes();
+    EXPECT_EQ(toll->ExtValue, "旧\\列表");
+    Wizard.Answers = {{15, "公路"}};
+    Man->FillTollAreaCodes();
+    EXPECT_EQ(toll->ExtValue, "");
+}
+
+}  // namespace
