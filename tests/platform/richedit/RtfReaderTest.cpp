@@ -47,6 +47,12 @@ const std::vector<TextCase> kTextCases = {
      "{\\rtf1\\ansi\\ansicpg936\\uc2\\deff0" + kWordFonts +
          R"(\pard\plain \loch\f0\hich\af0\dbch\af13 {\b\dbch\af13 \'b1\'e0\'d6\'c6}{\loch\f0 AB}\par})",
      "编制AB"},
+    {"WindowsRichEditControl",
+     "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052{\\fonttbl{\\f0\\fswiss"
+     "\\fcharset134 MS Sans Serif;}{\\f1\\fnil\\fprq2\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\r\n"
+     "\\viewkind4\\uc1\\pard\\lang2052\\f0\\fs16\\'b1\\'e0\\'d6\\'c6<#YSMC#>\\f1\\'cb\\'"
+     "b5\\par\r\n}\r\n\0",
+     "编制<#YSMC#>说"},
     {"UnicodeWithOneFallbackCharacter", R"({\rtf1\ansi\uc1\u20013?\u25991?\par})", "中文"},
     {"UnicodeWithHexPairFallback", R"({\rtf1\ansi\ansicpg936\uc2\u20013\'d6\'d0\u25991\'ce\'c4})",
      "中文"},

@@ -32,8 +32,8 @@ void writeFile(const fs::path& path, const std::string& data) {
     out << data;
 }
 
-// A text document with a bold, centred 16-point title and a 10.5-point line, both in
-// Chinese, as LibreOffice's flat XML format.
+// A text document in Chinese with a bold, centred 16-point title, a 10.5-point line and a
+// right-aligned line with italic underlined words, as LibreOffice's flat XML format.
 const char* const kFlatOdt = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
@@ -49,10 +49,20 @@ const char* const kFlatOdt = R"(<?xml version="1.0" encoding="UTF-8"?>
   <style:style style:name="P2" style:family="paragraph">
    <style:text-properties fo:font-size="10.5pt" style:font-size-asian="10.5pt"/>
   </style:style>
+  <style:style style:name="P3" style:family="paragraph">
+   <style:paragraph-properties fo:text-align="end"/>
+   <style:text-properties fo:font-size="12pt" style:font-size-asian="12pt"/>
+  </style:style>
+  <style:style style:name="T1" style:family="text">
+   <style:text-properties fo:font-style="italic" style:font-style-asian="italic"
+    style:text-underline-style="solid" style:text-underline-width="auto"
+    style:text-underline-color="font-color"/>
+  </style:style>
  </office:automatic-styles>
  <office:body><office:text>
   <text:p text:style-name="P1">编制说明</text:p>
   <text:p text:style-name="P2">工程名称：测试项目，镕龙 ABC</text:p>
+  <text:p text:style-name="P3">编制人：<text:span text:style-name="T1">张三 Li</text:span>。</text:p>
  </office:text></office:body>
 </office:document>
 )";
@@ -86,8 +96,8 @@ protected:
         return options;
     }
 
-    static void expectTwoParagraphDocument(const Document& doc) {
-        ASSERT_EQ(doc.paragraphs.size(), 2u) << testing::PrintToString(doc);
+    static void expectTemplateDocument(const Document& doc) {
+        ASSERT_EQ(doc.paragraphs.size(), 3u) << testing::PrintToString(doc);
         const Paragraph& title = doc.paragraphs[0];
         EXPECT_EQ(title.text(), "编制说明");
         EXPECT_EQ(title.alignment, Alignment::Center);
@@ -102,6 +112,15 @@ protected:
             EXPECT_FALSE(r.format.bold) << testing::PrintToString(r);
             EXPECT_EQ(r.format.size, 10.5) << testing::PrintToString(r);
         }
+        const Paragraph& signature = doc.paragraphs[2];
+        EXPECT_EQ(signature.text(), "编制人：张三 Li。");
+        EXPECT_EQ(signature.alignment, Alignment::Right);
+        std::string styled;
+        for (const platform::rtf::Run& r : signature.runs) {
+            EXPECT_EQ(r.format.italic, r.format.underline) << testing::PrintToString(r);
+            if (r.format.italic) styled += r.text;
+        }
+        EXPECT_EQ(styled, "张三 Li") << testing::PrintToString(signature);
     }
 
     fs::path dir;
@@ -114,7 +133,7 @@ TEST_F(ConverterTest, ReadsRtfThatLibreOfficeWrote) {
     ReadResult read = readRtf(readFile(rtf.outputPath));
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.error, "");
-    expectTwoParagraphDocument(read.document);
+    expectTemplateDocument(read.document);
 }
 
 TEST_F(ConverterTest, DocxTemplateBecomesRtfBesideIt) {
@@ -126,7 +145,14 @@ TEST_F(ConverterTest, DocxTemplateBecomesRtfBesideIt) {
     EXPECT_EQ(fs::path(rtf.outputPath), dir / "模板 一.rtf");
     ReadResult read = readRtf(readFile(rtf.outputPath));
     ASSERT_TRUE(read.ok) << read.error;
-    expectTwoParagraphDocument(read.document);
+    expectTemplateDocument(read.document);
+
+    // Converting again overwrites the .rtf from before, and that counts as success.
+    writeFile(rtf.outputPath, "old");
+    fs::last_write_time(rtf.outputPath, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ConversionResult again = convertToRtf(docx.outputPath);
+    ASSERT_TRUE(again.ok) << again.error;
+    expectTemplateDocument(readRtf(readFile(again.outputPath)).document);
 }
 
 TEST_F(ConverterTest, LibreOfficeReadsOurRtf) {
@@ -135,6 +161,10 @@ TEST_F(ConverterTest, LibreOfficeReadsOurRtf) {
     CharFormat body{"宋体", 10.5, false, false, false, {}};
     doc.paragraphs.push_back({Alignment::Center, {{"编制说明", title}}});
     doc.paragraphs.push_back({Alignment::Left, {{"工程名称：测试项目，镕龙 ABC", body}}});
+    CharFormat plain{"宋体", 12, false, false, false, {}};
+    CharFormat styled{"宋体", 12, false, true, true, {}};
+    doc.paragraphs.push_back(
+        {Alignment::Right, {{"编制人：", plain}, {"张三 Li", styled}, {"。", plain}}});
     fs::path ours = dir / "ours.rtf";
     writeFile(ours, writeRtf(doc));
 
@@ -151,7 +181,7 @@ TEST_F(ConverterTest, LibreOfficeReadsOurRtf) {
     ConversionResult again = convertToRtf(odt.outputPath);
     ASSERT_TRUE(again.ok) << again.error;
     ASSERT_NE(readFile(again.outputPath), writeRtf(doc));  // LibreOffice's, not ours
-    expectTwoParagraphDocument(readRtf(readFile(again.outputPath)).document);
+    expectTemplateDocument(readRtf(readFile(again.outputPath)).document);
 }
 
 TEST_F(ConverterTest, SourceLibreOfficeCannotLoadIsAnError) {
