@@ -108,15 +108,13 @@ TEST(TemplateText, ParseErrorsNameTheLine) {
 
 // The sample installation's templates, from their sources and as built.
 TEST(SampleTemplates, SourcesParseAndMatchTheBuiltFiles) {
-    const char* binDir = std::getenv("BASEINFO_BIN_DIR");
+    const std::string binDir = BASEINFO_BIN_DIR;  // the build's library and host folder
     for (const std::string name : {"Info", "GroupInfo"}) {
         const auto source = ParseTemplateText(
             ReadFile(std::string(SAMPLE_TEMPLATE_DIR) + "/" + name + ".Data.txt"));
         ASSERT_GT(source.size(), 20u) << name;
-        if (!binDir) continue;
         TInfoMan man(nullptr);
-        ASSERT_TRUE(man.LoadTemplateFile(std::string(binDir) + "/Conf/BaseInfo/" + name + ".Data"))
-            << name;
+        ASSERT_TRUE(man.LoadTemplateFile(binDir + "/Conf/BaseInfo/" + name + ".Data")) << name;
         ASSERT_EQ(man.TemplateList.size(), source.size()) << name;
         for (size_t i = 0; i < source.size(); ++i)
             EXPECT_EQ(FieldsOf(*man.TemplateList[i]), FieldsOf(*source[i])) << name;
