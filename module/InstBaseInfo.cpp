@@ -1,6 +1,7 @@
 #include "module/InstBaseInfo.h"
 
 #include "module/HostModules.h"
+#include "records/InfoMan.h"
 
 namespace {
 const std::string BudgetNoCode = "YSBH";
@@ -10,8 +11,9 @@ const std::string BudgetNameCode = "YSMC";
 TInstBaseInfo::TInstBaseInfo() {
     // Framework globals, id, order file and window, now that virtual calls reach this class.
     Construct();
-    // records manager: InfoMan := new TInfoMan(this), which creates its tree managers
-    // and its indicator manager.
+    // window: the factories of the tree managers, the indicator manager, the
+    // compile-description window and the message window.
+    InfoMan = std::make_unique<TInfoMan>(this);
     Module150 = nullptr;
     Module140 = nullptr;
 }
@@ -24,8 +26,7 @@ TInstBaseInfo::~TInstBaseInfo() {
 }
 
 void TInstBaseInfo::releaseInfoMan() {
-    // records manager: InfoMan.reset().
-    InfoMan = nullptr;
+    InfoMan.reset();
 }
 
 TFormClass TInstBaseInfo::GetFormClass() {
@@ -37,11 +38,11 @@ bool TInstBaseInfo::InitModule() {
     // Only while missing, so that a module the host registers later is still found.
     if (!Module150) {
         Module150 = dynamic_cast<TIntfCostSumMod*>(FindModule(ModuleId::CostSummary));
-        // records manager: its cost-summary module reference := Module150.
+        if (InfoMan) InfoMan->Module150 = Module150;
     }
     if (!Module140) {
         Module140 = dynamic_cast<TIntfCoefficientMod*>(FindModule(ModuleId::Coefficient));
-        // records manager: its second module reference := Module140.
+        if (InfoMan) InfoMan->Module140 = Module140;
     }
     bindTrees();
     return true;
@@ -61,18 +62,17 @@ void TInstBaseInfo::bindTrees() {
 
 bool TInstBaseInfo::OpenModule() {
     if (!InfoMan) return false;
-    // records manager: return InfoMan->LoadInfo().
-    return false;
+    return InfoMan->LoadInfo();
 }
 
 bool TInstBaseInfo::SaveModule() {
-    // records manager: InfoMan->PrepareSave() when present. The result stays false
-    // either way: the host saves the document itself.
+    // The result stays false either way: the host saves the document itself.
+    if (InfoMan) InfoMan->PrepareSave();
     return false;
 }
 
 bool TInstBaseInfo::CloseModule() {
-    // records manager: InfoMan->MarkClosed() when present.
+    if (InfoMan) InfoMan->MarkClosed();
     return true;
 }
 
@@ -109,51 +109,40 @@ void TInstBaseInfo::SetBudgetName(const std::string& text) {
 
 std::string TInstBaseInfo::GetValue(const std::string& code) {
     std::string value = TIntfBaseInfo::GetValue(code);
-    // records manager: when present, value := InfoMan->GetValue(code).
+    if (InfoMan) value = InfoMan->GetValue(code);
     return value;
 }
 
 bool TInstBaseInfo::SetValue(const std::string& code, const std::string& value) {
     if (!InfoMan) return false;
-    // records manager: return InfoMan->SetValue(code, value).
-    (void)code;
-    (void)value;
-    return false;
+    return InfoMan->SetValue(code, value);
 }
 
 std::string TInstBaseInfo::GetGroupValue(const std::string& code, int32_t group) {
     std::string value = TIntfBaseInfo::GetGroupValue(code, group);
-    // records manager: when present, value := InfoMan->GetGroupValue(code, group).
+    if (InfoMan) value = InfoMan->GetGroupValue(code, group);
     return value;
 }
 
 bool TInstBaseInfo::SetGroupValue(const std::string& code, int32_t group,
                                   const std::string& value) {
     if (!InfoMan) return false;
-    // records manager: return InfoMan->SetGroupValue(code, group, value).
-    (void)code;
-    (void)group;
-    (void)value;
-    return false;
+    return InfoMan->SetGroupValue(code, group, value);
 }
 
 void TInstBaseInfo::RefreshBD() {
-    // records manager: InfoMan->RefreshBD() when present.
+    if (InfoMan) InfoMan->RefreshBD();
 }
 
 void TInstBaseInfo::RefreshCalcInfo() {
-    // records manager: InfoMan->RefreshCalcInfo() when present.
+    if (InfoMan) InfoMan->RefreshCalcInfo();
 }
 
 void TInstBaseInfo::RefreshRegionClass() {
-    // records manager: InfoMan->RefreshRegionClass(true) when present.
+    if (InfoMan) InfoMan->RefreshRegionClass(true);
 }
 
 bool TInstBaseInfo::CheckRequired(std::string& message, int32_t flagMask, bool showWindow) {
     if (!InfoMan) return false;
-    // records manager: return InfoMan->CheckRequired(message, flagMask, showWindow).
-    (void)message;
-    (void)flagMask;
-    (void)showWindow;
-    return false;
+    return InfoMan->CheckRequired(message, flagMask, showWindow);
 }

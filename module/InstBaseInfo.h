@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "module/IntfBaseInfo.h"
@@ -11,10 +12,8 @@ class TIntfCoefficientMod;
 // The basic-information module of this library (id 110). It owns its window and the
 // records manager and hands every document and value operation to the manager.
 //
-// This version runs without window (GetFormClass gives none) and without records
-// manager (InfoMan stays none): every operation gives the result defined for a module
-// whose manager is absent. The places where the window and TInfoMan plug in are
-// marked "records manager:" and "window:".
+// This version runs without window (GetFormClass gives none); the places where the
+// window plugs in are marked "window:".
 class TInstBaseInfo : public TIntfBaseInfo {
 public:
     TInstBaseInfo();
@@ -47,9 +46,8 @@ public:
     // (coefficient) class counts as missing.
     TIntfCostSumMod* Module150 = nullptr;      // not owned
     TIntfCoefficientMod* Module140 = nullptr;  // not owned
-    // Owned; present from the end of construction until destruction begins. Becomes
-    // std::unique_ptr<TInfoMan> when the records manager joins.
-    TInfoMan* InfoMan = nullptr;
+    // Owned; present from the end of construction until destruction begins.
+    std::unique_ptr<TInfoMan> InfoMan;
 
 private:
     // Binds the managers to the window's tree lists (budget, attributes, calculation,

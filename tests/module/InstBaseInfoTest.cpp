@@ -3,10 +3,13 @@
 #include <memory>
 
 #include "TestModules.h"
+#include "host/IoModule.h"
 #include "module/HostModules.h"
 #include "module/InstBaseInfo.h"
 #include "module/Registry.h"
 #include "platform/Framework.h"
+#include "tests/support/DocumentBuilder.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -42,18 +45,18 @@ protected:
 
 }  // namespace
 
-TEST_F(InstBaseInfoTest, WithoutWindowAndRecordsManagerEveryOperationGivesItsBaseResult) {
+TEST_F(InstBaseInfoTest, WithoutDocumentEveryOperationGivesItsEmptyResult) {
     EXPECT_EQ(module->ModuleID, 110);
     EXPECT_EQ(module->GetModuleID(), 110);
     EXPECT_EQ(module->Form, nullptr);
-    EXPECT_EQ(module->InfoMan, nullptr);
+    EXPECT_NE(module->InfoMan, nullptr) << "the records manager exists from construction on";
     EXPECT_FALSE(module->HasForm());
     EXPECT_TRUE(module->CreateForm()) << "a module without window still creates fine";
     EXPECT_TRUE(module->InitModule());
-    EXPECT_FALSE(module->OpenModule());
+    EXPECT_FALSE(module->OpenModule()) << "no data module handed over";
     EXPECT_FALSE(module->SaveModule());
     EXPECT_TRUE(module->CloseModule());
-    EXPECT_FALSE(module->RefreshView());
+    EXPECT_TRUE(module->RefreshView());
     EXPECT_TRUE(module->Reserved6());
 
     EXPECT_EQ(module->GetValue("YSBH"), "");
@@ -73,6 +76,37 @@ TEST_F(InstBaseInfoTest, WithoutWindowAndRecordsManagerEveryOperationGivesItsBas
     std::string message = "as passed";
     EXPECT_FALSE(module->CheckRequired(message, 7, true));
     EXPECT_EQ(message, "as passed");
+}
+
+TEST_F(InstBaseInfoTest, ValueOperationsAnswerFromTheDocumentsTable) {
+    testsupport::TTempDir dir;
+    auto document = testsupport::TDocumentBuilder(dir.File("unit.db"))
+                        .Items({{.Code = "YSMC", .Content = "某某公路"},
+                                {.Code = "DQLB", .Content = "一类地区", .GroupNo = 1},
+                                {.Code = "JZMJ", .Content = "12.5", .GroupNo = 2},
+                                {.Code = "ZBBZR", .Content = "张三", .GroupNo = 1},
+                                {.Code = "BZZT", .Content = "招标", .GroupNo = 1}})
+                        .Open();
+    module->SetUnitProject(document.get());
+    ASSERT_TRUE(module->InitModule());
+    ASSERT_TRUE(module->OpenModule());
+
+    EXPECT_EQ(module->GetBudgetName(), "某某公路");
+    EXPECT_EQ(module->GetValue("DQBZR"), "张三") << "the signer of the compile status";
+    EXPECT_EQ(module->GetFloat("JZMJ"), 12.5);
+    EXPECT_EQ(module->GetFloat("YSMC"), 0) << "not a number";
+
+    module->SetBudgetNo("B-7");
+    EXPECT_EQ(module->GetValue("YSBH"), "B-7");
+    EXPECT_EQ(document->BaseInfoTable()->GetInfo("YSBH"), "B-7") << "stored at once";
+    EXPECT_TRUE(module->SetGroupValue("DQLB", 1, "二类地区"));
+    EXPECT_EQ(module->GetGroupValue("DQLB", 1), "二类地区");
+
+    std::string message = "as passed";
+    EXPECT_TRUE(module->CheckRequired(message, 0, false)) << "a table was examined";
+    EXPECT_EQ(message, "as passed") << "nothing required under an empty mask";
+    EXPECT_TRUE(module->CloseModule());
+    module.reset();  // before the document it points at
 }
 
 TEST_F(InstBaseInfoTest, GetInstModObjectsAreFoundAsTheBasicInformationModule) {
