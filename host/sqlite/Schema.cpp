@@ -43,7 +43,7 @@ const std::vector<TableSchema>& AllTables() {
         {TTableClass::BaseInfo,
          "BaseInfo",
          &TBaseInfo::FieldDefs(),
-         {{"Code"}, {"PARENTID", "GroupNo"}}},
+         {{"ID"}, {"Code"}, {"PARENTID", "GroupNo"}}},
         {TTableClass::ExtraValue, "ExtraValue", &TExtraValue::FieldDefs(), {{"Key"}}},
         {TTableClass::BQItem, "BQItem", &TBQItem::FieldDefs(), {{"ID"}}},
         {TTableClass::Project, "Project", &TProject::FieldDefs(), {{"ID"}}},
