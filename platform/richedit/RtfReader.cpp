@@ -89,6 +89,7 @@ private:
     void flushBytes();
     void emitUtf8(const std::string& utf8);
     void emitCodepoint(char32_t cp);
+    void loneSurrogate();
     void emitUnicodeWord(std::int32_t value);
     void endParagraph();
     void finishFontEntry();
@@ -284,7 +285,7 @@ ReadResult Reader::run() {
         }
     }
     flushBytes();
-    if (pendingHigh_ != 0) emitCodepoint(kReplacement);
+    loneSurrogate();
     if (!paragraph_.runs.empty() || paragraphHasText_) {
         paragraph_.alignment = paragraphAlignment_;
         doc_.paragraphs.push_back(std::move(paragraph_));
@@ -415,11 +416,15 @@ void Reader::emitUtf8(const std::string& raw) {
     }
 }
 
+// A high surrogate that no low one followed stands for one replacement character.
+void Reader::loneSurrogate() {
+    if (pendingHigh_ == 0) return;
+    pendingHigh_ = 0;
+    emitCodepoint(kReplacement);
+}
+
 void Reader::emitCodepoint(char32_t cp) {
-    if (pendingHigh_ != 0 && !(cp >= 0xDC00 && cp <= 0xDFFF)) {
-        pendingHigh_ = 0;
-        emitCodepoint(kReplacement);
-    }
+    if (!(cp >= 0xDC00 && cp <= 0xDFFF)) loneSurrogate();
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         pendingHigh_ = cp;
         return;
@@ -454,7 +459,7 @@ void Reader::emitUnicodeWord(std::int32_t value) {
 
 void Reader::endParagraph() {
     if (st().dest != Dest::Body) return;
-    if (pendingHigh_ != 0) emitCodepoint(kReplacement);
+    loneSurrogate();
     paragraph_.alignment = st().alignment;
     doc_.paragraphs.push_back(std::move(paragraph_));
     paragraph_ = Paragraph{};

@@ -62,6 +62,8 @@ const std::vector<TextCase> kTextCases = {
     {"LoneSurrogateBecomesReplacement", R"({\rtf1\ansi\u-10179?A})",
      "\xEF\xBF\xBD"
      "A"},
+    {"LoneSurrogateAtParagraphEnd", R"({\rtf1\ansi\u-10179?\par\u-10179?})",
+     "\xEF\xBF\xBD\n\xEF\xBF\xBD"},
     {"UcIsScopedToItsGroup", R"({\rtf1\ansi{\uc2\u20013\'d6\'d0}\u25991?AB})", "中文AB"},
     {"UcZeroSkipsNothing", R"({\rtf1\ansi\uc0\u20013 A})", "中A"},
     {"RawEightBitBytes", "{\\rtf1\\ansi\\ansicpg936 \xd6\xd0\\'ce\xc4}", "中文"},
