@@ -103,16 +103,6 @@ std::vector<std::string> SplitPickList(const std::string& text) {
     return entries;
 }
 
-std::string TodayText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return FormatItemDate(
-        std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
-                                    std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                    std::chrono::day{static_cast<unsigned>(local.tm_mday)}});
-}
-
 // A date in the system's short form (year first, "-", "/" or "." between the parts) as an
 // item date; today when the text is no date.
 std::string WizardDateText(const std::string& text) {
@@ -125,17 +115,18 @@ std::string WizardDateText(const std::string& text) {
             parts[p] = parts[p] * 10 + (t[i] - '0');
             ++i;
         }
-        if (i == start) return TodayText();
+        if (i == start) return TodayItemDate();
         if (p < 2) {
-            if (i >= t.size() || (t[i] != '-' && t[i] != '/' && t[i] != '.')) return TodayText();
+            if (i >= t.size() || (t[i] != '-' && t[i] != '/' && t[i] != '.'))
+                return TodayItemDate();
             ++i;
         }
     }
-    if (i != t.size()) return TodayText();
+    if (i != t.size()) return TodayItemDate();
     const std::chrono::year_month_day date{std::chrono::year{parts[0]},
                                            std::chrono::month{static_cast<unsigned>(parts[1])},
                                            std::chrono::day{static_cast<unsigned>(parts[2])}};
-    if (!date.ok() || parts[0] < 1) return TodayText();
+    if (!date.ok() || parts[0] < 1) return TodayItemDate();
     return FormatItemDate(date);
 }
 
@@ -375,7 +366,7 @@ bool TInfoMan::PrepareSave() {
         else
             RefreshCalcInfo();
     }
-    if (!DBFileName.empty() && FileExists(DBFileName)) WriteContent("WJXGSJ", TodayText(), -1);
+    if (!DBFileName.empty() && FileExists(DBFileName)) WriteContent("WJXGSJ", TodayItemDate(), -1);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 namespace {
@@ -348,4 +349,14 @@ std::string FormatItemDate(double dateTime) {
     const sys_days epoch = sys_days(1899y / December / 30);
     const auto day = static_cast<int>(std::trunc(dateTime));
     return FormatItemDate(year_month_day(epoch + days(day)));
+}
+
+std::string TodayItemDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return FormatItemDate(
+        std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
+                                    std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                    std::chrono::day{static_cast<unsigned>(local.tm_mday)}});
 }

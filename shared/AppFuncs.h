@@ -71,3 +71,6 @@ std::string FormatItemDate(std::chrono::year_month_day date);
 // The same for a value of the framework's date-time scale: days since 30 December 1899, with
 // the time of day as the fraction (0 gives "1899年12月30日").
 std::string FormatItemDate(double dateTime);
+
+// Today's local date in the items' form.
+std::string TodayItemDate();

@@ -17,16 +17,6 @@ protected:
     }
 };
 
-std::string Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return FormatItemDate(
-        std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
-                                    std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                    std::chrono::day{static_cast<unsigned>(local.tm_mday)}});
-}
-
 TEST_F(TitleTest, TitleLineExamples) {
     const std::string name41(41, 'N');
     const struct {
@@ -120,7 +110,7 @@ TEST_F(TitleTest, NewDocumentIsStampedWithTheDatesOfItsFile) {
     EXPECT_EQ(Man->DBFileName, Document->GetDBFile());
     EXPECT_EQ(Man->ReadContent("WJCJSJ", -1), "");  // only a new document is stamped
 
-    const std::string today = Today();
+    const std::string today = TodayItemDate();
     EXPECT_EQ(Man->BuildTitle(true), "工程 " + today + " 创建, " + today + " 修改   ");
     EXPECT_EQ(Man->ReadContent("WJCJSJ", -1), today);
     EXPECT_EQ(Man->ReadContent("WJXGSJ", -1), today);
