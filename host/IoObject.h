@@ -36,7 +36,7 @@ public:
     TIoObject& operator=(const TIoObject&) = delete;
 
     // Record operations, in slot order.
-    virtual void Assign(const TIoObject& source);          // copies every field
+    virtual void Assign(const TIoObject& source);            // copies every field
     virtual void SaveToStream(TMemoryStream& stream) const;  // every field, declaration order
     // Throws EStreamError on a short stream; the record and the stream position stay.
     virtual void LoadFromStream(TMemoryStream& stream);

@@ -6,8 +6,7 @@
 // A bill-of-quantities item, owned by the bill-of-quantities module's table.
 class HOST_API TBQItem : public TIoObject {
 public:
-    explicit TBQItem(TIoTable* owner = nullptr, int state = osDetached)
-        : TIoObject(owner, state) {}
+    explicit TBQItem(TIoTable* owner = nullptr, int state = osDetached) : TIoObject(owner, state) {}
     int GetKind() const { return Kind; }  // 1 and 2 are priced items
 
     std::string ID;

@@ -17,14 +17,20 @@ public:
     size_t Position() const { return Pos; }
     void SetPosition(size_t pos) { Pos = pos <= Data.size() ? pos : Data.size(); }
     size_t Remaining() const { return Data.size() - Pos; }
-    void Clear() { Data.clear(); Pos = 0; }
+    void Clear() {
+        Data.clear();
+        Pos = 0;
+    }
 
     void Write(const void* buffer, size_t count);
     // Reads up to count bytes; returns how many were read.
     size_t Read(void* buffer, size_t count);
 
     const std::vector<uint8_t>& Bytes() const { return Data; }
-    void SetBytes(std::vector<uint8_t> bytes) { Data = std::move(bytes); Pos = 0; }
+    void SetBytes(std::vector<uint8_t> bytes) {
+        Data = std::move(bytes);
+        Pos = 0;
+    }
     std::string AsString() const { return std::string(Data.begin(), Data.end()); }
 
     bool LoadFromFile(const std::string& path);

@@ -46,7 +46,9 @@ TRect ltwh(int left, int top, int width, int height) {
 
 // ---- TControl
 
-void ensureQtAppForWidgets() { TApplication::ensureQtApp(); }
+void ensureQtAppForWidgets() {
+    TApplication::ensureQtApp();
+}
 
 TControl::TControl(TWinControl* parent, QWidget* widget) : widget_(widget) {
     TApplication::ensureQtApp();
@@ -615,7 +617,8 @@ std::chrono::year_month_day fromQDate(QDate d) {
 
 }  // namespace
 
-TMonthCalendar::TMonthCalendar(TWinControl* parent) : TControl(parent, newWidget<QCalendarWidget>()) {
+TMonthCalendar::TMonthCalendar(TWinControl* parent)
+    : TControl(parent, newWidget<QCalendarWidget>()) {
     auto* c = static_cast<QCalendarWidget*>(widget());
     c->setGridVisible(true);
     QObject::connect(c, &QCalendarWidget::clicked, [this] { click(); });
