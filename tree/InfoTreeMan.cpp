@@ -1,0 +1,341 @@
+#include "tree/InfoTreeMan.h"
+
+#include "host/BaseInfo.h"
+#include "host/IoTable.h"
+#include "module/HostModules.h"
+#include "platform/TreeList.h"
+#include "records/InfoMan.h"
+#include "shared/AppFuncs.h"
+
+using platform::TColumnKind;
+using platform::TTreeList;
+using platform::TTreeListNode;
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    return "'" + ReplaceAll(text, "'", "''") + "'";
+}
+
+int32_t CellInt(const TTreeListNode* node, int column, int32_t defaultValue) {
+    return StrToIntDef(node->text(column), defaultValue);
+}
+
+TVariant CellVariant(const platform::TCellValue& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return {};
+}
+
+bool IsFeeItem(const std::string& code) {
+    return code == "WJFBJJYJ" || code == "WJCSJJYJ";
+}
+
+bool IsPriceInput(const std::string& code) {
+    static const char* const codes[] = {"JLJDGL", "JLJDGL25",  "JLJDGL1000", "JLJDGL1",
+                                        "DQLB",   "DYJSGZJF1", "DYJSGZJF2",  "DYJSGZJF3"};
+    for (const char* c : codes)
+        if (code == c) return true;
+    return false;
+}
+
+std::string Folded(const std::string& text) {
+    return UpperCase(Trim(text));
+}
+
+}  // namespace
+
+TBaseInfo* NodeRecord(const TTreeListNode* node) {
+    return node ? static_cast<TBaseInfo*>(node->data()) : nullptr;
+}
+
+TInfoTreeMan::TInfoTreeMan(TInfoMan* owner)
+    : Owner(owner),
+      CodeIndex(std::make_unique<TStrHashMap>(false, 16)),
+      FilingIndex(std::make_unique<TStrHashMap>(false, 16)) {}
+
+TInfoTreeMan::~TInfoTreeMan() {
+    // The tree outlives its manager in the window; leave it no handlers that reach here.
+    if (!Tree) return;
+    Tree->OnCustomDrawCell = nullptr;
+    Tree->OnEdited = nullptr;
+    Tree->OnEditing = nullptr;
+    Tree->OnEditChange = nullptr;
+    Tree->OnKeyPress = nullptr;
+    for (int i = 0; i < Tree->columnCount(); ++i) {
+        platform::TTreeListColumn* c = Tree->column(i);
+        c->OnCloseUp = nullptr;
+        c->OnGetEditColumn = nullptr;
+        c->OnCustomDrawCell = nullptr;
+        c->OnPopup = nullptr;
+        c->OnButtonClick = nullptr;
+    }
+}
+
+int TInfoTreeMan::RecordIdColumn() const {
+    return Group == 3 ? InfoColumn::CalcRecordId : InfoColumn::RecordId;
+}
+
+int TInfoTreeMan::FlagColumn() const {
+    return Group == 3 ? InfoColumn::CalcFlag : InfoColumn::Flag;
+}
+
+void TInfoTreeMan::BindTree(TTreeList* tree) {
+    if (!tree) return;
+    Tree = tree;
+    Tree->OnCustomDrawCell = [this](TTreeList&, platform::TCustomDrawCell& cell) {
+        DrawRowCell(cell);
+    };
+    Tree->OnEdited = [this](TTreeList&, TTreeListNode* node) { NodeEdited(node); };
+    Tree->OnEditing = [this](TTreeList&, TTreeListNode* node, bool& allow) {
+        AllowEdit(node, allow);
+    };
+    Tree->OnEditChange = [this](TTreeList&) { EditTextChanged(); };
+    Tree->OnKeyPress = [this](TTreeList&, char32_t& key) { KeyPressed(key); };
+
+    if (auto* pick = Tree->column(InfoColumn::Pick))
+        pick->OnCloseUp = [this](platform::TTreeListColumn&, std::string&, bool& accept) {
+            PickCloseUp(accept);
+        };
+    auto drawContent = [this](platform::TTreeListColumn&, platform::TCustomDrawCell& cell) {
+        DrawContentCell(cell);
+    };
+    if (auto* content = Tree->column(InfoColumn::Content);
+        content && content->kind() == TColumnKind::Wrapper) {
+        content->OnGetEditColumn = [this](platform::TTreeListColumn&, TTreeListNode* node) {
+            return GetEditColumn(node);
+        };
+        content->OnCustomDrawCell = drawContent;
+    }
+    if (auto* memo = Tree->column(InfoColumn::Memo); memo && memo->kind() == TColumnKind::Memo)
+        memo->OnCustomDrawCell = drawContent;
+    for (int lead : {InfoColumn::Seq, InfoColumn::Name}) {
+        if (auto* c = Tree->column(lead))
+            c->OnCustomDrawCell = [this](platform::TTreeListColumn&,
+                                         platform::TCustomDrawCell& cell) { DrawLeadCell(cell); };
+    }
+    // Fixed position 12: the calculation tree's flag column (13) stays unhooked.
+    if (auto* flag = Tree->column(InfoColumn::Flag); flag && flag->kind() == TColumnKind::Popup) {
+        flag->OnPopup = [this](platform::TObject*) { FlagPopup(); };
+        flag->OnCloseUp = [this](platform::TTreeListColumn&, std::string& value, bool& accept) {
+            FlagCloseUp(value, accept);
+        };
+    }
+    StructureEdit = false;
+    SetLayout(true);
+}
+
+bool TInfoTreeMan::LoadFromOwner() {
+    if (!Owner || (!Owner->Owner && !Owner->Table)) return false;
+    Table = Owner->Table;
+    TemplateList = &Owner->TemplateList;
+    return LoadTree(Table, Tree, Group, TemplateList);
+}
+
+bool TInfoTreeMan::Reload() {
+    return LoadTree(Table, Tree, Group, TemplateList);
+}
+
+bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*group*/,
+                            std::vector<std::unique_ptr<TBaseInfo>>* /*templateList*/) {
+    if (!tree || !table) return false;
+    CodeIndex->Clear();
+    tree->beginUpdate();
+    struct EndUpdate {
+        TTreeList* t;
+        ~EndUpdate() {
+            t->endUpdate();
+            t->fullExpand();
+        }
+    } end{tree};
+    tree->clearNodes();
+    if (table->GetRecordCount() <= 0) return true;
+    table->MoveFirst();
+    if (Group == 8)
+        FilingLoad();
+    else
+        LevelLoad("-1", nullptr);
+    return true;
+}
+
+void TInfoTreeMan::LevelLoad(const std::string& parentId, TTreeListNode* parent) {
+    TIoObjectArray records;
+    Table->SelectObjects(
+        "PARENTID=" + Quoted(parentId) + " and GroupNo=" + std::to_string(Group) + " Order By SEQ",
+        records);
+    for (TIoObject* object : records) {
+        auto* record = dynamic_cast<TBaseInfo*>(object);
+        if (!record || record->SEQ == 0 || record->GroupNo != Group) continue;
+        TTreeListNode* node = parent ? parent->addChild() : Tree->add();
+        if (!CodeIndex->GetValue(record->Code)) CodeIndex->PutValue(record->Code, node);
+        FillNode(node, record);
+        LevelLoad(record->ID, node);
+    }
+}
+
+void TInfoTreeMan::FilingLoad() {
+    FilingIndex->Clear();
+    TIoObjectArray records;
+    Table->SelectObjects(" RECORDID LIKE " + Quoted("Record%") +
+                             " order by Cast(substring(RECORDID from 7 for 100) as integer)",
+                         records);
+    for (TIoObject* object : records) {
+        auto* record = dynamic_cast<TBaseInfo*>(object);
+        if (!record || record->RECORDID.find("Record") == std::string::npos) continue;
+        TTreeListNode* node = Tree->add();
+        FillNode(node, record);
+        if (!FilingIndex->GetValue(record->Code)) FilingIndex->PutValue(record->Code, node);
+    }
+}
+
+void TInfoTreeMan::FillNode(TTreeListNode* node, TBaseInfo* record) {
+    if (!node || !record) return;
+    node->setInt(InfoColumn::Seq, record->SEQ);
+    node->setText(InfoColumn::Name, record->Name);
+    node->setText(InfoColumn::Memo, record->Content);
+    node->setText(InfoColumn::Content, record->Content);
+    node->setText(InfoColumn::Code, record->Code);
+    node->setText(InfoColumn::ExtValue, record->ExtValue);
+    node->setInt(InfoColumn::GroupNo, record->GroupNo);
+    node->setInt(InfoColumn::Kind, record->Kind);
+    node->setText(InfoColumn::Unit, record->Unit);
+    if (Group == 8) {
+        node->setText(InfoColumn::RecordId, record->RECORDID);
+        std::string number = record->RECORDID;
+        if (const size_t at = number.find("Record"); at != std::string::npos) number.erase(at, 6);
+        node->setText(InfoColumn::Seq, Trim(record->RECORDID).empty() ? std::string() : number);
+        node->setInt(InfoColumn::Flag, record->Flag);
+    } else if (Group == 1 || Group == 2) {
+        node->setText(InfoColumn::RecordId, record->RECORDID);
+        node->setInt(InfoColumn::Flag, record->Flag);
+    } else if (Group == 3) {
+        node->setText(InfoColumn::CalcRecordId, record->RECORDID);
+        node->setInt(InfoColumn::CalcFlag, record->Flag);
+    }
+    node->setData(record);
+}
+
+void TInfoTreeMan::StoreNode(TBaseInfo* record, TTreeListNode* node, const std::string& parentId,
+                             int32_t defaultSeq) {
+    if (!record || !node) return;
+    if (!parentId.empty()) record->PARENTID = parentId;
+    if (StructureEdit) {
+        record->Code = node->text(InfoColumn::Code);
+        record->Name = node->text(InfoColumn::Name);
+        if (Group != 8) {
+            record->SEQ = CellInt(node, InfoColumn::Seq, defaultSeq);
+            record->GroupNo = CellInt(node, InfoColumn::GroupNo, 0);
+        }
+        record->Kind = CellInt(node, InfoColumn::Kind, 0);
+        record->ExtValue = node->text(InfoColumn::ExtValue);
+    }
+    record->Content = Trim(node->text(InfoColumn::Content));
+    node->setText(InfoColumn::Content, record->Content);
+    record->Unit = node->text(InfoColumn::Unit);
+    // Codes of characteristics and calculation items stay editable outside template editing.
+    if (record->GroupNo == 2 || record->GroupNo == 3) record->Code = node->text(InfoColumn::Code);
+    record->RECORDID = node->text(RecordIdColumn());
+    record->Flag = VariantToInt(CellVariant(node->value(FlagColumn())));
+    node->setData(record);
+}
+
+TTreeListNode* TInfoTreeMan::IndexedRow(const std::string& code) const {
+    const TStrHashMap& index = Group == 8 ? *FilingIndex : *CodeIndex;
+    return static_cast<TTreeListNode*>(index.GetValue(code));
+}
+
+bool TInfoTreeMan::RefreshNodeByCode(const std::string& code) {
+    if (Trim(code).empty()) return false;
+    if ((Group == 8 ? FilingIndex : CodeIndex)->Count() == 0) return false;
+    TTreeListNode* node = IndexedRow(code);
+    TBaseInfo* record = NodeRecord(node);
+    if (!record) return false;
+    FillNode(node, record);
+    return true;
+}
+
+TBaseInfo* TInfoTreeMan::CodeIndexRecord(const std::string& code) {
+    return NodeRecord(static_cast<TTreeListNode*>(CodeIndex->GetValue(code)));
+}
+
+void TInfoTreeMan::SetCodeRowCell(const std::string& code, int column, const std::string& text) {
+    if (auto* node = static_cast<TTreeListNode*>(CodeIndex->GetValue(code)))
+        node->setText(column, text);
+}
+
+void TInfoTreeMan::NodeEdited(TTreeListNode* node) {
+    if (IsClosed || !node || !Owner) return;
+    const int32_t kind = CellInt(node, InfoColumn::Kind, 0);
+    if (!EditorChanged && (kind == 1 || kind == 2)) return;
+
+    // An edit of the memo cell (full layout) is what the record is to take.
+    platform::TTreeListColumn* memo = Tree ? Tree->column(InfoColumn::Memo) : nullptr;
+    const bool memoShown = memo && memo->visible();
+    if (memoShown && Tree->focusedVisiblePosition() == InfoColumn::Memo)
+        node->setText(InfoColumn::Content, node->text(InfoColumn::Memo));
+
+    TBaseInfo* record = NodeRecord(node);
+    std::string oldContent;
+    if (record) {
+        oldContent = record->Content;
+        StoreNode(record, node, "", 0);
+        if (IsFeeItem(record->Code)) {
+            if (auto* costSum = dynamic_cast<TIntfCostSumMod*>(Owner->Module150))
+                costSum->FeeItemChanged(true);
+        }
+        if (record->Code == "GLJXBBFYXS") {
+            if (auto* coefficient = dynamic_cast<TIntfCoefficientMod*>(Owner->Module140))
+                coefficient->SetCoefficient(StrToFloatDef(record->Content, 1));
+        }
+    } else {
+        if (!Table) return;
+        std::string parentId = "-1";
+        int32_t defaultSeq = Tree ? Tree->count() : 1;
+        if (TTreeListNode* parent = node->parent()) {
+            if (TBaseInfo* parentRecord = NodeRecord(parent)) parentId = parentRecord->ID;
+            defaultSeq = parent->count();
+        }
+        record = dynamic_cast<TBaseInfo*>(Table->NewObject(""));
+        if (!record) return;
+        // Rows below this one find it by its ID.
+        if (record->ID.empty()) record->ID = GenLiteGUID();
+        oldContent = record->Content;
+        StoreNode(record, node, parentId, defaultSeq);
+    }
+    if (Group != 8) record->GroupNo = Group;
+    record->Save(0);
+    node->setData(record);
+
+    const std::string code = record->Code;
+    const std::string content = record->Content;
+    if (!Owner->GroupMode && IsFeeItem(code) && content != oldContent) {
+        Owner->NotifyCostsChanged();
+        Owner->NotifyDocumentChanged(-2);
+    }
+    if (OnChanged) OnChanged(this);
+    if (code == "DQLB") {
+        Owner->SetRegionText(content);
+        Owner->SelectTollStandard(content);
+        if (Owner->GroupMode)
+            Owner->NotifyInfoChanged(code, oldContent, content);
+        else
+            Owner->SetRegionNumber(content);
+    }
+    Owner->SendBuildingSize(record);
+    if (code != "DQLB") Owner->NotifyInfoChanged(code, oldContent, content);
+    if (Group == 1 && Folded(code) == "GCLX" && Folded(oldContent) != Folded(content))
+        Owner->ApplyTypeTemplate(content);
+    if (const std::string folded = Folded(code);
+        folded == "ZZJ" || folded == "JZMJ" || folded == "JZGMDW")
+        Owner->UpdateIndicatorItem();
+    if (IsPriceInput(code)) Owner->NotifyPriceInputs();
+
+    if (memoShown && Tree) {
+        const int position = Tree->focusedVisiblePosition();
+        if (position == InfoColumn::Memo)
+            node->setText(InfoColumn::Content, node->text(InfoColumn::Memo));
+        else if (position == InfoColumn::Content)
+            node->setText(InfoColumn::Memo, node->text(InfoColumn::Content));
+    }
+}

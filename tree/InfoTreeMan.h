@@ -1,0 +1,139 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/Utils.h"
+#include "records/InfoTreeManIntf.h"
+
+class QObject;
+class TInfoMan;
+class TBaseInfo;
+class TBaseInfoTable;
+
+namespace platform {
+class TTreeList;
+class TTreeListColumn;
+class TTreeListNode;
+class TControl;
+struct TCustomDrawCell;
+}  // namespace platform
+
+// Column positions of the information trees (the calculation tree has its button column at
+// 11, which moves the filing identifier and the flag one place to the right).
+namespace InfoColumn {
+constexpr int Seq = 0;
+constexpr int Name = 1;
+constexpr int Memo = 2;
+constexpr int ExtValue = 3;
+constexpr int GroupNo = 4;
+constexpr int Kind = 5;
+constexpr int Pick = 6;
+constexpr int Content = 7;
+constexpr int Unit = 8;
+constexpr int Code = 9;
+constexpr int Date = 10;
+constexpr int RecordId = 11;
+constexpr int Flag = 12;
+constexpr int CalcButton = 11;
+constexpr int CalcRecordId = 12;
+constexpr int CalcFlag = 13;
+}  // namespace InfoColumn
+
+// One group of information items shown and edited as a tree list: loads the items into
+// rows, writes every finished cell edit back into its record (creating records for rows the
+// user added) and starts the follow-ups that particular item codes require.
+class TInfoTreeMan : public InfoTreeManIntf {
+public:
+    explicit TInfoTreeMan(TInfoMan* owner);
+    ~TInfoTreeMan() override;
+    TInfoTreeMan(const TInfoTreeMan&) = delete;
+    TInfoTreeMan& operator=(const TInfoTreeMan&) = delete;
+
+    // --- Binding, loading and write-back.
+    // Installs the event handlers on the tree and applies the normal layout.
+    void BindTree(platform::TTreeList* tree);
+    void SetGroupNo(int32_t group) { Group = group; }
+    bool LoadFromOwner() override;
+    bool Reload() override;
+    bool LoadTree(TBaseInfoTable* table, platform::TTreeList* tree, int32_t group,
+                  std::vector<std::unique_ptr<TBaseInfo>>* templateList);
+    void FillNode(platform::TTreeListNode* node, TBaseInfo* record);
+    void StoreNode(TBaseInfo* record, platform::TTreeListNode* node, const std::string& parentId,
+                   int32_t defaultSeq);
+    bool RefreshNodeByCode(const std::string& code) override;
+    void NodeEdited(platform::TTreeListNode* node);
+
+    void SetBandCaption(void* button) override;
+    void SetClosed(bool closed) override { IsClosed = closed; }
+    bool Closed() const override { return IsClosed; }
+    int32_t GroupNo() const override { return Group; }
+    bool HasCodeIndex() const override { return CodeIndex->Count() > 0; }
+    TBaseInfo* CodeIndexRecord(const std::string& code) override;
+    void SetCodeRowCell(const std::string& code, int column, const std::string& text) override;
+
+    // --- Cell editing and display (handlers installed by BindTree).
+    void AllowEdit(platform::TTreeListNode* node, bool& allow);
+    void EditTextChanged();
+    void PickCloseUp(bool& accept);
+    int GetEditColumn(platform::TTreeListNode* node);
+    void DateConfirmed(QObject* sender);
+    void CalcButtonClick();
+    void FlagPopup();
+    void FlagCloseUp(std::string& value, bool& accept);
+    void KeyPressed(char32_t& key);
+    void DrawRowCell(platform::TCustomDrawCell& cell);
+    void DrawLeadCell(platform::TCustomDrawCell& cell);
+    void DrawContentCell(platform::TCustomDrawCell& cell);
+
+    // --- Commands, layouts and templates.
+    void AddNode(bool asChild) override;
+    void DeleteFocused() override;
+    void Renumber();
+    void MoveUp() override;
+    void MoveDown() override;
+    void SetLayout(bool normal);
+    void SetTemplateMode(bool on) override;
+    void ShowCodeColumn(bool visible) override;
+    void ApplyTemplate() override;
+    void SaveTemplate() override;
+    void CollectRecords(std::vector<TBaseInfo*>& list) override;
+    // The folder the template dialogs start in.
+    static std::string TemplateFolder();
+
+    // --- Calculation items.
+    void RefreshCalcContents() override;
+    void AddCalcItem(int32_t number, const std::string& code, const std::string& text1,
+                     const std::string& text2, const std::string& text3,
+                     const std::string& text4) override;
+
+    // --- Fields.
+    TInfoMan* Owner;                      // not owned
+    platform::TTreeList* Tree = nullptr;  // not owned
+    TBaseInfoTable* Table = nullptr;      // not owned
+    bool StructureEdit = false;
+    std::vector<std::unique_ptr<TBaseInfo>>* TemplateList = nullptr;  // not owned
+    int32_t Group = 0;
+    bool EditorChanged = false;
+    bool IsClosed = false;
+    std::unique_ptr<TStrHashMap> CodeIndex;
+    std::unique_ptr<TStrHashMap> FilingIndex;
+
+private:
+    void LevelLoad(const std::string& parentId, platform::TTreeListNode* parent);
+    void FilingLoad();
+    void CopyContentToMemo();
+    void RefreshCalcRow(platform::TTreeListNode* node, const TStrStrHashMap& lines);
+    int RecordIdColumn() const;
+    int FlagColumn() const;
+    platform::TTreeListNode* IndexedRow(const std::string& code) const;
+    // The column whose drop-down the date editor was opened from last.
+    platform::TControl* DatePanel = nullptr;
+};
+
+// The record a tree row carries, or none.
+TBaseInfo* NodeRecord(const platform::TTreeListNode* node);
+// The entries of a pick list kept in an item's extended value: the pieces between "\",
+// empty pieces dropped, each piece whole with its blanks.
+std::vector<std::string> PickEntries(const std::string& extValue);

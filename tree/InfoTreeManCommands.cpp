@@ -1,0 +1,193 @@
+#include <QObject>
+#include <filesystem>
+#include <functional>
+
+#include "components/AsButtons.h"
+#include "host/BaseInfo.h"
+#include "host/IoTable.h"
+#include "platform/TreeList.h"
+#include "records/InfoMan.h"
+#include "shared/AppFuncs.h"
+#include "tree/InfoTreeMan.h"
+
+using platform::TTreeListNode;
+
+namespace {
+const std::string kTemplateFilter = "模板文件(*.Data)|*.Data";
+}  // namespace
+
+void TInfoTreeMan::AddNode(bool asChild) {
+    if (Tree) {
+        TTreeListNode* node = nullptr;
+        if (asChild) {
+            if (TTreeListNode* focused = Tree->focusedNode()) {
+                node = focused->addChild();
+                focused->expand(false);
+            }
+        } else {
+            node = Tree->add();
+        }
+        if (node) {
+            node->setInt(InfoColumn::Kind, 1);
+            node->setInt(InfoColumn::GroupNo, Group);
+        }
+    }
+    StructureEdit = true;
+}
+
+void TInfoTreeMan::DeleteFocused() {
+    if (Tree) {
+        if (TTreeListNode* focused = Tree->focusedNode()) {
+            auto edited = std::move(Tree->OnEdited);
+            Tree->OnEdited = nullptr;
+            // Records go with their rows, children before their parent.
+            const std::function<void(TTreeListNode*)> removeRecords = [&](TTreeListNode* node) {
+                for (int i = 0; i < node->count(); ++i) removeRecords(node->item(i));
+                if (TBaseInfo* record = NodeRecord(node); record && Table)
+                    Table->DeleteObject(record, 0);
+            };
+            removeRecords(focused);
+            Tree->deleteNode(focused);
+            Tree->OnEdited = std::move(edited);
+        }
+    }
+    Renumber();
+}
+
+void TInfoTreeMan::Renumber() {
+    if (!Tree) return;
+    const std::function<void(TTreeListNode*)> numberChildren = [&](TTreeListNode* parent) {
+        const int count = parent ? parent->count() : Tree->count();
+        for (int i = 0; i < count; ++i) {
+            TTreeListNode* node = parent ? parent->item(i) : Tree->item(i);
+            if (TBaseInfo* record = NodeRecord(node)) {
+                record->SEQ = i + 1;
+                record->Save(2);
+                node->setInt(InfoColumn::Seq, i + 1);
+            }
+            numberChildren(node);
+        }
+    };
+    numberChildren(nullptr);
+}
+
+void TInfoTreeMan::MoveUp() {
+    if (!Tree) return;
+    TTreeListNode* focused = Tree->focusedNode();
+    TBaseInfo* record = NodeRecord(focused);
+    if (!record) return;
+    TTreeListNode* previous = focused->prevSibling();
+    TBaseInfo* previousRecord = NodeRecord(previous);
+    if (!previousRecord) return;
+    focused->moveBefore(previous);
+    const int32_t seq = record->SEQ;
+    const int32_t previousSeq = previousRecord->SEQ;
+    previousRecord->SEQ = seq;
+    previousRecord->Save(0);
+    record->SEQ = previousSeq;
+    record->Save(0);
+    FillNode(focused, record);
+    FillNode(previous, previousRecord);
+}
+
+void TInfoTreeMan::MoveDown() {
+    if (!Tree) return;
+    TTreeListNode* focused = Tree->focusedNode();
+    TBaseInfo* record = NodeRecord(focused);
+    if (!record) return;
+    TTreeListNode* next = focused->nextSibling();
+    TBaseInfo* nextRecord = NodeRecord(next);
+    if (!nextRecord) return;
+    next->moveBefore(focused);
+    const int32_t seq = record->SEQ;
+    const int32_t nextSeq = nextRecord->SEQ;
+    nextRecord->SEQ = seq;
+    nextRecord->Save(0);
+    record->SEQ = nextSeq;
+    record->Save(0);
+    FillNode(focused, record);
+    FillNode(next, nextRecord);
+    Tree->setFocusedNode(focused);
+}
+
+void TInfoTreeMan::SetLayout(bool normal) {
+    if (!Tree) return;
+    for (int i = 0; i < Tree->columnCount(); ++i) {
+        platform::TTreeListColumn* c = Tree->column(i);
+        c->setVisible(!normal);
+        // Typed text outside the pick list is accepted as well.
+        if (i == InfoColumn::Pick) c->listOnly = false;
+    }
+    if (normal) {
+        for (int i : {InfoColumn::Seq, InfoColumn::Name, InfoColumn::Content})
+            if (auto* c = Tree->column(i)) c->setVisible(true);
+    } else {
+        CopyContentToMemo();
+    }
+}
+
+void TInfoTreeMan::CopyContentToMemo() {
+    const std::function<void(TTreeListNode*)> copy = [&](TTreeListNode* node) {
+        node->setValue(InfoColumn::Memo, node->value(InfoColumn::Content));
+        for (int i = 0; i < node->count(); ++i) copy(node->item(i));
+    };
+    for (int i = 0; i < Tree->count(); ++i) copy(Tree->item(i));
+}
+
+void TInfoTreeMan::SetTemplateMode(bool on) {
+    StructureEdit = on;
+    SetLayout(!on);
+}
+
+void TInfoTreeMan::ShowCodeColumn(bool visible) {
+    if (Tree)
+        if (auto* c = Tree->column(InfoColumn::Code)) c->setVisible(visible);
+}
+
+void TInfoTreeMan::SetBandCaption(void* button) {
+    // The window passes its navigation buttons as QObject pointers.
+    if (!Tree || !button) return;
+    if (auto* b = qobject_cast<components::TAsSpeedButton*>(static_cast<QObject*>(button)))
+        Tree->setBandCaption(b->Caption());
+}
+
+std::string TInfoTreeMan::TemplateFolder() {
+    const std::string appDir = GetAppDir();
+    const std::string folder = appDir + "/费用文件/基本信息";
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::u8path(folder), error)) return folder;
+    return appDir + "/Conf/BaseInfo/";
+}
+
+void TInfoTreeMan::ApplyTemplate() {
+    if (!Owner) return;
+    std::string path;
+    if (!ExecOpenDlg(path, kTemplateFilter, TemplateFolder())) return;
+    // The tree shows the records as they are, also when the file could not be read.
+    struct ReloadAfter {
+        TInfoTreeMan* man;
+        ~ReloadAfter() { man->Reload(); }
+    } reload{this};
+    if (Owner->LoadTemplateFile(path)) Owner->ApplyTemplateList(false, Group);
+}
+
+void TInfoTreeMan::SaveTemplate() {
+    if (!Owner) return;
+    std::string path;
+    if (!ExecSaveDlg(path, kTemplateFilter, ".Data", TemplateFolder())) return;
+    Owner->SaveTemplateFile(path);
+}
+
+void TInfoTreeMan::CollectRecords(std::vector<TBaseInfo*>& list) {
+    if (!Tree) return;
+    const std::function<void(TTreeListNode*)> visit = [&](TTreeListNode* node) {
+        TBaseInfo* record = NodeRecord(node);
+        if (!record) return;
+        if (Group != 8 && record->GroupNo == Group)
+            list.push_back(record);
+        else if (!Trim(record->RECORDID).empty() && record->GroupNo == 0)
+            list.push_back(record);
+        for (int i = 0; i < node->count(); ++i) visit(node->item(i));
+    };
+    for (int i = 0; i < Tree->count(); ++i) visit(Tree->item(i));
+}
