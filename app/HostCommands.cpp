@@ -1,0 +1,595 @@
+#include "app/HostCommands.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "app/DocumentSource.h"
+#include "app/HostSession.h"
+#include "app/PluginLibrary.h"
+#include "host/BaseInfo.h"
+#include "host/HostError.h"
+#include "host/IoModule.h"
+#include "host/ProjectObjects.h"
+#include "module/IntfBaseInfo.h"
+#include "shared/AppFuncs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char UsageText[] =
+    "Usage: baseinfo-host COMMAND [ARGUMENTS] [--trace]\n"
+    "\n"
+    "The reference host of the basic-information module. It loads libBaseInfo.so from\n"
+    "its own folder and gives the module stand-ins of the other host modules.\n"
+    "\n"
+    "Commands:\n"
+    "  info                        print the plug-in's module id, display name and entry name\n"
+    "  open DOCUMENT               run the module through InitModule, OpenModule and\n"
+    "                              CloseModule on DOCUMENT\n"
+    "  new SOURCE DOCUMENT         create DOCUMENT from the description SOURCE (JSON): the\n"
+    "                              new-project wizard answers from it, the module applies\n"
+    "                              the template, then the item values of SOURCE are written\n"
+    "  get DOCUMENT CODE [GROUP]   print the content of an item\n"
+    "  set DOCUMENT CODE VALUE [GROUP]\n"
+    "                              change the content of an item and save\n"
+    "  list DOCUMENT               print every item: group, code, name, content\n"
+    "  check DOCUMENT [MASK]       run the required-item check (MASK: 1 tender, 2 bid,\n"
+    "                              4 project characteristics; default from the compile status)\n"
+    "  demo DOCUMENT --out FOLDER  open a copy of DOCUMENT in FOLDER with all stand-ins, show\n"
+    "                              the title items and the check, change the region class,\n"
+    "                              and show what reached the other modules; FOLDER/demo.txt\n"
+    "  --help, -h                  show this text\n"
+    "\n"
+    "--trace prints the calls that reached the other host modules.\n"
+    "\n"
+    "Exit status: 0 success, 1 wrong usage, 2 plug-in missing or unusable,\n"
+    "3 document missing, unreadable or (new) already there, 4 any other error,\n"
+    "5 no such item, 6 description missing or invalid, 7 required items missing.\n";
+
+// A failure with the exit code it maps to.
+struct ECommandError : std::runtime_error {
+    ECommandError(int code, const std::string& message) : std::runtime_error(message), Code(code) {}
+    int Code;
+};
+
+struct Context {
+    std::ostream& Out;
+    std::ostream& Err;
+    bool Trace = false;
+};
+
+void requireDocument(const std::string& document) {
+    std::error_code ec;
+    if (!fs::exists(document, ec))
+        throw ECommandError(HostExit::Document, "document not found: " + document);
+    if (!fs::is_regular_file(document, ec))
+        throw ECommandError(HostExit::Document, "not a document file: " + document);
+}
+
+int parseInteger(const std::string& text, const std::string& what) {
+    const std::string t = Trim(text);
+    size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(t, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (t.empty() || used != t.size())
+        throw ECommandError(HostExit::Usage, what + " must be an integer, not \"" + text + "\"");
+    return value;
+}
+
+const char* yesNo(bool value) {
+    return value ? "true" : "false";
+}
+
+void printTrace(Context& c, THostSession& session) {
+    if (c.Trace) c.Out << session.Log().Text();
+}
+
+// The item with the code (and group), or none.
+TBaseInfo* findItem(THostSession& session, const std::string& code, std::optional<int> group) {
+    TBaseInfoTable* table = session.Document().BaseInfoTable();
+    if (!table || (!table->IsOpen() && !table->Open())) return nullptr;
+    const bool found =
+        group ? table->Locate("Code;GroupNo", {TFieldValue{code}, TFieldValue{int64_t{*group}}})
+              : table->Locate("Code", TFieldValue{code});
+    return found ? dynamic_cast<TBaseInfo*>(table->GetCurObject()) : nullptr;
+}
+
+std::string describeItem(const std::string& code, std::optional<int> group) {
+    return "\"" + code + "\"" + (group ? " in group " + std::to_string(*group) : "");
+}
+
+// A content on one line: line breaks and tabs written as \r, \n, \t.
+std::string oneLine(const std::string& text) {
+    std::string result;
+    for (char ch : text) {
+        if (ch == '\n')
+            result += "\\n";
+        else if (ch == '\r')
+            result += "\\r";
+        else if (ch == '\t')
+            result += "\\t";
+        else
+            result += ch;
+    }
+    return result;
+}
+
+// The report of the check with line feeds for a terminal.
+std::string withLineFeeds(const std::string& text) {
+    return ReplaceAll(text, "\r\n", "\n");
+}
+
+// The mask the window's check uses: the compile status with bit 4, or 4 alone.
+int statusMask(THostSession& session) {
+    const std::string status = Trim(session.Module().GetValue("BZZT"));
+    if (status == "招标") return 5;
+    if (status == "投标") return 6;
+    return 4;
+}
+
+int commandInfo(Context& c) {
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    const TModuleInfo& info = library.Info();
+    c.Out << "id: " << info.ModuleID << "\n"
+          << "display name: " << info.DisplayName << "\n"
+          << "entry name: " << info.EntryName << "\n";
+    return HostExit::Ok;
+}
+
+int commandOpen(Context& c, const std::string& document) {
+    requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    THostSession session(library, document);
+    c.Out << "document: " << session.Document().GetDBFile() << "\n";
+    if (TIoModule* group = session.GroupDocument())
+        c.Out << "project group: " << group->GetDBFile() << "\n";
+    if (!session.GroupNote().empty())
+        c.Err << "baseinfo-host: note: " << session.GroupNote() << "\n";
+    c.Out << "InitModule: " << yesNo(session.InitResult) << "\n";
+    c.Out << "OpenModule: " << yesNo(session.OpenResult) << "\n";
+    session.Close();
+    c.Out << "CloseModule: true\n";
+    printTrace(c, session);
+    return HostExit::Ok;
+}
+
+// An item with children totals its children; the description gives the leaves.
+double sourceTotal(const TBillItemSource& item) {
+    if (item.Children.empty()) return item.Total;
+    double sum = 0;
+    for (const TBillItemSource& child : item.Children) sum += sourceTotal(child);
+    return sum;
+}
+
+// The bill of quantities of a new document, ids by outline ("Q1", "Q1.2", ...).
+void writeBill(TIoModule& document, const std::vector<TBillItemSource>& items,
+               const std::string& parentId, const std::string& prefix) {
+    TIoTable* table = document.GetIoTable(TTableClass::BQItem);
+    int seq = 0;
+    for (const TBillItemSource& source : items) {
+        auto* item = dynamic_cast<TBQItem*>(table->NewObject(""));
+        if (!item) throw EHostError("cannot add to the bill of quantities");
+        item->ID = prefix + std::to_string(++seq);
+        item->PARENTID = parentId;
+        item->SEQ = seq;
+        item->Kind = source.Kind;
+        item->Code = source.Code;
+        item->Name = source.Name;
+        item->Features = source.Features;
+        item->Unit = source.Unit;
+        item->Quantity = source.Quantity;
+        item->Total = sourceTotal(source);
+        item->IndexText = source.IndexText;
+        item->Save(0);
+        writeBill(document, source.Children, item->ID, item->ID + ".");
+    }
+}
+
+void writeProjects(TIoModule& document, const std::vector<TProjectSource>& projects,
+                   const std::string& parentId, const std::string& prefix) {
+    TIoTable* table = document.GetIoTable(TTableClass::Project);
+    int seq = 0;
+    for (const TProjectSource& source : projects) {
+        auto* project = dynamic_cast<TProject*>(table->NewObject(""));
+        if (!project) throw EHostError("cannot add to the projects");
+        project->ID = prefix + std::to_string(++seq);
+        project->PARENTID = parentId;
+        project->SEQ = seq;
+        project->Kind = source.Kind;
+        project->Code = source.Code;
+        project->Name = source.Name;
+        project->Unit = source.Unit;
+        project->Quantity = source.Quantity;
+        project->Total = source.Total;
+        project->IndexText = source.IndexText;
+        const auto& fields = project->Fields();
+        for (const auto& [name, amount] : source.Costs) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (name == fields[i].Name) project->SetField(i, TFieldValue{amount});
+        }
+        project->Save(0);
+        writeProjects(document, source.Children, project->ID, project->ID + ".");
+    }
+}
+
+void removeDocumentFiles(const std::string& path) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+}
+
+int commandNew(Context& c, const std::string& sourcePath, const std::string& document) {
+    TDocumentSource source;
+    try {
+        source = TDocumentSource::Load(sourcePath);
+    } catch (const ESourceError& e) {
+        throw ECommandError(HostExit::Source, e.what());
+    }
+    if (!source.GroupFile.empty() && !IsPlainFileName(source.GroupFile))
+        throw ECommandError(HostExit::Source,
+                            sourcePath +
+                                ": \"projectGroup\" must be a file name in the document's "
+                                "folder, not \"" +
+                                source.GroupFile + "\"");
+    std::error_code ec;
+    if (fs::exists(document, ec) || fs::is_symlink(document, ec))
+        throw ECommandError(HostExit::Document,
+                            "document exists: " + document + " (new never replaces a document)");
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+
+    // The host's own part first: the kind, the group and the bill or the projects.
+    try {
+        {
+            std::unique_ptr<TIoModule> data = TIoModule::OpenDocument(document, true);
+            TIoTransaction transaction(data.get());
+            THostSession::WriteHostKey(*data, HostKey::DocumentKind,
+                                       source.ProjectGroup ? "group" : "unit");
+            if (!source.GroupFile.empty())
+                THostSession::WriteHostKey(*data, HostKey::ProjectGroup, source.GroupFile);
+            writeBill(*data, source.Bill, "-1", "Q");
+            writeProjects(*data, source.Projects, "-1", "P");
+            transaction.Commit();
+        }
+        THostSession session(library, document, {true, source.Wizard});
+        if (!session.GroupNote().empty())
+            c.Err << "baseinfo-host: note: " << session.GroupNote() << "\n";
+        if (!session.OpenResult)
+            throw ECommandError(HostExit::Failure, "the module could not open " + document);
+        for (const TItemValueSource& item : source.Items) {
+            std::optional<int> group;
+            if (item.Group != -1) group = item.Group;
+            if (!findItem(session, item.Code, group))
+                throw ECommandError(HostExit::NoItem, sourcePath + ": the document has no item " +
+                                                          describeItem(item.Code, group) +
+                                                          " to write");
+            const bool written = group
+                                     ? session.Module().SetGroupValue(item.Code, *group, item.Value)
+                                     : session.Module().SetValue(item.Code, item.Value);
+            if (!written)
+                throw ECommandError(HostExit::Failure,
+                                    "the module did not write " + describeItem(item.Code, group));
+        }
+        session.Save();
+        session.Close();
+        c.Out << "created " << session.Document().GetDBFile() << " ("
+              << (source.ProjectGroup ? "project group" : "unit project") << ", "
+              << session.Document().BaseInfoTable()->GetRecordCount() << " items, "
+              << session.Document()
+                     .GetIoTable(source.ProjectGroup ? TTableClass::Project : TTableClass::BQItem)
+                     ->GetRecordCount()
+              << (source.ProjectGroup ? " projects" : " bill items") << ")\n";
+        printTrace(c, session);
+    } catch (...) {
+        // Half a document is no document.
+        removeDocumentFiles(document);
+        throw;
+    }
+    return HostExit::Ok;
+}
+
+int commandGet(Context& c, const std::string& document, const std::string& code,
+               std::optional<int> group) {
+    requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    THostSession session(library, document);
+    const std::string value =
+        group ? session.Module().GetGroupValue(code, *group) : session.Module().GetValue(code);
+    // Some codes stand for other items (the signers of the compile status).
+    if (value.empty() && !findItem(session, code, group))
+        throw ECommandError(HostExit::NoItem,
+                            "no item " + describeItem(code, group) + " in " + document);
+    c.Out << value << "\n";
+    session.Close();
+    printTrace(c, session);
+    return HostExit::Ok;
+}
+
+int commandSet(Context& c, const std::string& document, const std::string& code,
+               const std::string& value, std::optional<int> group) {
+    requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    THostSession session(library, document);
+    // SetValue would make a new item of a misspelt code; refuse it instead.
+    if (!findItem(session, code, group))
+        throw ECommandError(HostExit::NoItem,
+                            "no item " + describeItem(code, group) + " in " + document);
+    const bool written = group ? session.Module().SetGroupValue(code, *group, value)
+                               : session.Module().SetValue(code, value);
+    if (!written)
+        throw ECommandError(HostExit::Failure,
+                            "the module did not write " + describeItem(code, group));
+    session.Save();
+    const std::string now =
+        group ? session.Module().GetGroupValue(code, *group) : session.Module().GetValue(code);
+    c.Out << code << " = " << now << "\n";
+    session.Close();
+    printTrace(c, session);
+    return HostExit::Ok;
+}
+
+int commandList(Context& c, const std::string& document) {
+    requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    THostSession session(library, document);
+    TBaseInfoTable* table = session.Document().BaseInfoTable();
+    if (!table || (!table->IsOpen() && !table->Open()))
+        throw ECommandError(HostExit::Failure, "no basic-information table in " + document);
+    c.Out << "组别\t代号\t名称\t内容\n";
+    for (table->MoveFirst(); !table->Eof(); table->MoveNext()) {
+        auto* item = dynamic_cast<TBaseInfo*>(table->GetCurObject());
+        if (!item) continue;
+        c.Out << item->GroupNo << "\t" << oneLine(item->Code) << "\t" << oneLine(item->Name) << "\t"
+              << oneLine(item->Content) << "\n";
+    }
+    session.Close();
+    printTrace(c, session);
+    return HostExit::Ok;
+}
+
+int commandCheck(Context& c, const std::string& document, std::optional<int> mask) {
+    requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    THostSession session(library, document);
+    const int used = mask ? *mask : statusMask(session);
+    std::string message;
+    if (!session.Module().CheckRequired(message, used, false))
+        throw ECommandError(HostExit::Failure, "no basic-information table in " + document);
+    session.Close();
+    c.Out << (message.empty() ? std::string("检测通过!") : withLineFeeds(message)) << "\n";
+    printTrace(c, session);
+    return message.empty() ? HostExit::Ok : HostExit::Incomplete;
+}
+
+// Copies a closed document file with its write-ahead log, if any, replacing what an
+// earlier run left at the target.
+void copyDocument(const fs::path& from, const fs::path& to) {
+    removeDocumentFiles(to.string());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    std::error_code ec;
+    if (fs::exists(from.string() + "-wal", ec))
+        fs::copy_file(from.string() + "-wal", to.string() + "-wal",
+                      fs::copy_options::overwrite_existing);
+}
+
+int commandDemo(Context& c, const std::string& document, const std::string& folder) {
+    requireDocument(document);
+    fs::create_directories(folder);
+    // The demonstration changes the document; it works on a copy, so the sample stays as
+    // built and every run shows the same.
+    const fs::path original = fs::absolute(document);
+    const fs::path copy = fs::absolute(fs::path(folder) / original.filename());
+    const bool inPlace = fs::exists(copy) && fs::equivalent(original, copy);
+    if (!inPlace) copyDocument(original, copy);
+    {
+        std::unique_ptr<TIoModule> data = TIoModule::OpenDocument(copy.string(), false);
+        const std::string group = THostSession::ReadHostKey(*data, HostKey::ProjectGroup);
+        const fs::path groupFile = original.parent_path() / group;
+        std::error_code ec;
+        if (!inPlace && IsPlainFileName(group) && fs::is_regular_file(groupFile, ec))
+            copyDocument(groupFile, copy.parent_path() / group);
+    }
+
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    THostSession session(library, copy.string());
+    TIntfBaseInfo& module = session.Module();
+    std::ostringstream out;
+    out << "baseinfo-host demo\n";
+    out << "document: " << copy.string()
+        << (inPlace ? "\n" : " (copy of " + original.string() + ")\n");
+    if (TIoModule* group = session.GroupDocument())
+        out << "project group: " << group->GetDBFile() << "\n";
+    else
+        out << "project group: none"
+            << (session.GroupNote().empty() ? "" : " (" + session.GroupNote() + ")") << "\n";
+    out << "InitModule: " << yesNo(session.InitResult)
+        << ", OpenModule: " << yesNo(session.OpenResult) << "\n";
+    const size_t openedCalls = session.Log().Records().size();
+
+    out << "\n[标题项]\n";
+    struct Shown {
+        const char* Code;
+        int Group;
+    };
+    const Shown shown[] = {{"YSMC", -1},   {"YSBH", -1},     {"GCLX", -1},     {"YSLB", -1},
+                           {"BZZT", -1},   {"DQLB", 1},      {"BD", -1},       {"WJCJSJ", -1},
+                           {"WJXGSJ", -1}, {"WJJJYJZY", -1}, {"WJFBJJYJ", -1}, {"WJQDK", -1},
+                           {"WJDEK", -1},  {"BZDW", -1},     {"ZJZXBZR", -1},  {"ZJZSBH", -1},
+                           {"GUID", -1}};
+    for (const Shown& s : shown) {
+        std::optional<int> group;
+        if (s.Group != -1) group = s.Group;
+        TBaseInfo* item = findItem(session, s.Code, group);
+        const std::string name = item ? item->Name : std::string();
+        const std::string value =
+            group ? module.GetGroupValue(s.Code, *group) : module.GetValue(s.Code);
+        out << "  " << (name.empty() ? s.Code : name) << " (" << s.Code << "): " << value << "\n";
+    }
+
+    const int mask = statusMask(session);
+    out << "\n[检查必填项] mask " << mask << "\n";
+    std::string message;
+    if (module.CheckRequired(message, mask, false))
+        out << (message.empty() ? std::string("检测通过!") : withLineFeeds(message)) << "\n";
+    else
+        out << "no basic-information table\n";
+
+    out << "\n[地区类别]\n";
+    const std::string region = "二类地区";
+    const std::string before = module.GetGroupValue("DQLB", 1);
+    out << "  before: " << before << "\n";
+    if (TIntfBaseInfo* group = session.GroupModule()) {
+        // The group's region class changes; the unit project follows it and passes the
+        // region number on to the modules that depend on it.
+        out << "  project group: SetGroupValue(\"DQLB\", 1, \"" << region
+            << "\"): " << yesNo(group->SetGroupValue("DQLB", 1, region)) << "\n";
+        out << "  unit project: RefreshRegionClass\n";
+        module.RefreshRegionClass();
+    } else {
+        out << "  unit project: SetGroupValue(\"DQLB\", 1, \"" << region
+            << "\"): " << yesNo(module.SetGroupValue("DQLB", 1, region)) << "\n";
+    }
+    out << "  after: " << module.GetGroupValue("DQLB", 1) << "\n";
+    const size_t regionCalls = session.Log().Records().size();
+
+    session.Save();
+    session.Close();
+
+    const auto& calls = session.Log().Records();
+    auto printCalls = [&](const char* title, size_t from, size_t to) {
+        out << "\n[" << title << "]\n";
+        if (from == to) out << "  (none)\n";
+        for (size_t i = from; i < to; ++i) out << "  " << TCallLog::Line(calls[i]) << "\n";
+    };
+    printCalls("打开文档时其他模块收到的调用", 0, openedCalls);
+    printCalls("修改地区类别后其他模块收到的调用", openedCalls, regionCalls);
+    printCalls("保存与关闭时其他模块收到的调用", regionCalls, calls.size());
+
+    const fs::path report = fs::path(folder) / "demo.txt";
+    std::ofstream file(report, std::ios::binary);
+    file << out.str();
+    file.close();
+    if (!file) throw ECommandError(HostExit::Failure, "cannot write " + report.string());
+    c.Out << out.str() << "\nwritten: " << report.string() << "\n";
+    return HostExit::Ok;
+}
+
+// Every command ends here on an error, with a message instead of a crash.
+int guarded(Context& c, const std::function<int()>& command) {
+    try {
+        return command();
+    } catch (const ECommandError& e) {
+        c.Err << "baseinfo-host: " << e.what() << "\n";
+        return e.Code;
+    } catch (const EPluginError& e) {
+        c.Err << "baseinfo-host: " << e.what() << "\n";
+        return HostExit::Plugin;
+    } catch (const EHostError& e) {
+        c.Err << "baseinfo-host: " << e.what() << "\n";
+        return HostExit::Document;
+    } catch (const ESourceError& e) {
+        c.Err << "baseinfo-host: " << e.what() << "\n";
+        return HostExit::Source;
+    } catch (const std::exception& e) {
+        c.Err << "baseinfo-host: error: " << e.what() << "\n";
+        return HostExit::Failure;
+    } catch (...) {
+        c.Err << "baseinfo-host: unknown error\n";
+        return HostExit::Failure;
+    }
+}
+
+}  // namespace
+
+const char* HostUsage() {
+    return UsageText;
+}
+
+int RunHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    Context c{out, err};
+    std::vector<std::string> args;
+    for (const std::string& a : arguments) {
+        if (a == "--trace")
+            c.Trace = true;
+        else
+            args.push_back(a);
+    }
+    if (args.empty()) {
+        err << UsageText;
+        return HostExit::Usage;
+    }
+    const std::string command = args[0];
+    if (command == "--help" || command == "-h" || command == "help") {
+        out << UsageText;
+        return HostExit::Ok;
+    }
+    const size_t n = args.size() - 1;
+    auto wrong = [&]() {
+        err << "baseinfo-host: wrong arguments for " << command << "\n" << UsageText;
+        return HostExit::Usage;
+    };
+    auto optionalInteger = [&](size_t index, const char* what) -> std::optional<int> {
+        if (index >= args.size()) return std::nullopt;
+        return parseInteger(args[index], what);
+    };
+
+    if (command == "info") {
+        if (n != 0) return wrong();
+        return guarded(c, [&] { return commandInfo(c); });
+    }
+    if (command == "open") {
+        if (n != 1) return wrong();
+        return guarded(c, [&] { return commandOpen(c, args[1]); });
+    }
+    if (command == "new") {
+        if (n != 2) return wrong();
+        return guarded(c, [&] { return commandNew(c, args[1], args[2]); });
+    }
+    if (command == "get") {
+        if (n < 2 || n > 3) return wrong();
+        return guarded(
+            c, [&] { return commandGet(c, args[1], args[2], optionalInteger(3, "GROUP")); });
+    }
+    if (command == "set") {
+        if (n < 3 || n > 4) return wrong();
+        return guarded(c, [&] {
+            return commandSet(c, args[1], args[2], args[3], optionalInteger(4, "GROUP"));
+        });
+    }
+    if (command == "list") {
+        if (n != 1) return wrong();
+        return guarded(c, [&] { return commandList(c, args[1]); });
+    }
+    if (command == "check") {
+        if (n < 1 || n > 2) return wrong();
+        return guarded(c, [&] { return commandCheck(c, args[1], optionalInteger(2, "MASK")); });
+    }
+    if (command == "demo") {
+        std::string document, folder;
+        for (size_t i = 1; i < args.size(); ++i) {
+            if (args[i] == "--out") {
+                if (i + 1 >= args.size() || !folder.empty()) return wrong();
+                folder = args[++i];
+            } else if (document.empty()) {
+                document = args[i];
+            } else {
+                return wrong();
+            }
+        }
+        if (document.empty()) return wrong();
+        if (folder.empty()) {
+            err << "baseinfo-host: demo needs --out FOLDER\n" << UsageText;
+            return HostExit::Usage;
+        }
+        return guarded(c, [&] { return commandDemo(c, document, folder); });
+    }
+    err << "baseinfo-host: unknown command: " << command << "\n" << UsageText;
+    return HostExit::Usage;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Exit codes of baseinfo-host.
+namespace HostExit {
+constexpr int Ok = 0;
+constexpr int Usage = 1;       // wrong usage: unknown command, missing or bad argument
+constexpr int Plugin = 2;      // plug-in missing or unusable
+constexpr int Document = 3;    // document missing, unreadable, or (new) already there
+constexpr int Failure = 4;     // any other error
+constexpr int NoItem = 5;      // no item with that code (and group)
+constexpr int Source = 6;      // description missing or invalid
+constexpr int Incomplete = 7;  // check: required items are missing
+}  // namespace HostExit
+
+// Runs one command line of baseinfo-host (without the program name); what it prints
+// goes to out, messages to err. Every command catches its errors and answers with a
+// message and an exit code.
+int RunHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The usage text.
+const char* HostUsage();

@@ -1,0 +1,167 @@
+#include "app/HostSession.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/PluginLibrary.h"
+#include "app/modules/BillModule.h"
+#include "app/modules/CoefficientModule.h"
+#include "app/modules/CostSumModule.h"
+#include "app/modules/NewProjectWizardModule.h"
+#include "app/modules/PriceSumModule.h"
+#include "app/modules/ProjectGroupModule.h"
+#include "app/modules/RegionModule.h"
+#include "app/modules/WizardModule.h"
+#include "host/BaseInfo.h"
+#include "host/HostError.h"
+#include "host/IoModule.h"
+#include "host/Utils.h"
+#include "module/IntfBaseInfo.h"
+#include "platform/Framework.h"
+
+namespace {
+
+// Without a display the module's windows are made off screen.
+void prepareQt() {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::TApplication::ensureQtApp();
+}
+
+}  // namespace
+
+void THostDocRegistry::SetDocumentFlag(int flag) {
+    Log.Add(TCallLog::DocumentRegistry, "SetDocumentFlag", std::to_string(flag));
+    TDocRegistry::SetDocumentFlag(flag);
+}
+
+void THostDocRegistry::DocumentChanged(int code) {
+    Log.Add(TCallLog::DocumentRegistry, "DocumentChanged", std::to_string(code));
+    TDocRegistry::DocumentChanged(code);
+}
+
+bool IsPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+std::string THostSession::ReadHostKey(TIoModule& document, const std::string& key) {
+    TIoTable* table = document.GetIoTable(TTableClass::ExtraValue);
+    if (!table || (!table->IsOpen() && !table->Open())) return {};
+    auto* record = dynamic_cast<TExtraValue*>(table->FindObject(key));
+    return record ? record->Value : std::string();
+}
+
+void THostSession::WriteHostKey(TIoModule& document, const std::string& key,
+                                const std::string& value) {
+    TIoTable* table = document.GetIoTable(TTableClass::ExtraValue);
+    if (!table || (!table->IsOpen() && !table->Open()))
+        throw EHostError("the document has no table of extra values");
+    auto* record = dynamic_cast<TExtraValue*>(table->FindObject(key));
+    if (!record) record = dynamic_cast<TExtraValue*>(table->NewObject(key));
+    if (!record) throw EHostError("cannot store " + key + " in the document");
+    record->Value = value;
+    record->Save(0);
+}
+
+std::unique_ptr<TIntfMod> THostSession::createModule(TPluginLibrary& library) {
+    std::unique_ptr<TIntfMod> module = library.CreateModule();
+    if (!dynamic_cast<TIntfBaseInfo*>(module.get()))
+        throw EPluginError("module " + std::to_string(module->ModuleID) +
+                           " is no basic-information module");
+    return module;
+}
+
+THostSession::THostSession(TPluginLibrary& library, const std::string& documentPath,
+                           TSessionOptions options) {
+    Data = TIoModule::OpenDocument(documentPath, false);
+    GroupDocumentKind = ReadHostKey(*Data, HostKey::DocumentKind) == "group";
+    prepareQt();
+
+    DocRegistry.AppRegistry = &AppRegistry;
+    DocRegistry.FilePath = Data->GetDBFile();
+    DocRegistry.Existing = !options.NewDocument;
+
+    WizardMod = std::make_unique<TWizardModule>(Calls, ParsePath("$AppDir/Conf/Wizard.Ini"));
+    NewProjectWizardMod =
+        std::make_unique<TNewProjectWizardModule>(Calls, std::move(options.WizardAnswers));
+    AppRegistry.Modules = {WizardMod.get(), NewProjectWizardMod.get()};
+
+    if (GroupDocumentKind) {
+        ProjectGroupMod = std::make_unique<TProjectGroupModule>(Calls, Data.get());
+        DocRegistry.Modules.push_back(ProjectGroupMod.get());
+    } else {
+        BillMod = std::make_unique<TBillModule>(Calls, Data.get());
+        RegionMod = std::make_unique<TRegionModule>(Calls);
+        PriceSumMod = std::make_unique<TPriceSumModule>(Calls, Data.get());
+        CoefficientMod = std::make_unique<TCoefficientModule>(Calls);
+        CostSumMod = std::make_unique<TCostSumModule>(Calls, Data.get());
+        DocRegistry.Modules.insert(DocRegistry.Modules.end(),
+                                   {BillMod.get(), RegionMod.get(), PriceSumMod.get(),
+                                    CoefficientMod.get(), CostSumMod.get()});
+        openGroup(library, Data->GetDBFile());
+    }
+
+    ModuleObject = createModule(library);
+    BaseInfo = dynamic_cast<TIntfBaseInfo*>(ModuleObject.get());
+    DocRegistry.Modules.insert(DocRegistry.Modules.begin(), ModuleObject.get());
+    ModuleObject->AppRegistry = &AppRegistry;
+    ModuleObject->DocRegistry = &DocRegistry;
+    if (GroupDocumentKind)
+        BaseInfo->SetProjectGroup(Data.get());
+    else
+        BaseInfo->SetUnitProject(Data.get());
+    InitResult = ModuleObject->InitModule();
+    OpenResult = ModuleObject->OpenModule();
+}
+
+void THostSession::openGroup(TPluginLibrary& library, const std::string& documentPath) {
+    const std::string name = ReadHostKey(*Data, HostKey::ProjectGroup);
+    if (name.empty()) return;
+    if (!IsPlainFileName(name)) {
+        Note = "project group \"" + name + "\" is not a file name in the document's folder";
+        return;
+    }
+    const std::filesystem::path path = std::filesystem::path(documentPath).parent_path() / name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        Note = "project group " + path.string() + " not found";
+        return;
+    }
+    GroupData = TIoModule::OpenDocument(path.string(), false);
+    GroupAppRegistry.Modules = {WizardMod.get()};
+    GroupRegistry.AppRegistry = &GroupAppRegistry;
+    GroupRegistry.FilePath = GroupData->GetDBFile();
+    GroupProjectGroupMod = std::make_unique<TProjectGroupModule>(Calls, GroupData.get());
+    GroupModuleObject = createModule(library);
+    GroupBaseInfo = dynamic_cast<TIntfBaseInfo*>(GroupModuleObject.get());
+    GroupRegistry.Modules = {GroupModuleObject.get(), GroupProjectGroupMod.get()};
+    GroupModuleObject->AppRegistry = &GroupAppRegistry;
+    GroupModuleObject->DocRegistry = &GroupRegistry;
+    GroupBaseInfo->SetProjectGroup(GroupData.get());
+    GroupModuleObject->InitModule();
+    GroupModuleObject->OpenModule();
+    DocRegistry.GroupRegistry = &GroupRegistry;
+}
+
+void THostSession::Save() {
+    if (ModuleObject) ModuleObject->SaveModule();
+}
+
+void THostSession::Close() {
+    if (Closed) return;
+    Closed = true;
+    if (ModuleObject) ModuleObject->CloseModule();
+    if (GroupModuleObject) GroupModuleObject->CloseModule();
+}
+
+THostSession::~THostSession() {
+    try {
+        Close();
+    } catch (...) {
+        // A destructor must not throw; the document keeps what was stored.
+    }
+    ModuleObject.reset();
+    GroupModuleObject.reset();
+}

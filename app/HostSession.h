@@ -1,0 +1,125 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/modules/CallLog.h"
+#include "module/Registry.h"
+
+class TPluginLibrary;
+class TIoModule;
+class TIntfBaseInfo;
+class TIntfMod;
+class TProjectGroupModule;
+class TBillModule;
+class TRegionModule;
+class TPriceSumModule;
+class TCoefficientModule;
+class TCostSumModule;
+class TWizardModule;
+class TNewProjectWizardModule;
+
+// Extra values the host keeps in a document for itself.
+namespace HostKey {
+// "unit" or "group".
+constexpr const char* DocumentKind = "Host.DocumentKind";
+// The file name of the enclosing project group's document, in the same folder.
+constexpr const char* ProjectGroup = "Host.ProjectGroup";
+}  // namespace HostKey
+
+// The document registry of the reference host: what the module reports to the
+// document reaches the call log too.
+class THostDocRegistry : public TDocRegistry {
+public:
+    explicit THostDocRegistry(TCallLog& log) : Log(log) {}
+    void SetDocumentFlag(int flag) override;
+    void DocumentChanged(int code) override;
+
+private:
+    TCallLog& Log;
+};
+
+struct TSessionOptions {
+    bool NewDocument = false;                  // the document was created just now
+    std::map<int, std::string> WizardAnswers;  // the new-project wizard's answers
+};
+
+// One open document with the basic-information module and the stand-ins of the other
+// host modules, registered as a host registers them. A unit project whose document
+// names its project group also gets the group: its document, module 101 over it and a
+// basic-information module of its own, in the group's registry.
+class THostSession {
+public:
+    // Opens an existing document and runs InitModule and OpenModule. Throws EHostError
+    // for a document that cannot be opened, EPluginError for an unusable plug-in.
+    THostSession(TPluginLibrary& library, const std::string& documentPath,
+                 TSessionOptions options = {});
+    ~THostSession();
+    THostSession(const THostSession&) = delete;
+    THostSession& operator=(const THostSession&) = delete;
+
+    TIntfBaseInfo& Module() { return *BaseInfo; }
+    TIoModule& Document() { return *Data; }
+    TCallLog& Log() { return Calls; }
+    bool IsProjectGroup() const { return GroupDocumentKind; }
+
+    // The enclosing project group, when the document has one and it could be opened.
+    TIntfBaseInfo* GroupModule() { return GroupBaseInfo; }
+    TIoModule* GroupDocument() { return GroupData.get(); }
+    // Why a named project group was not opened; empty otherwise.
+    const std::string& GroupNote() const { return Note; }
+
+    bool InitResult = false;
+    bool OpenResult = false;
+
+    // Stand-ins (none where the document's kind has no such module).
+    TProjectGroupModule* ProjectGroupStandIn() { return ProjectGroupMod.get(); }
+    TBillModule* BillStandIn() { return BillMod.get(); }
+    TRegionModule* RegionStandIn() { return RegionMod.get(); }
+    TPriceSumModule* PriceSumStandIn() { return PriceSumMod.get(); }
+    TCoefficientModule* CoefficientStandIn() { return CoefficientMod.get(); }
+    TCostSumModule* CostSumStandIn() { return CostSumMod.get(); }
+
+    // The module's SaveModule, as the host calls it before it saves; the records are
+    // stored as they change, so nothing else remains to be written.
+    void Save();
+    // CloseModule of the document's module, then of the group's; once.
+    void Close();
+
+    // Reads a host key of a document ("" when absent).
+    static std::string ReadHostKey(TIoModule& document, const std::string& key);
+    static void WriteHostKey(TIoModule& document, const std::string& key, const std::string& value);
+
+private:
+    void openGroup(TPluginLibrary& library, const std::string& documentPath);
+    std::unique_ptr<TIntfMod> createModule(TPluginLibrary& library);
+
+    // Declared in the order they must outlive each other: modules go first.
+    std::unique_ptr<TIoModule> Data;
+    std::unique_ptr<TIoModule> GroupData;
+    TCallLog Calls;
+    TAppRegistry AppRegistry;
+    TAppRegistry GroupAppRegistry;  // without the new-project wizard: it answers for this document
+    THostDocRegistry DocRegistry{Calls};
+    THostDocRegistry GroupRegistry{Calls};
+    std::unique_ptr<TProjectGroupModule> ProjectGroupMod;
+    std::unique_ptr<TProjectGroupModule> GroupProjectGroupMod;
+    std::unique_ptr<TBillModule> BillMod;
+    std::unique_ptr<TRegionModule> RegionMod;
+    std::unique_ptr<TPriceSumModule> PriceSumMod;
+    std::unique_ptr<TCoefficientModule> CoefficientMod;
+    std::unique_ptr<TCostSumModule> CostSumMod;
+    std::unique_ptr<TWizardModule> WizardMod;
+    std::unique_ptr<TNewProjectWizardModule> NewProjectWizardMod;
+    std::unique_ptr<TIntfMod> GroupModuleObject;
+    std::unique_ptr<TIntfMod> ModuleObject;
+    TIntfBaseInfo* GroupBaseInfo = nullptr;
+    TIntfBaseInfo* BaseInfo = nullptr;
+    bool GroupDocumentKind = false;
+    bool Closed = false;
+    std::string Note;
+};
+
+// A project group's file name as a unit document names it: a plain name in the unit's
+// folder, never a path, so a document cannot make the host open files elsewhere.
+bool IsPlainFileName(const std::string& name);
