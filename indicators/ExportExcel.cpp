@@ -1,0 +1,48 @@
+#include "indicators/ExportExcel.h"
+
+#include <memory>
+
+#include "exportexcel/ExportExcelApi.h"
+#include "platform/Framework.h"
+#include "records/InfoMan.h"
+
+namespace {
+
+struct LibraryRelease {
+    void operator()(void* handle) const { FreeLibrary(handle); }
+};
+using LibraryHandle = std::unique_ptr<void, LibraryRelease>;
+
+std::string withSeparator(const std::string& folder) {
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder;
+    return folder + "/";
+}
+
+}  // namespace
+
+bool ExportTreeToExcel(const std::string& fileName, platform::TTreeList* tree, int32_t flag,
+                       const std::string& libraryDir) {
+    bool result = false;
+    if (platform::Application) platform::Application->ProcessMessages();
+    const std::string path = withSeparator(libraryDir) + kExportExcelLibraryName;
+    if (!FileExists(path)) return false;
+    {
+        LibraryHandle library(LoadLibrary(path));
+        if (!library) return false;
+        // Released on leaving this block, also when the export raises.
+        if (auto* exportTree = reinterpret_cast<ExportTreeListToExcelFn>(
+                GetProcAddress(library.get(), kExportExcelFunctionName)))
+            result = exportTree(fileName.empty() ? nullptr : fileName.c_str(), tree, flag);
+    }
+    // The export replaces the file only when it succeeds: after a failure the name shows an
+    // older workbook or nothing, and neither is worth opening.
+    if (flag == 0 && result && FileExists(fileName)) ShellLaunch(fileName);
+    return result;
+}
+
+bool ExportTechNormTable(TInfoMan* infoMan, platform::TTreeList* tree,
+                         const std::string& libraryDir) {
+    std::string fileName = (infoMan ? infoMan->GetValue("YSMC") : std::string()) + "-技术经济指标";
+    if (!ExecSaveDlg(fileName, "导出EXCEL(*.XLS)|*.XLS", ".XLS", "", "")) return false;
+    return ExportTreeToExcel(fileName, tree, 0, libraryDir);
+}
