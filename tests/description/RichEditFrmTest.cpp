@@ -1,0 +1,577 @@
+// The compile-description editor on real documents, with scripted file dialogs.
+#include <gtest/gtest.h>
+
+#include <QIcon>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "description/RichEditFrm.h"
+#include "host/BaseInfo.h"
+#include "host/IoModule.h"
+#include "host/IoTable.h"
+#include "platform/Dialogs.h"
+#include "platform/Framework.h"
+#include "platform/HostDialogs.h"
+#include "platform/Render.h"
+#include "platform/richedit/RtfReader.h"
+#include "platform/richedit/RtfWriter.h"
+#include "tests/support/DocumentBuilder.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+namespace dialogs = platform::dialogs;
+using platform::TToolItem;
+using testsupport::TItemSpec;
+
+namespace {
+
+// RTF of paragraphs of plain text, as another program would have written it.
+std::string rtfOf(const std::vector<std::string>& lines) {
+    platform::rtf::Document doc;
+    for (const std::string& line : lines) {
+        platform::rtf::Paragraph p;
+        platform::rtf::appendText(p, line, {"宋体", 12, false, false, false, {}});
+        doc.paragraphs.push_back(p);
+    }
+    return platform::rtf::writeRtf(doc);
+}
+
+std::string textOfRtf(const std::string& rtf) {
+    platform::rtf::ReadResult read = platform::rtf::readRtf(rtf);
+    EXPECT_TRUE(read.ok) << read.error;
+    return read.document.text();
+}
+
+// Every information item with code "BZXX".
+std::vector<TBaseInfo*> descriptionItems(TBaseInfoTable& table) {
+    TIoObjectArray found;
+    table.SelectObjects("CODE = 'BZXX'", found);
+    std::vector<TBaseInfo*> items;
+    for (TIoObject* o : found) items.push_back(dynamic_cast<TBaseInfo*>(o));
+    return items;
+}
+
+const std::vector<TItemSpec> kItems = {
+    {.Code = "YSMC", .Content = "某路段改建工程", .Name = "预算名称"},
+    {.Code = "BZDW", .Content = "某设计院", .Name = "编制单位"},
+    {.Code = "NONAME", .Content = "不在代号表中"},
+    {.Code = "", .Content = "无代号", .Name = "无代号项"},
+};
+
+class RichEditFormTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::TApplication::ensureQtApp();
+        platform::installHostDialogs();
+        dialogs::reset();
+    }
+    void TearDown() override { EXPECT_EQ(dialogs::pendingAnswers(), 0); }
+
+    // Opens a document with the items and a form on its table.
+    void open(const std::vector<TItemSpec>& items) {
+        form.reset();
+        doc.reset();
+        doc = testsupport::TDocumentBuilder(dir.File("工程.db")).Items(items).Open();
+        table = doc->BaseInfoTable();
+        form = std::make_unique<TRichEditForm>();
+        form->SetInfoTable(table);
+    }
+    std::vector<TItemSpec> withDescription(const std::vector<std::string>& lines) {
+        std::vector<TItemSpec> items = kItems;
+        items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = rtfOf(lines)});
+        return items;
+    }
+    std::string text() const { return form->RichEdt->text(); }
+    void setText(const std::vector<std::string>& lines) {
+        ASSERT_TRUE(form->RichEdt->loadFromString(rtfOf(lines)));
+    }
+    std::string storedText() {
+        std::vector<TBaseInfo*> items = descriptionItems(*table);
+        if (items.size() != 1u) return "<" + std::to_string(items.size()) + " items>";
+        return textOfRtf(items[0]->Blob.AsString());
+    }
+
+    testsupport::TTempDir dir;
+    std::unique_ptr<TIoModule> doc;
+    TBaseInfoTable* table = nullptr;
+    std::unique_ptr<TRichEditForm> form;
+};
+
+std::vector<TToolItem*> editTools(TRichEditForm& f) {
+    return {f.btnLoadTemplete, f.btnSave,   f.cbxVarList, f.btnInsertCode,
+            f.edFontSize,      f.btnBold,   f.btnItalic,  f.btnUnderline,
+            f.btnLeft,         f.btnCenter, f.btnRight};
+}
+
+// ---- Layout and modes
+
+TEST_F(RichEditFormTest, NewFormIsTheDesignedEditableLayout) {
+    TRichEditForm f;
+    EXPECT_EQ(f.caption(), "编制说明");
+    EXPECT_EQ(f.font().Name, "宋体");
+    EXPECT_EQ(platform::fontPointSize(f.font()), 9);
+    struct Expected {
+        const char* name;
+        const char* caption;
+        int glyph;
+    };
+    const std::vector<Expected> buttons = {
+        {"btnBrowse", "浏览", 87},
+        {"separator", "", -1},
+        {"btnPrint", "打印", 5},
+        {"btnLoadTemplete", "套用模板", 88},
+        {"btnSave", "保存", 2},
+        {"btnSaveAs", "另存", 89},
+        {"separator", "", -1},
+        {"cbxVarList", "", -1},
+        {"btnInsertCode", "插入代号", -1},
+        {"separator", "", -1},
+        {"edFontSize", "", -1},
+        {"separator", "", -1},
+        {"btnBold", "粗体", 14},
+        {"btnItalic", "斜体", 15},
+        {"btnUnderline", "下划线", 16},
+        {"separator", "", -1},
+        {"btnLeft", "居左", 22},
+        {"btnCenter", "居中", 23},
+        {"btnRight", "居右", 24},
+    };
+    ASSERT_EQ(f.TBXToolbar1->itemCount(), static_cast<int>(buttons.size()));
+    for (int i = 0; i < f.TBXToolbar1->itemCount(); ++i) {
+        TToolItem* item = f.TBXToolbar1->item(i);
+        SCOPED_TRACE(buttons[i].name);
+        EXPECT_EQ(item->name(), buttons[i].name);
+        EXPECT_EQ(item->caption(), buttons[i].caption);
+        EXPECT_EQ(item->hint(), buttons[i].caption);
+        EXPECT_EQ(item->imageIndex(), buttons[i].glyph);
+        EXPECT_TRUE(item->visible());
+        if (buttons[i].glyph >= 0) {
+            EXPECT_FALSE(f.ImageList1.icon(buttons[i].glyph).isNull());
+        }
+    }
+    EXPECT_EQ(f.cbxVarList->editWidth(), 145);
+    EXPECT_TRUE(f.cbxVarList->items().empty());
+    EXPECT_EQ(f.edFontSize->editWidth(), 43);
+    EXPECT_EQ(f.edFontSize->value(), 12);
+    f.edFontSize->setValue(150);
+    EXPECT_EQ(f.edFontSize->value(), 99);
+    EXPECT_EQ(f.btnLeft->groupIndex(), 2);
+    EXPECT_FALSE(f.RichEdt->readOnly());
+    EXPECT_TRUE(f.RichEdt->hasPopupMenu());
+    EXPECT_EQ(f.PopupMenu1.count(), 1);
+    EXPECT_EQ(f.N1->caption(), "插入代号");
+}
+
+TEST_F(RichEditFormTest, OpeningShowsBrowseModeWithCodesAndValues) {
+    open(withDescription({"项目：<#YSMC#>", "单位：<#BZDW#>，<#NONAME#>"}));
+    form->OpenDescription();
+
+    EXPECT_EQ(form->btnBrowse->caption(), "编辑");
+    EXPECT_EQ(form->btnBrowse->hint(), "浏览");
+    EXPECT_EQ(form->btnBrowse->imageIndex(), 87);
+    for (TToolItem* item : editTools(*form)) EXPECT_FALSE(item->visible()) << item->name();
+    for (TToolItem* item : {form->btnBrowse, form->btnPrint, form->btnSaveAs})
+        EXPECT_TRUE(item->visible()) << item->name();
+    EXPECT_TRUE(form->RichEdt->readOnly());
+    EXPECT_FALSE(form->RichEdt->hasPopupMenu());
+
+    // Items with both a code and a name, in table order; the first one selected.
+    EXPECT_EQ(form->cbxVarList->items(), (std::vector<std::string>{"预算名称", "编制单位"}));
+    EXPECT_EQ(form->cbxVarList->itemIndex(), 0);
+    ASSERT_EQ(form->FVarItems.size(), 2u);
+    EXPECT_EQ(form->FVarItems[1].VarCode, "BZDW");
+    EXPECT_EQ(form->FVarItems[1].VarValue, "某设计院");
+    EXPECT_EQ(text(), "项目：某路段改建工程\n单位：某设计院，<#NONAME#>");
+}
+
+TEST_F(RichEditFormTest, ModeToggleReloadsTheStoredTextAndNeverSaves) {
+    open(withDescription({"项目：<#YSMC#>"}));
+    const std::string stored = descriptionItems(*table)[0]->Blob.AsString();
+    form->OpenDescription();
+
+    form->btnBrowse->click();  // to edit mode
+    EXPECT_EQ(form->btnBrowse->caption(), "浏览");
+    EXPECT_EQ(form->btnBrowse->imageIndex(), 4);
+    for (TToolItem* item : editTools(*form)) EXPECT_TRUE(item->visible()) << item->name();
+    EXPECT_FALSE(form->RichEdt->readOnly());
+    EXPECT_TRUE(form->RichEdt->hasPopupMenu());
+    EXPECT_EQ(text(), "项目：<#YSMC#>");
+
+    form->RichEdt->select(0, 2);
+    form->RichEdt->replaceSelection("名称<#BZDW#>");
+    form->btnBrowse->click();  // to browse mode: the unsaved text with values
+    EXPECT_EQ(text(), "名称某设计院：某路段改建工程");
+    form->btnBrowse->click();  // back to edit: the stored text again
+    EXPECT_EQ(text(), "项目：<#YSMC#>");
+    EXPECT_EQ(descriptionItems(*table)[0]->Blob.AsString(), stored);
+
+    // Showing the page again also drops unsaved edits.
+    form->RichEdt->replaceSelection("草稿");
+    form->OpenDescription();
+    EXPECT_EQ(text(), "项目：某路段改建工程");
+}
+
+TEST_F(RichEditFormTest, WithoutStoredTextTheMarkersComeBackForEditing) {
+    // No "BZXX" yet: the editor's own text is what returns in edit mode, with its markers,
+    // so saving after a look at browse mode keeps markers, not values.
+    open(kItems);
+    form->OpenDescription();
+    EXPECT_EQ(form->btnBrowse->caption(), "编辑");
+    form->btnBrowse->click();
+    setText({"项目：<#YSMC#>"});
+    form->btnBrowse->click();
+    EXPECT_EQ(text(), "项目：某路段改建工程");
+    form->btnBrowse->click();
+    EXPECT_EQ(text(), "项目：<#YSMC#>");
+    form->btnSave->click();
+    EXPECT_EQ(storedText(), "项目：<#YSMC#>");
+
+    // Shown again in browse mode, the values are the items' current ones.
+    form->btnBrowse->click();
+    table->SetInfo("YSMC", "新名称");
+    form->OpenDescription();
+    EXPECT_EQ(text(), "项目：新名称");
+}
+
+// ---- Marker replacement
+
+TEST_F(RichEditFormTest, ReplaceCodesCases) {
+    struct Case {
+        const char* what;
+        std::vector<TItemSpec> items;
+        std::string text;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"adjacent markers, one-character value",
+         {{.Code = "A", .Content = "x", .Name = "甲"}},
+         "<#A#><#A#>",
+         "xx"},
+        {"a value holding its own marker is inserted once",
+         {{.Code = "A", .Content = "[<#A#>]", .Name = "甲"}},
+         "<#A#>和<#A#>",
+         "[<#A#>]和[<#A#>]"},
+        {"letter case of the marker does not matter",
+         {{.Code = "YSMC", .Content = "名称", .Name = "预算名称"}},
+         "<#ysmc#>/<#YsMc#>",
+         "名称/名称"},
+        {"a code of spaces is never replaced",
+         {{.Code = "  ", .Content = "空", .Name = "空格"}},
+         "<#  #>",
+         "<#  #>"},
+        {"a value is searched for the later codes",
+         {{.Code = "A", .Content = "<#B#>", .Name = "甲"},
+          {.Code = "B", .Content = "乙值", .Name = "乙"}},
+         "<#A#>",
+         "乙值"},
+        {"but not for the earlier ones",
+         {{.Code = "B", .Content = "乙值", .Name = "乙"},
+          {.Code = "A", .Content = "<#B#>", .Name = "甲"}},
+         "<#A#>",
+         "<#B#>"},
+        {"an empty value removes the marker",
+         {{.Code = "A", .Content = "", .Name = "甲"}},
+         "前<#A#><#A#>后",
+         "前后"},
+        {"characters outside the basic plane count as two",
+         {{.Code = "A", .Content = "𠀀𠀁", .Name = "甲"}},
+         "𠀀<#A#>𠀀<#A#><#A#>",
+         "𠀀𠀀𠀁𠀀𠀀𠀁𠀀𠀁"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TItemSpec> items = c.items;
+        items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = rtfOf({c.text})});
+        open(items);
+        form->OpenDescription();
+        EXPECT_EQ(text(), c.shown);
+    }
+}
+
+// ---- Code list and markers
+
+TEST_F(RichEditFormTest, InsertCodeReplacesTheSelectionWithTheMarker) {
+    open(withDescription({"工程名称：XX"}));
+    form->OpenDescription();
+    form->btnBrowse->click();
+    form->cbxVarList->setItemIndex(1);
+    form->RichEdt->select(5, 2);
+    form->btnInsertCode->click();
+    EXPECT_EQ(text(), "工程名称：<#BZDW#>");
+
+    // The popup menu's item does the same at the caret.
+    form->cbxVarList->setItemIndex(0);
+    form->RichEdt->select(0, 0);
+    ASSERT_TRUE(form->RichEdt->hasPopupMenu());
+    form->N1->click();
+    EXPECT_EQ(text(), "<#YSMC#>工程名称：<#BZDW#>");
+}
+
+TEST_F(RichEditFormTest, InsertCodeWithAnEmptyCodeListOnlyRemovesTheSelection) {
+    open({{.Code = "NONAME", .Content = "值"},
+          {.Code = "BZXX", .GroupNo = 0, .Blob = rtfOf({"工程名称：XX"})}});
+    form->OpenDescription();
+    EXPECT_TRUE(form->FVarItems.empty());
+    EXPECT_TRUE(form->cbxVarList->items().empty());
+    form->btnBrowse->click();
+    form->RichEdt->select(5, 2);
+    form->btnInsertCode->click();
+    EXPECT_EQ(text(), "工程名称：");
+}
+
+// ---- Storage
+
+TEST_F(RichEditFormTest, SaveCreatesTheDescriptionItemOnceAndStoresIt) {
+    open(kItems);
+    form->OpenDescription();
+    form->btnBrowse->click();
+    setText({"编制说明", "项目：<#YSMC#>"});
+    form->btnSave->click();
+    std::vector<TBaseInfo*> items = descriptionItems(*table);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->Name, "");
+    EXPECT_EQ(items[0]->Content, "");
+    EXPECT_EQ(items[0]->Blob.AsString(), form->RichEdt->saveToString());
+
+    setText({"第二稿 <#BZDW#>"});
+    form->btnSave->click();
+    EXPECT_EQ(storedText(), "第二稿 <#BZDW#>");
+
+    // Stored in the document file, not only in the record objects.
+    form.reset();
+    doc.reset();
+    auto reopened = TIoModule::OpenDocument(dir.File("工程.db"));
+    table = reopened->BaseInfoTable();
+    EXPECT_EQ(storedText(), "第二稿 <#BZDW#>");
+    TRichEditForm again;
+    again.SetInfoTable(table);
+    again.OpenDescription();
+    EXPECT_EQ(again.RichEdt->text(), "第二稿 某设计院");
+}
+
+TEST_F(RichEditFormTest, WithoutATableNothingIsLoadedOrStored) {
+    open(withDescription({"<#YSMC#>"}));
+    TRichEditForm loose;
+    ASSERT_TRUE(loose.RichEdt->loadFromString(rtfOf({"手写"})));
+    loose.OpenDescription();
+    loose.LoadDescription();
+    loose.SaveDescription();
+    EXPECT_EQ(loose.RichEdt->text(), "手写");
+    EXPECT_EQ(loose.btnBrowse->caption(), "浏览");
+    TVarItemRecArry list{{"x", "y", "z"}};
+    EXPECT_FALSE(loose.FillVarList(loose.cbxVarList, list));
+    loose.LoadVarItems(nullptr, list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(storedText(), "<#YSMC#>");
+}
+
+TEST_F(RichEditFormTest, AStoredTextThatIsNoRtfLeavesTheEditorAsItWas) {
+    open({{.Code = "BZXX", .GroupNo = 0, .Blob = "plain words"}});
+    setText({"旧文本"});
+    form->OpenDescription();
+    EXPECT_EQ(text(), "旧文本");
+}
+
+// ---- Templates
+
+TEST_F(RichEditFormTest, LoadTemplateFromRtf) {
+    open(withDescription({"原文"}));
+    form->OpenDescription();
+    form->btnBrowse->click();
+    const std::string file = dir.Write("模板/说明模板.rtf", rtfOf({"模板 <#YSMC#>"}));
+
+    dialogs::answerOpen(std::nullopt);
+    form->btnLoadTemplete->click();
+    EXPECT_EQ(text(), "原文");
+    dialogs::answerOpen(dir.File("模板/没有.rtf"));
+    form->btnLoadTemplete->click();
+    EXPECT_EQ(text(), "原文");
+    dialogs::answerOpen(file);
+    form->btnLoadTemplete->click();
+    EXPECT_EQ(text(), "模板 <#YSMC#>");
+    EXPECT_EQ(storedText(), "原文") << "nothing is stored before the user saves";
+
+    const auto& history = dialogs::history();
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0].kind, platform::TDialogKind::Open);
+    EXPECT_EQ(history[0].filter, "*.rtf|*.rtf");
+    EXPECT_EQ(history[0].initialDir, "");
+}
+
+TEST_F(RichEditFormTest, LoadTemplateConvertsAWordDocumentWithLibreOffice) {
+    open(withDescription({"原文"}));
+    form->OpenDescription();
+    form->btnBrowse->click();
+    // A real .docx, written by LibreOffice from our RTF.
+    const std::string source = dir.Write("源.rtf", rtfOf({"说明模板", "项目：<#YSMC#>"}));
+    platform::ConversionResult docx =
+        platform::convertDocument(source, "docx:MS Word 2007 XML", ".docx");
+    ASSERT_TRUE(docx.ok) << docx.error;
+    const std::string word = dir.File("Word 模板.DOCX");
+    fs::rename(docx.outputPath, word);
+
+    dialogs::answerOpen(word);
+    form->btnLoadTemplete->click();
+    EXPECT_EQ(text(), "说明模板\n项目：<#YSMC#>");
+    EXPECT_TRUE(fs::exists(dir.File("Word 模板.rtf")));
+
+    form->btnBrowse->click();
+    EXPECT_EQ(text(), "说明模板\n项目：某路段改建工程");
+}
+
+TEST_F(RichEditFormTest, AFailedConversionIsSwallowedAndKeepsTheText) {
+    open(withDescription({"原文"}));
+    form->OpenDescription();
+    form->btnBrowse->click();
+    // An .rtf left from an earlier conversion must not pass for this document's content.
+    dir.Write("坏.rtf", rtfOf({"旧的转换结果"}));
+    const std::string bad = dir.Write("坏.docx", "PK\x03\x04 not a document");
+    dialogs::answerOpen(bad);
+    form->btnLoadTemplete->click();
+    EXPECT_EQ(text(), "原文");
+
+    // A word processor that cannot be started either.
+    form->Conversion.program = dir.File("no-such-soffice");
+    const std::string doc = dir.Write("旧.doc", "whatever");
+    dialogs::answerOpen(doc);
+    form->btnLoadTemplete->click();
+    EXPECT_EQ(text(), "原文");
+}
+
+// ---- Copies and printing
+
+TEST_F(RichEditFormTest, SaveAsWritesWhatIsShown) {
+    open(withDescription({"项目：<#YSMC#>"}));
+    form->OpenDescription();
+
+    dialogs::answerSave(dir.File("浏览"));
+    form->btnSaveAs->click();
+    EXPECT_EQ(textOfRtf(testsupport::TTempDir::Read(dir.File("浏览.rtf"))), "项目：某路段改建工程");
+
+    form->btnBrowse->click();
+    dialogs::answerSave(dir.File("编辑.rtf"));
+    form->btnSaveAs->click();
+    EXPECT_EQ(textOfRtf(testsupport::TTempDir::Read(dir.File("编辑.rtf"))), "项目：<#YSMC#>");
+
+    dialogs::answerSave(std::nullopt);
+    form->btnSaveAs->click();
+
+    const auto& history = dialogs::history();
+    ASSERT_EQ(history.size(), 3u);
+    for (const auto& record : history) {
+        EXPECT_EQ(record.kind, platform::TDialogKind::Save);
+        EXPECT_EQ(record.filter, "*.rtf");
+        EXPECT_EQ(record.defaultExt, "rtf");
+    }
+    EXPECT_EQ(fs::path(history[0].fileName).filename().string(), "浏览.rtf");
+    EXPECT_EQ(history[2].fileName, "编制说明");  // the preset name, kept when cancelled
+    EXPECT_EQ(storedText(), "项目：<#YSMC#>");
+}
+
+int pdfPages(const std::string& pdf) {
+    int pages = 0;
+    for (size_t at = pdf.find("/Type /Page"); at != std::string::npos;
+         at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    return pages;
+}
+
+TEST_F(RichEditFormTest, PrintsToPdf) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 120; ++i) lines.push_back("第" + std::to_string(i) + "行 <#YSMC#>");
+    open(withDescription(lines));
+    form->OpenDescription();
+    form->PrintFile = dir.File("说明.pdf");
+    form->btnPrint->click();
+    const std::string pdf = testsupport::TTempDir::Read(form->PrintFile);
+    ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_GE(pdfPages(pdf), 2);
+
+    open(withDescription({"一行"}));
+    form->OpenDescription();
+    form->PrintFile = dir.File("短.pdf");
+    form->btnPrint->click();
+    EXPECT_EQ(pdfPages(testsupport::TTempDir::Read(form->PrintFile)), 1);
+}
+
+// ---- Formatting
+
+TEST_F(RichEditFormTest, FormattingActsOnTheSelection) {
+    open(withDescription({"标题", "正文"}));
+    form->OpenDescription();
+    form->btnBrowse->click();
+    form->RichEdt->select(0, 2);
+    form->btnBold->click();
+    EXPECT_TRUE(form->btnBold->checked());
+    form->btnUnderline->click();
+    form->btnItalic->click();
+    form->btnItalic->click();
+    EXPECT_FALSE(form->btnItalic->checked());
+    form->edFontSize->setValue(16);
+    form->btnCenter->click();
+    EXPECT_TRUE(form->btnCenter->checked());
+    form->btnRight->click();
+    EXPECT_TRUE(form->btnRight->checked());
+    EXPECT_FALSE(form->btnCenter->checked());
+    form->btnCenter->click();
+
+    platform::rtf::Document d = form->RichEdt->document();
+    ASSERT_EQ(d.paragraphs.size(), 2u);
+    EXPECT_EQ(d.paragraphs[0].alignment, platform::rtf::Alignment::Center);
+    EXPECT_EQ(d.paragraphs[1].alignment, platform::rtf::Alignment::Left);
+    for (const auto& run : d.paragraphs[0].runs) {
+        EXPECT_TRUE(run.format.bold);
+        EXPECT_TRUE(run.format.underline);
+        EXPECT_FALSE(run.format.italic);
+        EXPECT_EQ(run.format.size, 16);
+    }
+    for (const auto& run : d.paragraphs[1].runs) {
+        EXPECT_FALSE(run.format.bold);
+        EXPECT_EQ(run.format.size, 12);
+    }
+
+    // Saved and reloaded, the formatting stays.
+    form->btnSave->click();
+    form->btnBrowse->click();
+    form->btnBrowse->click();
+    EXPECT_EQ(form->RichEdt->document(), d);
+}
+
+TEST_F(RichEditFormTest, WithoutSelectionTheCaretFormatChanges) {
+    open(kItems);
+    form->btnBold->click();
+    form->edFontSize->setValue(20);
+    form->RichEdt->replaceSelection("粗");
+    platform::rtf::Document d = form->RichEdt->document();
+    ASSERT_EQ(d.paragraphs.size(), 1u);
+    ASSERT_FALSE(d.paragraphs[0].runs.empty());
+    EXPECT_TRUE(d.paragraphs[0].runs[0].format.bold);
+    EXPECT_EQ(d.paragraphs[0].runs[0].format.size, 20);
+}
+
+// ---- In the window
+
+TEST_F(RichEditFormTest, ShownInASheetFillsItAndRendersToPng) {
+    open(withDescription({"编制说明", "一、工程概况：<#YSMC#>，编制单位 <#BZDW#>。"}));
+    platform::TForm window;
+    window.setBounds(0, 0, 900, 420);
+    platform::TPanel sheet(&window);
+    sheet.setAlign(platform::TAlign::Client);
+    form->ShowInSheet(static_cast<platform::TWinControl*>(&sheet));
+    form->OpenDescription();
+    EXPECT_EQ(form->parent(), &sheet);
+    EXPECT_EQ(form->align(), platform::TAlign::Client);
+    EXPECT_TRUE(form->visible());
+    EXPECT_EQ(form->width(), sheet.clientWidth());
+    form->btnBrowse->click();
+
+    const std::string png = dir.File("description.png");
+    ASSERT_TRUE(platform::renderToPng(window, png));
+    if (const char* keep = std::getenv("DESCRIPTION_PNG"))
+        fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
+    EXPECT_GT(fs::file_size(png), 1000u);
+}
+
+}  // namespace
