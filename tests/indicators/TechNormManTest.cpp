@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "TechNormFixture.h"
+#include "records/InfoMan.h"
 
 namespace indicatorstest {
 namespace {
@@ -230,6 +231,38 @@ TEST_F(TechNormTest, ApplyingAnIndexToAllRowsStoresEveryRow) {
         EXPECT_EQ(StoredIndexText(TTableClass::BQItem, item->ID), stored) << item->Code;
         EXPECT_EQ(RowOf(item)->text(col::Exponent), "") << item->Code;
     }
+}
+
+}  // namespace
+}  // namespace indicatorstest
+
+namespace indicatorstest {
+namespace {
+
+// The records manager creates the indicator manager through its factory; the module binds it to
+// the window's tree, and "应用全部" reaches it through ApplyCurrentIndex.
+TEST_F(TechNormTest, TheRecordsManagerDrivesTheManagerItCreated) {
+    TBQItem* a = Item(&ItemRoot, 1, "A", 2.5, 1000, "1.05;0.98");
+    InfoManFactories factories;
+    factories.CreateTechNormMan = [](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
+        return std::make_unique<TTechNormMan>();
+    };
+    TInfoMan infoMan(nullptr, factories);
+    auto* man = dynamic_cast<TTechNormMan*>(infoMan.TechNormMan.get());
+    ASSERT_NE(man, nullptr);
+    platform::TTreeList tree(nullptr);
+    AddTechNormColumns(tree);
+    man->BindTree(&tree);
+    man->SetSourceRoot(&ItemRoot);
+    man->Rebuild();
+    ASSERT_EQ(tree.count(), 1);
+
+    infoMan.ApplyCurrentIndex("1.1");
+    EXPECT_EQ(StoredIndexText(TTableClass::BQItem, a->ID), "1.1;0.98");
+    // Without a bill-of-quantities module there is no source: the rows stay.
+    infoMan.RefreshTechNorm();
+    EXPECT_EQ(tree.count(), 1);
+    EXPECT_EQ(tree.item(0)->text(TechNormColumn::Exponent), "1.1");
 }
 
 }  // namespace
