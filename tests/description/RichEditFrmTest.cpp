@@ -17,6 +17,7 @@
 #include "platform/Render.h"
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
+#include "records/InfoMan.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/TempDir.h"
 
@@ -176,6 +177,8 @@ TEST_F(RichEditFormTest, OpeningShowsBrowseModeWithCodesAndValues) {
         EXPECT_TRUE(item->visible()) << item->name();
     EXPECT_TRUE(form->RichEdt->readOnly());
     EXPECT_FALSE(form->RichEdt->hasPopupMenu());
+    form->RichEdt->contextMenuAt(5, 5);
+    EXPECT_FALSE(form->PopupMenu1.isOpen());
 
     // Items with both a code and a name, in table order; the first one selected.
     EXPECT_EQ(form->cbxVarList->items(), (std::vector<std::string>{"预算名称", "编制单位"}));
@@ -198,6 +201,9 @@ TEST_F(RichEditFormTest, ModeToggleReloadsTheStoredTextAndNeverSaves) {
     EXPECT_FALSE(form->RichEdt->readOnly());
     EXPECT_TRUE(form->RichEdt->hasPopupMenu());
     EXPECT_EQ(text(), "项目：<#YSMC#>");
+    form->RichEdt->contextMenuAt(5, 5);  // a right click offers "插入代号"
+    EXPECT_TRUE(form->PopupMenu1.isOpen());
+    form->PopupMenu1.closeMenu();
 
     form->RichEdt->select(0, 2);
     form->RichEdt->replaceSelection("名称<#BZDW#>");
@@ -572,6 +578,39 @@ TEST_F(RichEditFormTest, ShownInASheetFillsItAndRendersToPng) {
     if (const char* keep = std::getenv("DESCRIPTION_PNG"))
         fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
     EXPECT_GT(fs::file_size(png), 1000u);
+}
+
+TEST_F(RichEditFormTest, TheRecordsManagerCreatesTheEditorOnceAndOpensItInTheSheet) {
+    open(withDescription({"项目：<#YSMC#>"}));
+    form.reset();
+    platform::TForm window;
+    window.setBounds(0, 0, 800, 400);
+    platform::TPanel tabCompileInfo(&window);
+    tabCompileInfo.setAlign(platform::TAlign::Client);
+    void* sheet = static_cast<platform::TWinControl*>(&tabCompileInfo);
+    InfoManFactories factories;
+    factories.CreateDescriptionForm = &TRichEditForm::Create;
+    TInfoMan man(nullptr, factories);
+
+    man.ShowCompileDescription(nullptr, sheet);
+    EXPECT_EQ(man.DescriptionForm, nullptr) << "no table, no editor";
+
+    man.Table = table;
+    man.ShowCompileDescription(nullptr, sheet);
+    auto* editor = dynamic_cast<TRichEditForm*>(man.DescriptionForm.get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->parent(), &tabCompileInfo);
+    EXPECT_TRUE(editor->visible());
+    EXPECT_EQ(editor->FInfoTable, table);
+    EXPECT_EQ(editor->RichEdt->text(), "项目：某路段改建工程");
+
+    editor->btnBrowse->click();
+    editor->RichEdt->replaceSelection("未保存");
+    table->SetInfo("YSMC", "改名后");
+    man.ShowCompileDescription(nullptr, sheet);
+    EXPECT_EQ(man.DescriptionForm.get(), editor) << "created on first use only";
+    EXPECT_EQ(editor->btnBrowse->caption(), "编辑");
+    EXPECT_EQ(editor->RichEdt->text(), "项目：改名后");
 }
 
 }  // namespace
