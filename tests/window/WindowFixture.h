@@ -1,0 +1,192 @@
+#pragma once
+// The window over a real records manager and a real document: an owner module, tree
+// managers that record what reaches them, and the application folder in a temporary folder
+// (for the marker files).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/BaseInfo.h"
+#include "host/IoModule.h"
+#include "host/IoTable.h"
+#include "host/Utils.h"
+#include "module/IntfBaseInfo.h"
+#include "platform/Dialogs.h"
+#include "platform/HostDialogs.h"
+#include "records/InfoMan.h"
+#include "tests/support/DocumentBuilder.h"
+#include "tests/support/TempDir.h"
+#include "window/BaseInfoFrm.h"
+#include "window/MessageDlg.h"
+
+namespace windowtest {
+
+using Log = std::vector<std::string>;
+
+class InfoModule : public TIntfBaseInfo {
+public:
+    InfoModule() { ModuleID = GetModuleID(); }
+};
+
+// Records the calls that reach a tree manager, with the button it was handed.
+class RecordingTreeMan : public InfoTreeManIntf {
+public:
+    RecordingTreeMan(std::string name, int32_t group, Log& log)
+        : Name(std::move(name)), Group(group), Calls(log) {}
+
+    bool LoadFromOwner() override { return Record("LoadFromOwner"); }
+    bool Reload() override { return Record("Reload"); }
+    bool RefreshNodeByCode(const std::string& code) override {
+        return Record("RefreshNodeByCode(" + code + ")");
+    }
+    void SetBandCaption(void* button) override {
+        Button = static_cast<platform::TControl*>(button);
+        Record("SetBandCaption(" + (Button ? Button->caption() : std::string("none")) + ")");
+    }
+    void SetClosed(bool) override {}
+    bool Closed() const override { return false; }
+    int32_t GroupNo() const override { return Group; }
+    bool HasCodeIndex() const override { return false; }
+    TBaseInfo* CodeIndexRecord(const std::string&) override { return nullptr; }
+    void SetCodeRowCell(const std::string&, int, const std::string&) override {}
+    void AddNode(bool asChild) override { Record(asChild ? "AddNode(child)" : "AddNode"); }
+    void DeleteFocused() override { Record("DeleteFocused"); }
+    void MoveUp() override { Record("MoveUp"); }
+    void MoveDown() override { Record("MoveDown"); }
+    void ApplyTemplate() override { Record("ApplyTemplate"); }
+    void SaveTemplate() override { Record("SaveTemplate"); }
+    void SetTemplateMode(bool on) override {
+        Record(on ? "SetTemplateMode(on)" : "SetTemplateMode(off)");
+    }
+    void ShowCodeColumn(bool visible) override {
+        Record(visible ? "ShowCodeColumn(on)" : "ShowCodeColumn(off)");
+    }
+    void CollectRecords(std::vector<TBaseInfo*>&) override {}
+    void RefreshCalcContents() override { Record("RefreshCalcContents"); }
+    void AddCalcItem(int32_t, const std::string&, const std::string&, const std::string&,
+                     const std::string&, const std::string&) override {}
+
+    std::string Name;
+    int32_t Group;
+    Log& Calls;
+    platform::TControl* Button = nullptr;
+
+private:
+    bool Record(const std::string& call) {
+        Calls.push_back(Name + "." + call);
+        return true;
+    }
+};
+
+class RecordingTechNormMan : public TechNormManIntf {
+public:
+    explicit RecordingTechNormMan(Log& log) : Calls(log) {}
+    void SetSourceRoot(TIoMemNode*) override {}
+    void Rebuild() override { Calls.push_back("technorm.Rebuild"); }
+    void ApplyIndexToAll(const std::string& index) override {
+        Calls.push_back("technorm.ApplyIndexToAll(" + index + ")");
+    }
+    Log& Calls;
+};
+
+class RecordingDescriptionForm : public DescriptionFormIntf {
+public:
+    explicit RecordingDescriptionForm(Log& log) : Calls(log) {}
+    void SetInfoTable(TBaseInfoTable* table) override {
+        Calls.push_back(table ? "description.SetInfoTable" : "description.SetInfoTable(none)");
+    }
+    void ShowInSheet(void* sheet) override {
+        Sheet = static_cast<platform::TWinControl*>(sheet);
+        Calls.push_back("description.ShowInSheet(" + (Sheet ? Sheet->name() : "none") + ")");
+    }
+    void OpenDescription() override { Calls.push_back("description.OpenDescription"); }
+    Log& Calls;
+    platform::TWinControl* Sheet = nullptr;
+};
+
+// The window's factories as the module passes them, with recording managers.
+inline InfoManFactories RecordingFactories(Log& log) {
+    InfoManFactories f;
+    auto created = std::make_shared<int>(0);
+    f.CreateTreeMan = [&log, created](TInfoMan&) -> std::unique_ptr<InfoTreeManIntf> {
+        static const char* names[] = {"budget", "attr", "calc", "filing"};
+        static const int32_t groups[] = {1, 2, 3, 8};
+        const int i = (*created)++ % 4;
+        return std::make_unique<RecordingTreeMan>(names[i], groups[i], log);
+    };
+    f.CreateTechNormMan = [&log](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
+        return std::make_unique<RecordingTechNormMan>(log);
+    };
+    f.CreateDescriptionForm = [&log]() -> std::unique_ptr<DescriptionFormIntf> {
+        return std::make_unique<RecordingDescriptionForm>(log);
+    };
+    f.ShowMessageText = [](const std::string& text, const std::string& caption) {
+        ShowMessageText(text, caption);
+    };
+    f.ShowMessage = [](const std::string& text) { platform::ShowMessage(text); };
+    return f;
+}
+
+// The form over a real document; the application folder is a temporary folder.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::installHostDialogs();
+        platform::dialogs::reset();
+        SavedAppDir = GetAppDir();
+        SetAppDir(Dir.Path());
+    }
+    void TearDown() override {
+        Form.reset();
+        Man.reset();
+        Owner.UnitProject = nullptr;
+        Document.reset();
+        platform::dialogs::reset();
+        SetAppDir(SavedAppDir);
+    }
+
+    // Opens a document with these items and a records manager over it.
+    void OpenDocument(const std::vector<testsupport::TItemSpec>& items, bool withManagers = true) {
+        Document = testsupport::TDocumentBuilder(Dir.File("Unit.db")).Items(items).Open();
+        Owner.UnitProject = Document.get();
+        Man = std::make_unique<TInfoMan>(
+            &Owner, withManagers ? RecordingFactories(Calls) : InfoManFactories{});
+        Man->Table = Document->BaseInfoTable();
+        Man->Table->Open();
+    }
+    // Creates the window as the module does: without owner, then Module set.
+    void CreateForm(bool withModule = true) {
+        Form = std::make_unique<TBaseInfoForm>();
+        if (withModule) Form->Module = &Owner;
+        Form->ModuleInfoMan = [this](TIntfMod*) { return Man.get(); };
+    }
+    void ShowForm() {
+        Form->show();
+        Form->hide();
+    }
+    RecordingTreeMan& Tree(const std::unique_ptr<InfoTreeManIntf>& t) {
+        return dynamic_cast<RecordingTreeMan&>(*t);
+    }
+    std::vector<std::string> CallsFrom(size_t from) const {
+        return {Calls.begin() + static_cast<long>(from), Calls.end()};
+    }
+    // The calls of a page change, without the row refreshes of the recomputed totals.
+    std::vector<std::string> PageCallsFrom(size_t from) const {
+        std::vector<std::string> calls;
+        for (const auto& call : CallsFrom(from))
+            if (call.find("RefreshNodeByCode") == std::string::npos) calls.push_back(call);
+        return calls;
+    }
+
+    testsupport::TTempDir Dir;
+    std::string SavedAppDir;
+    Log Calls;
+    std::unique_ptr<TIoModule> Document;
+    InfoModule Owner;
+    std::unique_ptr<TInfoMan> Man;
+    std::unique_ptr<TBaseInfoForm> Form;
+};
+
+}  // namespace windowtest

@@ -1,0 +1,853 @@
+#include "window/BaseInfoFrm.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <stdexcept>
+
+#include "components/AsButtons.h"
+#include "components/AsPanel.h"
+#include "host/BaseInfo.h"
+#include "host/Utils.h"
+#include "platform/Dialogs.h"
+#include "records/InfoMan.h"
+#include "shared/AppFuncs.h"
+
+using namespace platform;
+
+namespace {
+
+// Colours of the window's panels.
+constexpr TColor Cream = clCream;
+
+// Columns of the information trees, by index.
+constexpr int ColGroupNo = 4;
+constexpr int ColCode = 9;
+constexpr int ColFlag = 12;
+
+// Pages of pgcInfo.
+constexpr int PageAuditing = 5;
+
+// Flag bits of the items.
+constexpr int FlagTender = 1;
+constexpr int FlagBid = 2;
+constexpr int FlagFeature = 4;
+
+constexpr std::intptr_t TemplateEditOff = 1;
+constexpr std::intptr_t TemplateEditOn = 2;
+
+const std::string ShowCodeCaption = "显示代码列";
+const std::string HideCodeCaption = "隐藏代码列";
+
+TFont uiFont(int height = -12) {
+    TFont f;
+    f.Name = "宋体";
+    f.Charset = 134;
+    f.Height = height;
+    return f;
+}
+
+// The picture of the export button: a small green sheet with a white cross.
+QImage excelGlyph() {
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setPen(QColor(0x1d, 0x6f, 0x42));
+    p.setBrush(QColor(0x21, 0x8a, 0x4f));
+    p.drawRect(1, 1, 13, 13);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(4, 4, 11, 11);
+    p.drawLine(11, 4, 4, 11);
+    return img;
+}
+
+TBaseInfo* recordOf(TTreeListNode* node) {
+    return node ? static_cast<TBaseInfo*>(node->data()) : nullptr;
+}
+
+bool markerFileExists(const char* name) {
+    return FileExists(ParsePath(std::string("$AppDir\\") + name));
+}
+
+}  // namespace
+
+// ---- TAsPanelControl, TAsSpeedButtonControl
+
+TAsPanelControl::TAsPanelControl(TWinControl* parent)
+    : TWinControl(parent, newWidget<components::TAsPanel>()) {
+    panel()->SetBevelWidth(0);
+}
+
+components::TAsPanel* TAsPanelControl::panel() const {
+    return static_cast<components::TAsPanel*>(widget());
+}
+
+TAsSpeedButtonControl::TAsSpeedButtonControl(TWinControl* parent)
+    : TControl(parent, newWidget<components::TAsSpeedButton>()) {
+    // The button's own click (mouse, keyboard accelerator) and the control's click are one.
+    button()->OnClick = [this](QObject*) {
+        if (OnClick) OnClick(this);
+    };
+}
+
+components::TAsSpeedButton* TAsSpeedButtonControl::button() const {
+    return static_cast<components::TAsSpeedButton*>(widget());
+}
+
+void TAsSpeedButtonControl::setButtonCaption(const std::string& caption) {
+    setCaption(caption);
+    button()->SetCaption(caption);
+}
+
+void TAsSpeedButtonControl::userClick() {
+    button()->MouseDown(Qt::LeftButton, Qt::NoModifier, 1, 1);
+    button()->MouseUp(Qt::LeftButton, Qt::NoModifier, 1, 1);
+    button()->Click();
+}
+
+// ---- TBaseInfoForm: layout
+
+TBaseInfoForm::TBaseInfoForm() {
+    setName("BaseInfoForm");
+    setCaption("基本信息");
+    setBounds(424, 90, 1016, 694);
+    setFont(uiFont());
+
+    menu_ = std::make_unique<TPopupMenu>();
+    images_ = std::make_unique<TImageList>(16, 16);
+    PopupMnu1 = menu_.get();
+    ImageList1 = images_.get();
+    ImageList1->add(excelGlyph());
+
+    createTreeMenu();
+
+    pnlBack = new TAsPanelControl(this);
+    pnlBack->setName("pnlBack");
+    pnlBack->panel()->SetColor(clBtnFace);
+    pnlBack->panel()->SetColorTo(clBtnFace);
+    pnlBack->panel()->SetGradientDirection(components::gdHorizontal);
+    pnlBack->setAlign(TAlign::Client);
+
+    createHeader();
+    createNavigation();
+    createPages();
+
+    OnCreate = [this](TObject* s) { FormCreate(s); };
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+    doCreate();
+}
+
+TBaseInfoForm::~TBaseInfoForm() {
+    doDestroy();
+}
+
+void TBaseInfoForm::createHeader() {
+    pnlTop = new TAsPanelControl(pnlBack);
+    pnlTop->setName("pnlTop");
+    pnlTop->panel()->SetColor(clWhite);
+    pnlTop->panel()->SetColorTo(clWhite);
+    pnlTop->setHeight(113);
+    pnlTop->setAlign(TAlign::Top);
+
+    LblProName = new TLabel(pnlTop);
+    LblProName->setName("LblProName");
+    LblProName->setAutoSize(false);
+    LblProName->setBounds(20, 12, 688, 21);
+    LblProName->setFont(uiFont(-21));
+    LblProName->setTransparent(true);
+    LblProName->setCaption("XXX公路单位工程 [090515], 2009年5月15日 创建, 2009年5月19日 修改");
+
+    pnlTopLine = new TAsPanelControl(pnlTop);
+    pnlTopLine->setName("pnlTopLine");
+    pnlTopLine->panel()->SetColor(clHighlight);
+    pnlTopLine->panel()->SetColorTo(clBtnFace);
+    pnlTopLine->setBounds(24, 40, 973, 1);
+    pnlTopLine->setAnchors(akLeft | akTop | akRight);
+
+    lblFruitFileConfig = new TLabel(pnlTop);
+    lblFruitFileConfig->setName("lblFruitFileConfig");
+    lblFruitFileConfig->setFont(uiFont(-12));
+    lblFruitFileConfig->setTransparent(true);
+    lblFruitFileConfig->setBounds(20, 56, 400, 12);
+    lblFruitFileConfig->setCaption(
+        "成果文件配置：执行+[计价依据或专业]+[计价方法]+[ 清单库名称]+[ 定额库名称]+[地区类别]");
+
+    lblFruitFileWeave = new TLabel(pnlTop);
+    lblFruitFileWeave->setName("lblFruitFileWeave");
+    lblFruitFileWeave->setFont(uiFont(-12));
+    lblFruitFileWeave->setTransparent(true);
+    lblFruitFileWeave->setBounds(20, 80, 400, 12);
+    lblFruitFileWeave->setCaption("成果文件编制：[编制单位名称]+[编制人名称]+资格证书编号：[编号]");
+
+    btnCheck = new TButton(pnlTop);
+    btnCheck->setName("btnCheck");
+    btnCheck->setCaption("检查必填项");
+    btnCheck->setBounds(894, 48, 75, 25);
+    btnCheck->setAnchors(akTop | akRight);
+    btnCheck->OnClick = [this](TObject* s) { btnCheckClick(s); };
+
+    pnlLeft = new TAsPanelControl(pnlBack);
+    pnlLeft->setName("pnlLeft");
+    pnlLeft->panel()->SetColor(Cream);
+    pnlLeft->panel()->SetColorTo(clBtnFace);
+    pnlLeft->panel()->SetGradientDirection(components::gdVertical);
+    pnlLeft->setWidth(154);
+    pnlLeft->setAlign(TAlign::Left);
+
+    pnlRight = new TAsPanelControl(pnlBack);
+    pnlRight->setName("pnlRight");
+    pnlRight->panel()->SetColor(clBtnFace);
+    pnlRight->panel()->SetColorTo(Cream);
+    pnlRight->panel()->SetGradientDirection(components::gdVertical);
+    pnlRight->setWidth(41);
+    pnlRight->setAlign(TAlign::Right);
+
+    pnlBottom = new TAsPanelControl(pnlBack);
+    pnlBottom->setName("pnlBottom");
+    pnlBottom->setHeight(41);
+    pnlBottom->setAlign(TAlign::Bottom);
+
+    pnlClient = new TAsPanelControl(pnlBack);
+    pnlClient->setName("pnlClient");
+    pnlClient->setAlign(TAlign::Client);
+}
+
+void TBaseInfoForm::createNavigation() {
+    struct Nav {
+        TAsSpeedButtonControl** field;
+        const char* name;
+        int top;
+        const char* caption;
+        void (TBaseInfoForm::*handler)(TObject*);
+    };
+    const Nav buttons[] = {
+        {&btnBudgetInfo, "btnBudgetInfo", 0, "预算、招投标信息",
+         &TBaseInfoForm::btnBudgetInfoClick},
+        {&btnCompileInfo, "btnCompileInfo", 56, "编 制 说 明", &TBaseInfoForm::btnCompileInfoClick},
+        {&btnAttrInfo, "btnAttrInfo", 112, "工程特征信息", &TBaseInfoForm::btnAttrInfoClick},
+        {&btnCalcInfo, "btnCalcInfo", 168, "费 用 组 成", &TBaseInfoForm::btnCalcInfoClick},
+        {&btnTechNorm, "btnTechNorm", 224, "技术经济指标", &TBaseInfoForm::btnTechNormClick},
+        {&btnOnlineFiling, "btnOnlineFiling", 280, "备案信息",
+         &TBaseInfoForm::btnOnlineFilingClick},
+        {&btnAuditing, "btnAuditing", 336, "审核签字信息", &TBaseInfoForm::btnAuditingClick},
+    };
+    for (const Nav& n : buttons) {
+        auto* b = new TAsSpeedButtonControl(pnlLeft);
+        b->setName(n.name);
+        b->setBounds(21, n.top, 120, 35);
+        b->button()->SetStyle(components::bsEncarta);
+        b->button()->SetFlat(true);
+        b->button()->SetTransparent(true);
+        b->button()->SetGroupIndex(1);
+        b->setButtonCaption(n.caption);
+        auto handler = n.handler;
+        b->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
+        *n.field = b;
+    }
+    btnBudgetInfo->button()->SetDown(true);
+}
+
+void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree,
+                                   const std::string& recIdCaption) {
+    struct Col {
+        TColumnKind kind;
+        const char* suffix;
+        const char* caption;
+    };
+    std::vector<Col> cols = {
+        {TColumnKind::Plain, "Seq", "序号"},        {TColumnKind::Plain, "Name", "名称"},
+        {TColumnKind::Memo, "Content", "引用内容"}, {TColumnKind::Plain, "ExtValue", "扩展值"},
+        {TColumnKind::Plain, "GroupNo", "组别"},    {TColumnKind::Plain, "Kind", "编辑类型"},
+        {TColumnKind::PickList, "Pick", "下拉列"},  {TColumnKind::Wrapper, "Wapper", "内容"},
+        {TColumnKind::Plain, "Unit", "计量单位"},   {TColumnKind::Plain, "Code", "代号"},
+        {TColumnKind::Popup, "Time", ""},
+    };
+    if (calcTree) cols.push_back({TColumnKind::Button, "Btn", ""});
+    cols.push_back({TColumnKind::Plain, "RecID", recIdCaption.c_str()});
+    cols.push_back({TColumnKind::Popup, "Flag", "检测标记"});
+
+    const std::string prefix =
+        tree == tlOnlineFiling ? "tlColOnlineFiling" : "tlc" + tree->name().substr(2);
+    for (const Col& c : cols) {
+        TTreeListColumn* col = tree->createColumn(c.kind);
+        col->setName(prefix + c.suffix);
+        col->setCaption(c.caption);
+        if (c.kind == TColumnKind::PickList) col->dropDownRows = 12;
+    }
+
+    TTreeListOptions& o = tree->options();
+    o.columnSizing = true;
+    o.columnMoving = true;
+    o.editing = true;
+    o.tabThroughCells = true;
+    o.immediateEditor = true;
+    o.autoWidth = true;
+    o.showBands = true;
+    o.showGrid = true;
+    o.rowHeight = 20;
+    o.autoRowHeight = tree == tlBudgetInfo;
+    tree->band().alignment = TAlignment::Left;
+    tree->applyOptions();
+    tree->setPopupMenu(PopupMnu1);
+    tree->setAlign(TAlign::Client);
+
+    // The normal layout: sequence, name and content.
+    for (int i = 0; i < tree->columnCount(); ++i) tree->column(i)->setVisible(false);
+    int widths[3] = {37, 141, 364};
+    if (tree == tlBudgetInfo) {
+        widths[0] = 33;
+        widths[1] = 81;
+        widths[2] = 208;
+    } else if (tree == tlOnlineFiling) {
+        widths[0] = 69;
+    }
+    const int shown[3] = {0, 1, 7};
+    for (int i = 0; i < 3; ++i) {
+        tree->column(shown[i])->setWidth(widths[i]);
+        tree->column(shown[i])->setVisible(true);
+    }
+}
+
+void TBaseInfoForm::createPages() {
+    pgcInfo = new TPageControl(pnlClient);
+    pgcInfo->setName("pgcInfo");
+    pgcInfo->setAlign(TAlign::Client);
+    pgcInfo->setTabHeight(17);
+    pgcInfo->setColor(clSilver);
+
+    struct Page {
+        TTabSheet** field;
+        const char* name;
+        const char* caption;
+    };
+    const Page pages[] = {
+        {&tabBudgetInfo, "tabBudgetInfo", "预算、招投标信息"},
+        {&tabCompileInfo, "tabCompileInfo", "编制说明"},
+        {&tabAttrInfo, "tabAttrInfo", "工程特征信息"},
+        {&tabCalcInfo, "tabCalcInfo", "计算信息"},
+        {&tabTechNorm, "tabTechNorm", "技术经济指标"},
+        {&tabAuditing, "tabAuditing", "审核签字信息"},
+        {&tabOnlineFiling, "tabOnlineFiling", "备案信息"},
+    };
+    for (const Page& p : pages) {
+        auto* sheet = new TTabSheet(pgcInfo);
+        sheet->setName(p.name);
+        sheet->setCaption(p.caption);
+        *p.field = sheet;
+    }
+
+    // The drop-down panels first: the trees' columns refer to them.
+    createDatePanel();
+    createFlagPanel();
+
+    tlBudgetInfo = new TTreeList(tabBudgetInfo);
+    tlBudgetInfo->setName("tlBudgetInfo");
+    createInfoTree(tlBudgetInfo, false, "备案信息");
+
+    // The characteristics tree sits in a sheet of its own that is no page of any control.
+    NxTabSheet1 = new TTabSheet(tabAttrInfo);
+    NxTabSheet1->setName("NxTabSheet1");
+    NxTabSheet1->setAlign(TAlign::Client);
+    tlAttrInfo = new TTreeList(NxTabSheet1);
+    tlAttrInfo->setName("tlAttrInfo");
+    createInfoTree(tlAttrInfo, false, "备案信息");
+
+    tlCalcInfo = new TTreeList(tabCalcInfo);
+    tlCalcInfo->setName("tlCalcInfo");
+    createInfoTree(tlCalcInfo, true, "备案信息");
+
+    tlOnlineFiling = new TTreeList(tabOnlineFiling);
+    tlOnlineFiling->setName("tlOnlineFiling");
+    createInfoTree(tlOnlineFiling, false, "备案标识");
+
+    tlcBudgetInfoGroupNo = tlBudgetInfo->column(ColGroupNo);
+    tlcBudgetInfoCode = tlBudgetInfo->column(ColCode);
+    tlcBudgetInfoTime = tlBudgetInfo->column(10);
+    tlcBudgetInfoFlag = tlBudgetInfo->column(ColFlag);
+    tlcAttrInfoGroupNo = tlAttrInfo->column(ColGroupNo);
+    tlcAttrInfoCode = tlAttrInfo->column(ColCode);
+    tlcCalcInfoGroupNo = tlCalcInfo->column(ColGroupNo);
+    tlcCalcInfoCode = tlCalcInfo->column(ColCode);
+    tlcCalcInfoBtn = tlCalcInfo->column(11);
+    tlColOnlineFilingGroupNo = tlOnlineFiling->column(ColGroupNo);
+    tlColOnlineFilingCode = tlOnlineFiling->column(ColCode);
+
+    // Drop-downs: the calendar for the dates of the budget and filing trees, the flag panel
+    // for the check marks (the calculation tree's flag column has it too, unhooked).
+    tlcBudgetInfoTime->popupControl = pnlCalendar;
+    tlOnlineFiling->column(10)->popupControl = pnlCalendar;
+    tlcBudgetInfoFlag->popupControl = pnlPopState;
+    tlAttrInfo->column(ColFlag)->popupControl = pnlPopState;
+    tlOnlineFiling->column(ColFlag)->popupControl = pnlPopState;
+    tlCalcInfo->column(13)->popupControl = pnlPopState;
+
+    createTechNormPage();
+}
+
+void TBaseInfoForm::createTechNormPage() {
+    TBXDock1 = new TDock(tabTechNorm);
+    TBXDock1->setName("TBXDock1");
+    TBXDock1->allowDrag = false;
+    TBXDock1->setHeight(26);
+    TBXDock1->setAlign(TAlign::Top);
+
+    TBXToolbar1 = new TToolbar(TBXDock1);
+    TBXToolbar1->setName("TBXToolbar1");
+    TBXToolbar1->fullSize = true;
+    TBXToolbar1->floating = false;
+    TBXToolbar1->dragHandle = false;
+    TBXToolbar1->setImages(ImageList1);
+
+    tbxBtnExcel = TBXToolbar1->addButton("导出Excel");
+    tbxBtnExcel->setName("tbxBtnExcel");
+    tbxBtnExcel->setImageIndex(0);
+    tbxBtnExcel->setDisplayMode(TDisplayMode::ImageAndText);
+    tbxBtnExcel->OnClick = [this](TObject* s) { tbxBtnExcelClick(s); };
+    TBXToolbar1->addSeparator();
+    Label1 = TBXToolbar1->addLabel("当期指数:");
+    Label1->setName("Label1");
+    edtNorm = TBXToolbar1->addEdit({}, 121);
+    edtNorm->setName("edtNorm");
+    TBXToolbar1->addSeparator();
+    btnNormApp = TBXToolbar1->addButton("应用全部");
+    btnNormApp->setName("btnNormApp");
+    btnNormApp->OnClick = [this](TObject* s) { btnNormAppClick(s); };
+    TBXToolbar1->addSeparator();
+    Label2 = TBXToolbar1->addLabel("单方造价:");
+    Label2->setName("Label2");
+    edtMeterCost = TBXToolbar1->addEdit({}, 121);
+    edtMeterCost->setName("edtMeterCost");
+    edtMeterCost->setReadOnly(true);
+
+    tlTechNorm = new TTreeList(tabTechNorm);
+    tlTechNorm->setName("tlTechNorm");
+    struct Col {
+        const char* name;
+        const char* caption;
+        TAlignment align;
+        int width;
+        bool multiLine;
+        bool shown;
+    };
+    const Col cols[] = {
+        {"tlcTechNormSeq", "序号", TAlignment::Left, 61, false, true},
+        {"tlcTechNormNo", "编码", TAlignment::Left, 69, false, true},
+        {"tlcTechNormName", "项目名称", TAlignment::Left, 261, true, true},
+        {"tlcTechNormAttr", "特征描述", TAlignment::Left, 155, true, true},
+        {"tlcTechNormUnit", "单位", TAlignment::Left, 69, false, true},
+        {"tlcTechNormQty", "工程量", TAlignment::Right, 89, false, true},
+        {"tlcTechNormSqCost", "平方米造价", TAlignment::Right, 89, false, false},
+        {"tlcTechNormUCost", "单方造价", TAlignment::Right, 88, false, false},
+        {"tlcTechNormTotal", "合价", TAlignment::Right, 92, false, true},
+        {"tlcTechNormPrice", "技术经济指标", TAlignment::Right, 90, false, true},
+        {"tlcTechNormExponent", "当期指数", TAlignment::Right, 71, false, true},
+        {"tlTechNormColumn12", "审核指数", TAlignment::Right, 71, false, false},
+        {"tlTechNormColumn13", "标准项目指标现值", TAlignment::Right, 100, false, false},
+    };
+    for (const Col& c : cols) {
+        TTreeListColumn* col = tlTechNorm->createColumn(TColumnKind::Plain);
+        col->setName(c.name);
+        col->setCaption(c.caption);
+        col->setAlignment(c.align);
+        col->setWidth(c.width);
+        col->setMultiLine(c.multiLine);
+        col->setVisible(c.shown);
+    }
+    tlcTechNormAttr = tlTechNorm->column(3);
+    tlcTechNormExponent = tlTechNorm->column(10);
+    TTreeListOptions& o = tlTechNorm->options();
+    o.columnSizing = true;
+    o.columnMoving = true;
+    o.editing = true;
+    o.tabThroughCells = true;
+    o.immediateEditor = true;
+    o.autoWidth = false;
+    o.showBands = false;
+    o.showGrid = true;
+    o.rowHeight = 20;
+    o.autoRowHeight = true;
+    tlTechNorm->applyOptions();
+    tlTechNorm->setAlign(TAlign::Client);
+}
+
+void TBaseInfoForm::createDatePanel() {
+    pnlCalendar = new TAsPanelControl(tabCalcInfo);
+    pnlCalendar->setName("pnlCalendar");
+    pnlCalendar->panel()->SetColor(Cream);
+    pnlCalendar->panel()->SetColorTo(Cream);
+    pnlCalendar->setBounds(0, 0, 268, 173);
+
+    MthCalendar = new TMonthCalendar(pnlCalendar);
+    MthCalendar->setName("MthCalendar");
+    MthCalendar->setBounds(0, 0, 267, 143);
+
+    btnDateConfirm = new TButton(pnlCalendar);
+    btnDateConfirm->setName("btnDateConfirm");
+    btnDateConfirm->setCaption("确定");
+    btnDateConfirm->setBounds(110, 148, 75, 21);
+    btnDateConfirm->setAnchors(akRight | akBottom);
+    btnDateConfirm->OnClick = [this](TObject* s) { btnDateConfirmClick(s); };
+
+    btnDateCancel = new TButton(pnlCalendar);
+    btnDateCancel->setName("btnDateCancel");
+    btnDateCancel->setCaption("取消");
+    btnDateCancel->setBounds(189, 148, 75, 21);
+    btnDateCancel->setAnchors(akRight | akBottom);
+    btnDateCancel->OnClick = [this](TObject* s) { btnDateCancelClick(s); };
+
+    pnlCalendar->hide();
+}
+
+void TBaseInfoForm::createFlagPanel() {
+    pnlPopState = new TPanel(pnlClient);
+    pnlPopState->setName("pnlPopState");
+    pnlPopState->setBevelOuter(TBevel::None);
+    pnlPopState->setBounds(0, 0, 100, 97);
+
+    struct Box {
+        TCheckBox** field;
+        const char* name;
+        const char* caption;
+        int top;
+    };
+    const Box boxes[] = {{&ckbZB, "ckbZB", "招标", 4},
+                         {&ckbTB, "ckbTB", "投标", 24},
+                         {&ckbFSBA, "ckbFSBA", "工程特征", 44}};
+    for (const Box& b : boxes) {
+        auto* box = new TCheckBox(pnlPopState);
+        box->setName(b.name);
+        box->setCaption(b.caption);
+        box->setBounds(8, b.top, 88, 17);
+        *b.field = box;
+    }
+
+    btnPopSpecOK = new TButton(pnlPopState);
+    btnPopSpecOK->setName("btnPopSpecOK");
+    btnPopSpecOK->setCaption("确认");
+    btnPopSpecOK->setFlat(true);
+    btnPopSpecOK->setBounds(12, 75, 42, 18);
+    btnPopSpecOK->setAnchors(akRight | akBottom);
+    btnPopSpecOK->OnClick = [this](TObject* s) { btnPopSpecOKClick(s); };
+
+    btnPopSpecCancel = new TButton(pnlPopState);
+    btnPopSpecCancel->setName("btnPopSpecCancel");
+    btnPopSpecCancel->setCaption("取消");
+    btnPopSpecCancel->setFlat(true);
+    btnPopSpecCancel->setBounds(56, 75, 42, 18);
+    btnPopSpecCancel->setAnchors(akRight | akBottom);
+    btnPopSpecCancel->OnClick = [this](TObject* s) { btnPopSpecCancelClick(s); };
+
+    pnlPopState->hide();
+}
+
+void TBaseInfoForm::createTreeMenu() {
+    struct Item {
+        TMenuItem** field;
+        const char* name;
+        const char* caption;
+        void (TBaseInfoForm::*handler)(TObject*);
+    };
+    const Item items[] = {
+        {&TBXItem1, "TBXItem1", "增加节点", &TBaseInfoForm::TBXItem1Click},
+        {&tbxbtnAddChildNode, "tbxbtnAddChildNode", "增加子节点",
+         &TBaseInfoForm::tbxbtnAddChildNodeClick},
+        {&tbxbtnDel, "tbxbtnDel", "删除", &TBaseInfoForm::tbxbtnDelClick},
+        {nullptr, nullptr, nullptr, nullptr},
+        {&tbxMoveUp, "tbxMoveUp", "上移", &TBaseInfoForm::tbxMoveUpClick},
+        {&tbxMoveDown, "tbxMoveDown", "下移", &TBaseInfoForm::tbxMoveDownClick},
+        {&TBXItem3, "TBXItem3", "套用模板", &TBaseInfoForm::TBXItem3Click},
+        {&TBXItem4, "TBXItem4", "另存模板", &TBaseInfoForm::TBXItem4Click},
+        {&btnEditTemplte, "btnEditTemplte", "编辑模板", &TBaseInfoForm::btnEditTemplteClick},
+        {nullptr, nullptr, nullptr, nullptr},
+        {&TBXItem5, "TBXItem5", "显示代码列", &TBaseInfoForm::TBXItem5Click},
+    };
+    for (const Item& i : items) {
+        if (!i.field) {
+            PopupMnu1->addSeparator();
+            continue;
+        }
+        TMenuItem* item = PopupMnu1->addItem(i.caption);
+        item->setName(i.name);
+        auto handler = i.handler;
+        item->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
+        *i.field = item;
+    }
+    btnEditTemplte->setTag(TemplateEditOff);
+    PopupMnu1->OnPopup = [this](TObject* s) { PopupMnu1Popup(s); };
+}
+
+TIntfForm* CreateBaseInfoForm() {
+    return new TBaseInfoForm();
+}
+
+// ---- Helpers
+
+int TBaseInfoForm::activePage() const {
+    return pgcInfo->activePageIndex();
+}
+
+TTreeList* TBaseInfoForm::treeOfPage(int page) const {
+    switch (page) {
+        case InfoPage::Budget:
+            return tlBudgetInfo;
+        case InfoPage::Attributes:
+            return tlAttrInfo;
+        case InfoPage::Calculation:
+            return tlCalcInfo;
+        case InfoPage::Filing:
+            return tlOnlineFiling;
+        default:
+            return nullptr;
+    }
+}
+
+void TBaseInfoForm::closeEditorAfter(TTreeList* tree, const std::function<void()>& step) {
+    TTreeListNode* node = tree->editing() ? tree->focusedNode() : nullptr;
+    const int col = tree->editingColumn() ? tree->editingColumn()->index() : -1;
+    const std::string before = node && col >= 0 ? node->text(col) : std::string();
+    step();
+    if (tree->droppedDown()) tree->closeUp(true);
+    // A handler may have written the edited cell itself; the editor takes that value over
+    // instead of putting its own old text back.
+    if (tree->editing() && node && col >= 0) {
+        const std::string after = node->text(col);
+        if (after != before) tree->setEditText(after);
+    }
+    tree->closeEditor();
+}
+
+TTreeList* TBaseInfoForm::calendarTree() const {
+    // The calendar drops down from the date cells of the budget and the filing tree; its
+    // buttons act on the one whose date cell is open, the budget tree when neither is.
+    if (tlOnlineFiling->editing() && tlOnlineFiling->droppedDown()) return tlOnlineFiling;
+    return tlBudgetInfo;
+}
+
+// ---- Event handlers
+
+void TBaseInfoForm::FormCreate(TObject*) {
+    btnAuditing->hide();
+    pnlBottom->hide();
+    pgcInfo->setShowTabs(false);
+    pgcInfo->setActivePageIndex(InfoPage::Budget);
+    MthCalendar->setDate(TMonthCalendar::today());
+    InfoMan = nullptr;
+    FlagTree = nullptr;
+    // Module is not set yet: nothing here may reach it.
+    btnOnlineFiling->setVisible(!markerFileExists("kelan.ini"));
+}
+
+void TBaseInfoForm::FormShow(TObject*) {
+    InfoMan = Module && ModuleInfoMan ? ModuleInfoMan(Module) : nullptr;
+    btnBudgetInfoClick(btnBudgetInfo);
+}
+
+void TBaseInfoForm::FormDeactivate(TObject*) {
+    // An index being typed is taken over when the window loses activation.
+    tlTechNorm->closeEditor();
+}
+
+void TBaseInfoForm::btnCheckClick(TObject*) {
+    const std::string code = Trim(InfoMan ? InfoMan->GetStatusCode() : std::string());
+    int status = 0;
+    if (!code.empty()) {
+        size_t used = 0;
+        try {
+            status = std::stoi(code, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used != code.size())
+            throw std::invalid_argument("'" + code + "' is not a valid integer value");
+    }
+    const int32_t mask = status > 0 ? (status | FlagFeature) : FlagFeature;
+    if (!InfoMan) return;
+    std::string message;
+    // Passed only when a table was really examined; without one nothing was checked.
+    const bool examined = InfoMan->CheckRequired(message, mask, true);
+    if (examined && message.empty()) platform::ShowMessage("检测通过!");
+}
+
+void TBaseInfoForm::btnBudgetInfoClick(TObject* Sender) {
+    pgcInfo->setActivePageIndex(InfoPage::Budget);
+    if (InfoMan) InfoMan->ShowBudgetPage(Sender);
+}
+
+void TBaseInfoForm::btnCompileInfoClick(TObject* Sender) {
+    if (!Module) return;
+    if (InfoMan) InfoMan->ShowCompileDescription(Sender, static_cast<TWinControl*>(tabCompileInfo));
+    pgcInfo->setActivePageIndex(InfoPage::Description);
+}
+
+void TBaseInfoForm::btnAttrInfoClick(TObject* Sender) {
+    pgcInfo->setActivePageIndex(InfoPage::Attributes);
+    if (InfoMan) InfoMan->ShowAttrPage(Sender);
+}
+
+void TBaseInfoForm::btnCalcInfoClick(TObject* Sender) {
+    pgcInfo->setActivePageIndex(InfoPage::Calculation);
+    if (InfoMan) InfoMan->ShowCalcPage(Sender);
+}
+
+void TBaseInfoForm::btnTechNormClick(TObject*) {
+    pgcInfo->setActivePageIndex(InfoPage::TechNorm);
+    if (InfoMan) InfoMan->RefreshTechNorm();
+    tlcTechNormAttr->setWidth(tlcTechNormAttr->width() + 1);
+    if (InfoMan) edtMeterCost->setText(InfoMan->GetUnitCostText());
+}
+
+void TBaseInfoForm::btnOnlineFilingClick(TObject* Sender) {
+    pgcInfo->setActivePageIndex(InfoPage::Filing);
+    if (InfoMan) InfoMan->ShowFilingPage(Sender);
+}
+
+void TBaseInfoForm::btnAuditingClick(TObject*) {
+    pgcInfo->setActivePageIndex(PageAuditing);
+}
+
+void TBaseInfoForm::PopupMnu1Popup(TObject*) {
+    const int page = activePage();
+    if (page == InfoPage::Description) return;
+    bool hasRows = false;
+    if (TTreeList* tree = treeOfPage(page)) {
+        TBXItem5->setCaption(tree->column(ColCode)->visible() ? HideCodeCaption : ShowCodeCaption);
+        btnEditTemplte->setTag(tree->column(ColGroupNo)->visible() ? TemplateEditOn
+                                                                   : TemplateEditOff);
+        hasRows = tree->count() > 0;
+    } else if (page == InfoPage::TechNorm) {
+        hasRows = tlTechNorm->count() > 0;
+    } else if (page == PageAuditing) {
+        hasRows = true;
+    }
+    tbxMoveUp->setVisible(page == InfoPage::Calculation);
+    tbxMoveDown->setVisible(page == InfoPage::Calculation);
+    tbxbtnDel->setEnabled(hasRows);
+    tbxbtnAddChildNode->setEnabled(hasRows);
+    if (btnEditTemplte->tag() == TemplateEditOff)
+        btnEditTemplte->setCaption("编辑模板");
+    else if (btnEditTemplte->tag() == TemplateEditOn)
+        btnEditTemplte->setCaption("完成编辑");
+    btnEditTemplte->setVisible(markerFileExists("_DeBug.Log"));
+}
+
+void TBaseInfoForm::TBXItem1Click(TObject*) {
+    if (Module && InfoMan) InfoMan->AddNode(activePage(), false);
+}
+
+void TBaseInfoForm::tbxbtnAddChildNodeClick(TObject*) {
+    if (Module && InfoMan) InfoMan->AddNode(activePage(), true);
+}
+
+void TBaseInfoForm::tbxbtnDelClick(TObject*) {
+    if (!Module || !InfoMan) return;
+    if (::ShowQueryMsg("确定要删除当前选中的所有节点吗？", false) == 6)
+        InfoMan->DeleteFocused(activePage());
+}
+
+void TBaseInfoForm::tbxMoveUpClick(TObject*) {
+    if (Module && InfoMan) InfoMan->MoveUp(activePage());
+}
+
+void TBaseInfoForm::tbxMoveDownClick(TObject*) {
+    if (Module && InfoMan) InfoMan->MoveDown(activePage());
+}
+
+void TBaseInfoForm::TBXItem3Click(TObject*) {
+    if (Module && InfoMan) InfoMan->Template(activePage(), true);
+}
+
+void TBaseInfoForm::TBXItem4Click(TObject*) {
+    if (Module && InfoMan) InfoMan->Template(activePage(), false);
+}
+
+void TBaseInfoForm::btnEditTemplteClick(TObject*) {
+    if (!Module || !InfoMan) return;
+    if (btnEditTemplte->tag() == TemplateEditOff) {
+        InfoMan->SetTemplateMode(activePage(), true);
+        btnEditTemplte->setTag(TemplateEditOn);
+    } else if (btnEditTemplte->tag() == TemplateEditOn) {
+        InfoMan->SetTemplateMode(activePage(), false);
+        btnEditTemplte->setTag(TemplateEditOff);
+    }
+}
+
+void TBaseInfoForm::TBXItem5Click(TObject*) {
+    if (!Module || !InfoMan) return;
+    if (TBXItem5->caption() == ShowCodeCaption) {
+        InfoMan->ShowCodeColumn(activePage(), true);
+        TBXItem5->setCaption(HideCodeCaption);
+    } else if (TBXItem5->caption() == HideCodeCaption) {
+        InfoMan->ShowCodeColumn(activePage(), false);
+        TBXItem5->setCaption(ShowCodeCaption);
+    }
+}
+
+void TBaseInfoForm::btnDateConfirmClick(TObject*) {
+    if (!pnlCalendar->OnClick) return;
+    closeEditorAfter(calendarTree(), [this] { pnlCalendar->OnClick(MthCalendar); });
+}
+
+void TBaseInfoForm::btnDateCancelClick(TObject*) {
+    calendarTree()->closeEditor();
+}
+
+void TBaseInfoForm::btnPopSpecOKClick(TObject*) {
+    if (!FlagTree) return;
+    TTreeList* tree = FlagTree;
+    tree->setTag(1);
+    closeEditorAfter(tree, [] {});
+}
+
+void TBaseInfoForm::btnPopSpecCancelClick(TObject*) {
+    if (!FlagTree) return;
+    TTreeList* tree = FlagTree;
+    tree->setTag(0);
+    closeEditorAfter(tree, [] {});
+}
+
+void TBaseInfoForm::BeginFlagEdit(TTreeList* tree) {
+    if (!tree) return;
+    FlagTree = tree;
+    tree->setTag(0);
+    TBaseInfo* record = recordOf(tree->focusedNode());
+    if (!record) return;
+    const int32_t f = record->Flag;
+    ckbZB->setChecked(f & FlagTender);
+    ckbTB->setChecked(f & FlagBid);
+    ckbFSBA->setChecked(f & FlagFeature);
+}
+
+void TBaseInfoForm::EndFlagEdit(TTreeList* tree, bool& accept) {
+    if (!tree) return;
+    TTreeListNode* node = tree->focusedNode();
+    TBaseInfo* record = recordOf(node);
+    if (tree->tag() == 1 && record) {
+        const int32_t flag = (ckbZB->checked() ? FlagTender : 0) +
+                             (ckbTB->checked() ? FlagBid : 0) +
+                             (ckbFSBA->checked() ? FlagFeature : 0);
+        record->Flag = flag;
+        node->setText(tlcBudgetInfoFlag->index(), std::to_string(flag));
+        accept = true;
+    }
+    FlagTree = nullptr;
+}
+
+void TBaseInfoForm::tbxBtnExcelClick(TObject* Sender) {
+    btnExportExcelClick(Sender);
+}
+
+void TBaseInfoForm::btnExportExcelClick(TObject*) {
+    if (ExportTechNormToExcel) ExportTechNormToExcel();
+}
+
+void TBaseInfoForm::btnNormAppClick(TObject*) {
+    if (InfoMan) InfoMan->ApplyCurrentIndex(edtNorm->text());
+}
+
+void TBaseInfoForm::RefreshTitle(void*) {
+    if (!InfoMan) return;
+    LblProName->setCaption(InfoMan->GetTitleLine(1));
+    lblFruitFileConfig->setCaption(InfoMan->GetTitleLine(2));
+    lblFruitFileWeave->setCaption(InfoMan->GetTitleLine(3));
+}

@@ -1,0 +1,204 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "module/IntfForm.h"
+#include "platform/Controls.h"
+#include "platform/Menus.h"
+#include "platform/Toolbar.h"
+#include "platform/TreeList.h"
+
+namespace components {
+class TAsPanel;
+class TAsSpeedButton;
+}  // namespace components
+
+class TInfoMan;
+class TIntfMod;
+
+// A gradient panel (components::TAsPanel) placed in the window like any other control.
+class TAsPanelControl : public platform::TWinControl {
+public:
+    explicit TAsPanelControl(platform::TWinControl* parent);
+    components::TAsPanel* panel() const;
+};
+
+// A styled speed button (components::TAsSpeedButton) placed in the window. Its caption is kept
+// on the control too, so whoever gets the control reads the button's caption from it.
+class TAsSpeedButtonControl : public platform::TControl {
+public:
+    explicit TAsSpeedButtonControl(platform::TWinControl* parent);
+    components::TAsSpeedButton* button() const;
+    void setButtonCaption(const std::string& caption);
+    // The user's click: pressed (which releases the other buttons of its group), then the click.
+    void userClick();
+};
+
+// The module's window "基本信息": header with the title lines and the check button, the
+// navigation column, and the seven pages of pgcInfo whose tabs are hidden. It holds no data;
+// every command goes to the module's records manager with the index of the shown page.
+//
+// What the window hands to the records manager (and so to the tree managers) as untyped
+// pointers: a navigation button is the TAsSpeedButtonControl (a platform::TControl whose
+// caption is the button's caption); a tab sheet is a platform::TWinControl; a tree list is a
+// platform::TTreeList.
+class TBaseInfoForm : public TIntfForm {
+public:
+    TBaseInfoForm();
+    ~TBaseInfoForm() override;
+
+    // The records manager of Module; the module installs it (the window cannot see the
+    // module's class). Read on every show.
+    std::function<TInfoMan*(TIntfMod* module)> ModuleInfoMan;
+    // The Excel export of tlTechNorm with its file dialog; the module installs it.
+    std::function<void()> ExportTechNormToExcel;
+
+    TInfoMan* InfoMan = nullptr;              // not owned
+    platform::TTreeList* FlagTree = nullptr;  // not owned; set while a flag panel is open
+
+    // Operations the records manager and the tree managers call.
+    void RefreshTitle(void* Sender);
+    void BeginFlagEdit(platform::TTreeList* tree);
+    void EndFlagEdit(platform::TTreeList* tree, bool& accept);
+
+    // Event handlers.
+    void FormCreate(platform::TObject* Sender);
+    void FormShow(platform::TObject* Sender);
+    void FormDeactivate(platform::TObject* Sender);
+    void btnCheckClick(platform::TObject* Sender);
+    void btnBudgetInfoClick(platform::TObject* Sender);
+    void btnCompileInfoClick(platform::TObject* Sender);
+    void btnAttrInfoClick(platform::TObject* Sender);
+    void btnCalcInfoClick(platform::TObject* Sender);
+    void btnTechNormClick(platform::TObject* Sender);
+    void btnOnlineFilingClick(platform::TObject* Sender);
+    void btnAuditingClick(platform::TObject* Sender);
+    void PopupMnu1Popup(platform::TObject* Sender);
+    void TBXItem1Click(platform::TObject* Sender);
+    void tbxbtnAddChildNodeClick(platform::TObject* Sender);
+    void tbxbtnDelClick(platform::TObject* Sender);
+    void tbxMoveUpClick(platform::TObject* Sender);
+    void tbxMoveDownClick(platform::TObject* Sender);
+    void TBXItem3Click(platform::TObject* Sender);
+    void TBXItem4Click(platform::TObject* Sender);
+    void btnEditTemplteClick(platform::TObject* Sender);
+    void TBXItem5Click(platform::TObject* Sender);
+    void btnDateConfirmClick(platform::TObject* Sender);
+    void btnDateCancelClick(platform::TObject* Sender);
+    void btnPopSpecOKClick(platform::TObject* Sender);
+    void btnPopSpecCancelClick(platform::TObject* Sender);
+    void tbxBtnExcelClick(platform::TObject* Sender);
+    void btnExportExcelClick(platform::TObject* Sender);
+    void btnNormAppClick(platform::TObject* Sender);
+
+    // The tree list of an information page (0, 2, 3, 6); none for the other pages.
+    platform::TTreeList* treeOfPage(int page) const;
+
+    // Components.
+    TAsPanelControl* pnlBack = nullptr;
+    TAsPanelControl* pnlTop = nullptr;
+    platform::TLabel* LblProName = nullptr;
+    TAsPanelControl* pnlTopLine = nullptr;
+    platform::TLabel* lblFruitFileConfig = nullptr;
+    platform::TLabel* lblFruitFileWeave = nullptr;
+    platform::TButton* btnCheck = nullptr;
+    TAsPanelControl* pnlLeft = nullptr;
+    TAsPanelControl* pnlRight = nullptr;
+    TAsPanelControl* pnlBottom = nullptr;
+    TAsPanelControl* pnlClient = nullptr;
+
+    TAsSpeedButtonControl* btnBudgetInfo = nullptr;
+    TAsSpeedButtonControl* btnCompileInfo = nullptr;
+    TAsSpeedButtonControl* btnAttrInfo = nullptr;
+    TAsSpeedButtonControl* btnCalcInfo = nullptr;
+    TAsSpeedButtonControl* btnTechNorm = nullptr;
+    TAsSpeedButtonControl* btnOnlineFiling = nullptr;
+    TAsSpeedButtonControl* btnAuditing = nullptr;
+
+    platform::TPageControl* pgcInfo = nullptr;
+    platform::TTabSheet* tabBudgetInfo = nullptr;
+    platform::TTabSheet* tabCompileInfo = nullptr;
+    platform::TTabSheet* tabAttrInfo = nullptr;
+    platform::TTabSheet* NxTabSheet1 = nullptr;
+    platform::TTabSheet* tabCalcInfo = nullptr;
+    platform::TTabSheet* tabTechNorm = nullptr;
+    platform::TTabSheet* tabAuditing = nullptr;
+    platform::TTabSheet* tabOnlineFiling = nullptr;
+
+    platform::TTreeList* tlBudgetInfo = nullptr;
+    platform::TTreeList* tlAttrInfo = nullptr;
+    platform::TTreeList* tlCalcInfo = nullptr;
+    platform::TTreeList* tlTechNorm = nullptr;
+    platform::TTreeList* tlOnlineFiling = nullptr;
+
+    // Columns the window itself reads (the others are reached by index).
+    platform::TTreeListColumn* tlcBudgetInfoGroupNo = nullptr;
+    platform::TTreeListColumn* tlcBudgetInfoCode = nullptr;
+    platform::TTreeListColumn* tlcBudgetInfoTime = nullptr;
+    platform::TTreeListColumn* tlcBudgetInfoFlag = nullptr;
+    platform::TTreeListColumn* tlcAttrInfoGroupNo = nullptr;
+    platform::TTreeListColumn* tlcAttrInfoCode = nullptr;
+    platform::TTreeListColumn* tlcCalcInfoGroupNo = nullptr;
+    platform::TTreeListColumn* tlcCalcInfoCode = nullptr;
+    platform::TTreeListColumn* tlcCalcInfoBtn = nullptr;
+    platform::TTreeListColumn* tlColOnlineFilingGroupNo = nullptr;
+    platform::TTreeListColumn* tlColOnlineFilingCode = nullptr;
+    platform::TTreeListColumn* tlcTechNormAttr = nullptr;
+    platform::TTreeListColumn* tlcTechNormExponent = nullptr;
+
+    platform::TDock* TBXDock1 = nullptr;
+    platform::TToolbar* TBXToolbar1 = nullptr;
+    platform::TImageList* ImageList1 = nullptr;
+    platform::TToolItem* tbxBtnExcel = nullptr;
+    platform::TToolItem* Label1 = nullptr;
+    platform::TToolItem* edtNorm = nullptr;
+    platform::TToolItem* btnNormApp = nullptr;
+    platform::TToolItem* Label2 = nullptr;
+    platform::TToolItem* edtMeterCost = nullptr;
+
+    TAsPanelControl* pnlCalendar = nullptr;
+    platform::TMonthCalendar* MthCalendar = nullptr;
+    platform::TButton* btnDateConfirm = nullptr;
+    platform::TButton* btnDateCancel = nullptr;
+
+    platform::TPanel* pnlPopState = nullptr;
+    platform::TCheckBox* ckbZB = nullptr;
+    platform::TCheckBox* ckbTB = nullptr;
+    platform::TCheckBox* ckbFSBA = nullptr;
+    platform::TButton* btnPopSpecOK = nullptr;
+    platform::TButton* btnPopSpecCancel = nullptr;
+
+    platform::TPopupMenu* PopupMnu1 = nullptr;
+    platform::TMenuItem* TBXItem1 = nullptr;
+    platform::TMenuItem* tbxbtnAddChildNode = nullptr;
+    platform::TMenuItem* tbxbtnDel = nullptr;
+    platform::TMenuItem* tbxMoveUp = nullptr;
+    platform::TMenuItem* tbxMoveDown = nullptr;
+    platform::TMenuItem* TBXItem3 = nullptr;
+    platform::TMenuItem* TBXItem4 = nullptr;
+    platform::TMenuItem* btnEditTemplte = nullptr;
+    platform::TMenuItem* TBXItem5 = nullptr;
+
+private:
+    void createHeader();
+    void createNavigation();
+    void createPages();
+    void createInfoTree(platform::TTreeList* tree, bool calcTree, const std::string& recIdCaption);
+    void createTechNormPage();
+    void createDatePanel();
+    void createFlagPanel();
+    void createTreeMenu();
+    // Runs step, then closes the tree's drop-down and editor, keeping a value that a handler
+    // wrote into the edited cell itself meanwhile.
+    static void closeEditorAfter(platform::TTreeList* tree, const std::function<void()>& step);
+    platform::TTreeList* calendarTree() const;
+    int activePage() const;
+
+    // The window owns the menu and the image list; controls belong to their parents.
+    std::unique_ptr<platform::TPopupMenu> menu_;
+    std::unique_ptr<platform::TImageList> images_;
+};
+
+// Creates the window; the factory the module gives as its window class.
+TIntfForm* CreateBaseInfoForm();
