@@ -85,6 +85,17 @@ int parseInteger(const std::string& text, const std::string& what) {
     return value;
 }
 
+// The session of a document; a document the data package refuses is a document error.
+std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document,
+                                          TSessionOptions options = {}) {
+    try {
+        return std::make_unique<THostSession>(library, document, std::move(options));
+    } catch (const EHostError& e) {
+        throw ECommandError(HostExit::Document,
+                            "cannot open document " + document + ": " + e.what());
+    }
+}
+
 const char* yesNo(bool value) {
     return value ? "true" : "false";
 }
@@ -148,7 +159,8 @@ int commandInfo(Context& c) {
 int commandOpen(Context& c, const std::string& document) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    THostSession session(library, document);
+    auto opened = openSession(library, document);
+    THostSession& session = *opened;
     c.Out << "document: " << session.Document().GetDBFile() << "\n";
     if (TIoModule* group = session.GroupDocument())
         c.Out << "project group: " << group->GetDBFile() << "\n";
@@ -258,7 +270,8 @@ int commandNew(Context& c, const std::string& sourcePath, const std::string& doc
             writeProjects(*data, source.Projects, "-1", "P");
             transaction.Commit();
         }
-        THostSession session(library, document, {true, source.Wizard});
+        auto opened = openSession(library, document, {true, source.Wizard});
+        THostSession& session = *opened;
         if (!session.GroupNote().empty())
             c.Err << "baseinfo-host: note: " << session.GroupNote() << "\n";
         if (!session.OpenResult)
@@ -299,7 +312,8 @@ int commandGet(Context& c, const std::string& document, const std::string& code,
                std::optional<int> group) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    THostSession session(library, document);
+    auto opened = openSession(library, document);
+    THostSession& session = *opened;
     const std::string value =
         group ? session.Module().GetGroupValue(code, *group) : session.Module().GetValue(code);
     // Some codes stand for other items (the signers of the compile status).
@@ -316,7 +330,8 @@ int commandSet(Context& c, const std::string& document, const std::string& code,
                const std::string& value, std::optional<int> group) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    THostSession session(library, document);
+    auto opened = openSession(library, document);
+    THostSession& session = *opened;
     // SetValue would make a new item of a misspelt code; refuse it instead.
     if (!findItem(session, code, group))
         throw ECommandError(HostExit::NoItem,
@@ -338,7 +353,8 @@ int commandSet(Context& c, const std::string& document, const std::string& code,
 int commandList(Context& c, const std::string& document) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    THostSession session(library, document);
+    auto opened = openSession(library, document);
+    THostSession& session = *opened;
     TBaseInfoTable* table = session.Document().BaseInfoTable();
     if (!table || (!table->IsOpen() && !table->Open()))
         throw ECommandError(HostExit::Failure, "no basic-information table in " + document);
@@ -357,7 +373,8 @@ int commandList(Context& c, const std::string& document) {
 int commandCheck(Context& c, const std::string& document, std::optional<int> mask) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    THostSession session(library, document);
+    auto opened = openSession(library, document);
+    THostSession& session = *opened;
     const int used = mask ? *mask : statusMask(session);
     std::string message;
     if (!session.Module().CheckRequired(message, used, false))
@@ -398,7 +415,8 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     }
 
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    THostSession session(library, copy.string());
+    auto opened = openSession(library, copy.string());
+    THostSession& session = *opened;
     TIntfBaseInfo& module = session.Module();
     std::ostringstream out;
     out << "baseinfo-host demo\n";

@@ -1,5 +1,8 @@
 #include "app/HostSession.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -26,6 +29,16 @@ void prepareQt() {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt falls back to this folder itself, but says so on every run; a command line that
+    // prints values must not print that too. Only a private folder of ours will do.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        const std::string dir = "/tmp/runtime-" + std::to_string(getuid());
+        ::mkdir(dir.c_str(), 0700);
+        struct stat info {};
+        if (::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+            (info.st_mode & 0077) == 0)
+            setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    }
     platform::TApplication::ensureQtApp();
 }
 

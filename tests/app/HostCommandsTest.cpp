@@ -214,3 +214,234 @@ TEST(HostCommands, UnusableDocumentsAreReportedAndLeftAlone) {
         fs::permissions(locked, fs::perms::owner_all);
     }
 }
+
+namespace {
+
+fs::path host() {
+    return binDir() / "baseinfo-host";
+}
+
+// A description of a small unit project; extra items are added as given.
+std::string unitSource(const std::string& extraItems = "") {
+    return R"({
+      "wizard": {"1": "测试单位工程", "2": "T-001", "13": "标底", "14": "二类地区",
+                 "15": "公路", "17": "公路工程", "10": "2024-05-06"},
+      "items": [{"code": "BZDW", "value": "测试编制单位"},
+                {"code": "JZMJ", "value": "3"})" +
+           extraItems + R"(],
+      "bill": [{"code": "100", "name": "第100章", "children": [
+                 {"kind": 2, "code": "101-1", "name": "保险费", "unit": "总额",
+                  "quantity": 1, "total": 1000}]}]
+    })";
+}
+
+// A folder with a description and the document made from it.
+class NewDocument {
+public:
+    explicit NewDocument(const std::string& source = unitSource()) {
+        Dir = fs::temp_directory_path() /
+              ("app_new_" + std::to_string(getpid()) + "_" + std::to_string(Counter++));
+        fs::create_directories(Dir);
+        Source = Dir / "source.json";
+        std::ofstream(Source, std::ios::binary) << source;
+        Path = Dir / "Made.db";
+    }
+    ~NewDocument() { fs::remove_all(Dir); }
+    Result create() { return run(host(), {"new", Source.string(), Path.string()}); }
+    std::string get(const std::string& code, const std::string& group = "") {
+        std::vector<std::string> args = {"get", Path.string(), code};
+        if (!group.empty()) args.push_back(group);
+        Result r = run(host(), args);
+        EXPECT_EQ(r.exitCode, 0) << code << ": " << r.output;
+        return r.output.substr(0, r.output.find('\n'));
+    }
+    fs::path Dir, Source, Path;
+    static inline int Counter = 0;
+};
+
+// The lines of `list` as group, code, name, content.
+std::vector<std::vector<std::string>> listItems(const fs::path& document) {
+    Result r = run(host(), {"list", document.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(r.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        size_t start = 0, tab;
+        while ((tab = line.find('\t', start)) != std::string::npos) {
+            fields.push_back(line.substr(start, tab - start));
+            start = tab + 1;
+        }
+        fields.push_back(line.substr(start));
+        if (fields.size() == 4) rows.push_back(fields);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(HostCommands, NewBuildsTheDocumentFromTemplateWizardAndSource) {
+    NewDocument doc;
+    Result r = doc.create();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.has("created " + doc.Path.string() + " (unit project, ")) << r.output;
+    EXPECT_TRUE(r.has(", 2 bill items)")) << r.output;
+
+    struct Case {
+        const char* Code;
+        const char* Group;
+        const char* Value;
+    };
+    const Case cases[] = {
+        {"YSMC", "", "测试单位工程"},      // wizard query 1
+        {"YSBH", "", "T-001"},             // query 2
+        {"DQLB", "1", "二类地区"},         // query 14, into group 1
+        {"WJCJSJ", "", "2024年05月06日"},  // query 10 as a date
+        {"BZDW", "", "测试编制单位"},      // the description's items
+        {"JZMJ", "", "3"},
+        {"QualityPromise", "", "合格"},  // the template's content
+        {"JZGMDW", "", "km"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(doc.get(c.Code, c.Group), c.Value) << c.Code;
+
+    // Every item of the template is there, with its name.
+    bool listed = false;
+    for (const auto& row : listItems(doc.Path))
+        if (row[0] == "1" && row[1] == "BZDW" && row[2] == "编制单位" && row[3] == "测试编制单位")
+            listed = true;
+    EXPECT_TRUE(listed);
+
+    // An existing document is never replaced.
+    const std::string before = readFile(doc.Path);
+    Result again = doc.create();
+    EXPECT_EQ(again.exitCode, 3) << again.output;
+    EXPECT_TRUE(again.has("document exists: " + doc.Path.string())) << again.output;
+    EXPECT_EQ(readFile(doc.Path), before);
+}
+
+TEST(HostCommands, SetGetAndCheckRoundTripThroughThePlugin) {
+    NewDocument doc;
+    ASSERT_EQ(doc.create().exitCode, 0);
+
+    Result set = run(host(), {"set", doc.Path.string(), "BZDW", "另一单位"});
+    EXPECT_EQ(set.exitCode, 0) << set.output;
+    EXPECT_TRUE(set.has("BZDW = 另一单位")) << set.output;
+    EXPECT_EQ(doc.get("BZDW"), "另一单位");
+    EXPECT_EQ(run(host(), {"set", doc.Path.string(), "DQLB", "四类地区", "1"}).exitCode, 0);
+    EXPECT_EQ(doc.get("DQLB", "1"), "四类地区");
+    // The signer codes stand for the items of the compile status ("标底": ZJZXBZR).
+    EXPECT_EQ(run(host(), {"set", doc.Path.string(), "ZJZXBZR", "王五"}).exitCode, 0);
+    EXPECT_EQ(doc.get("DQBZR"), "王五");
+
+    // Tender check: the report names the missing items; filling them makes it pass.
+    Result missing = run(host(), {"check", doc.Path.string(), "1"});
+    EXPECT_EQ(missing.exitCode, 7) << missing.output;
+    EXPECT_TRUE(missing.has("存在未填写的必填项!")) << missing.output;
+    EXPECT_TRUE(missing.has("请返回界面完成填写")) << missing.output;
+    int filled = 0;
+    for (const auto& row : listItems(doc.Path)) {
+        if (row[1].empty() || !missing.has("必填项：[" + row[2] + "]未填写！")) continue;
+        Result r = run(host(), {"set", doc.Path.string(), row[1], "已填写", row[0]});
+        EXPECT_EQ(r.exitCode, 0) << row[1] << ": " << r.output;
+        ++filled;
+    }
+    EXPECT_GT(filled, 0);
+    Result passed = run(host(), {"check", doc.Path.string(), "1"});
+    EXPECT_EQ(passed.exitCode, 0) << passed.output;
+    EXPECT_TRUE(passed.has("检测通过!")) << passed.output;
+
+    // Without a mask the compile status decides ("标底": project characteristics).
+    EXPECT_EQ(run(host(), {"set", doc.Path.string(), "JZMJ", "0"}).exitCode, 0);
+    Result status = run(host(), {"check", doc.Path.string()});
+    EXPECT_EQ(status.exitCode, 7) << status.output;
+    EXPECT_TRUE(status.has("[工程特征信息]存在未填写的必填项!")) << status.output;
+}
+
+TEST(HostCommands, BadInputIsRefusedClearly) {
+    NewDocument doc;
+    ASSERT_EQ(doc.create().exitCode, 0);
+    const size_t items = listItems(doc.Path).size();
+    const std::string d = doc.Path.string();
+    const std::string none = (doc.Dir / "None.db").string();
+    const std::string bad = (doc.Dir / "bad.json").string();
+    std::ofstream(bad) << "{\"wizard\": ";
+    struct Case {
+        std::vector<std::string> Args;
+        int Exit;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {{"get"}, 1, "wrong arguments for get"},
+        {{"set", d, "BZDW"}, 1, "wrong arguments for set"},
+        {{"list"}, 1, "wrong arguments for list"},
+        {{"new", bad}, 1, "wrong arguments for new"},
+        {{"check", d, "abc"}, 1, "MASK must be an integer, not \"abc\""},
+        {{"get", d, "YSMC", "x1"}, 1, "GROUP must be an integer"},
+        {{"demo", d}, 1, "demo needs --out FOLDER"},
+        {{"demo", d, "--out"}, 1, "wrong arguments for demo"},
+        {{"get", none, "YSMC"}, 3, "document not found: "},
+        {{"list", none}, 3, "document not found: "},
+        {{"check", none}, 3, "document not found: "},
+        {{"demo", none, "--out", doc.Dir.string()}, 3, "document not found: "},
+        {{"get", d, "NOSUCH"}, 5, "no item \"NOSUCH\" in "},
+        {{"get", d, "YSMC", "9"}, 5, "no item \"YSMC\" in group 9"},
+        {{"set", d, "NOSUCH", "x"}, 5, "no item \"NOSUCH\""},
+        {{"new", (doc.Dir / "none.json").string(), none}, 6, "source not found: "},
+        {{"new", bad, none}, 6, "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(host(), c.Args);
+        EXPECT_EQ(r.exitCode, c.Exit) << c.Args[0] << ": " << r.output;
+        EXPECT_TRUE(r.has(c.Text)) << c.Args[0] << ": " << r.output;
+    }
+    EXPECT_FALSE(fs::exists(none)) << "no command makes a document it was not asked to";
+    EXPECT_EQ(listItems(doc.Path).size(), items) << "a refused set or get adds no item";
+}
+
+TEST(HostCommands, NewThatFailsLeavesNoDocument) {
+    struct Case {
+        std::string Source;
+        int Exit;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {unitSource(R"(, {"code": "NOSUCH", "value": "x"})"), 5,
+         "the document has no item \"NOSUCH\" to write"},
+        {unitSource(R"(, {"code": "BZDW", "group": 7, "value": "x"})"), 5, "in group 7"},
+        {R"({"projectGroup": "../Other.db"})", 6, "\"projectGroup\" must be a file name"},
+        {R"({"bill": [{"name": "x", "kind": "one"}]})", 6, "\"kind\" must be an integer"},
+    };
+    for (const Case& c : cases) {
+        NewDocument doc(c.Source);
+        Result r = doc.create();
+        EXPECT_EQ(r.exitCode, c.Exit) << r.output;
+        EXPECT_TRUE(r.has(c.Text)) << r.output;
+        EXPECT_FALSE(fs::exists(doc.Path)) << r.output;
+        EXPECT_FALSE(fs::exists(doc.Path.string() + "-wal"));
+    }
+}
+
+TEST(HostCommands, DemoShowsWhatReachedTheOtherModulesAndLeavesTheSample) {
+    const fs::path sample = binDir() / "Samples" / "Sample.db";
+    ASSERT_TRUE(fs::exists(sample)) << "the build makes the sample documents";
+    const std::string sampleBytes = readFile(sample);
+    NewDocument out;  // for its folder
+    for (int round = 0; round < 2; ++round) {
+        Result r = run(host(), {"demo", sample.string(), "--out", out.Dir.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        for (const char* text :
+             {"预算名称 (YSMC): G15沈海高速公路XX段改扩建工程第一合同段", "标段 (BD): 第一合同段",
+              "检测通过!", "before: 一类地区", "after: 二类地区",
+              "module 120 received SetRegionClass(2)", "module 122 received SetRegionClass(2)",
+              "document registry received DocumentChanged(-2)",
+              "module 10101 received GetBillLibraries()"})
+            EXPECT_TRUE(r.has(text)) << "round " << round << ", " << text << "\n" << r.output;
+        const std::string report = readFile(out.Dir / "demo.txt");
+        EXPECT_NE(report.find("module 120 received SetRegionClass(2)"), std::string::npos);
+        EXPECT_TRUE(r.has(report)) << "demo.txt holds what was printed";
+    }
+    // The demonstration worked on a copy.
+    EXPECT_EQ(readFile(sample), sampleBytes);
+    EXPECT_TRUE(fs::exists(out.Dir / "SampleGroup.db")) << "the group is copied with its unit";
+}
