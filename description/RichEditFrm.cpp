@@ -293,6 +293,7 @@ void TRichEditForm::btnLoadTempleteClick(TObject*) {
     if (!::ExecOpenDlg(fileName, "*.rtf|*.rtf", "", "")) return;
     if (!::FileExists(fileName)) return;
     try {
+        // .doc and .docx; an .rtf, even one named "x.doc.rtf", comes back as it is.
         if (UpperCase(fileName).find(".DOC") != std::string::npos) {
             std::string converted;
             ConvertDocToRtf(fileName, converted);

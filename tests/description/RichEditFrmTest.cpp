@@ -446,6 +446,22 @@ TEST_F(RichEditFormTest, AFailedConversionIsSwallowedAndKeepsTheText) {
     EXPECT_EQ(text(), "原文");
 }
 
+TEST_F(RichEditFormTest, AnRtfTemplateIsNeverConverted) {
+    // ".DOC" in a folder's name or before the .rtf extension: the file is loaded as it is,
+    // and the word processor never rewrites it.
+    open(kItems);
+    form->Conversion.program = dir.File("no-such-soffice");
+    for (const char* name : {"资料.doc/说明.rtf", "说明.doc.rtf", "旧版.DOCX.RTF"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = rtfOf({std::string("模板 ") + name});
+        const std::string file = dir.Write(name, bytes);
+        dialogs::answerOpen(file);
+        form->btnLoadTemplete->click();
+        EXPECT_EQ(text(), std::string("模板 ") + name);
+        EXPECT_EQ(testsupport::TTempDir::Read(file), bytes);
+    }
+}
+
 // ---- Copies and printing
 
 TEST_F(RichEditFormTest, SaveAsWritesWhatIsShown) {
