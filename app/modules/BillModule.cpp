@@ -30,9 +30,12 @@ TIoMemNode* TBillModule::GetItemTree() {
 void TBillModule::RecalculateAll(const std::string& text, bool all, int32_t flags) {
     Log.Add(ModuleId::BillOfQuantities, "RecalculateAll",
             QuoteArgument(text) + ", " + (all ? "true" : "false") + ", " + std::to_string(flags));
-    rebuild();
+    // A tree of its own: the nodes GetItemTree handed out stay valid.
+    TIoMemNode bill;
+    TIoTable* table = Document ? Document->GetIoTable(TTableClass::BQItem) : nullptr;
+    if (table) BuildTableTree<TBQItem>(*table, bill);
     std::vector<TIoMemNode*> pending;
-    for (int i = 0; i < Root.GetCount(); ++i) pending.push_back(Root.GetItem(i));
+    for (int i = 0; i < bill.GetCount(); ++i) pending.push_back(bill.GetItem(i));
     while (!pending.empty()) {
         TIoMemNode* node = pending.back();
         pending.pop_back();

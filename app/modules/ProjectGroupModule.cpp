@@ -11,17 +11,18 @@ TProjectGroupModule::TProjectGroupModule(TCallLog& log, TIoModule* groupDocument
     Construct();
 }
 
-TIoMemNode* TProjectGroupModule::rebuild() {
-    Tree.Clear();
+TIoMemNode* TProjectGroupModule::buildInto(TIoMemNode& tree) {
+    tree.Clear();
     TIoTable* table = Document ? Document->GetIoTable(TTableClass::Project) : nullptr;
-    if (table) BuildTableTree<TProject>(*table, Tree);
-    if (Tree.GetCount() == 0) return nullptr;
+    if (table) BuildTableTree<TProject>(*table, tree);
+    if (tree.GetCount() == 0) return nullptr;
     // One summary on top is the group; several top-level projects have no summary.
-    return Tree.GetCount() == 1 ? Tree.GetItem(0) : &Tree;
+    return tree.GetCount() == 1 ? tree.GetItem(0) : &tree;
 }
 
 TProject* TProjectGroupModule::findUnit(const std::string& docName) {
-    TIoMemNode* root = rebuild();
+    TIoMemNode tree;
+    TIoMemNode* root = buildInto(tree);
     if (!root) return nullptr;
     std::vector<TIoMemNode*> pending{root};
     while (!pending.empty()) {
@@ -40,7 +41,8 @@ void TProjectGroupModule::GetDocSectionInfo(const std::string& docName, std::str
     Log.Add(ModuleId::ProjectGroup, "GetDocSectionInfo", QuoteArgument(docName));
     content.clear();
     choices.clear();
-    TIoMemNode* root = rebuild();
+    TIoMemNode tree;
+    TIoMemNode* root = buildInto(tree);
     if (!root) return;
     // Sections in tree order.
     std::vector<TIoMemNode*> pending{root};
@@ -61,7 +63,7 @@ void TProjectGroupModule::GetDocSectionInfo(const std::string& docName, std::str
 
 TIoMemNode* TProjectGroupModule::GetProjectTree() {
     Log.Add(ModuleId::ProjectGroup, "GetProjectTree");
-    return rebuild();
+    return buildInto(Tree);
 }
 
 void TProjectGroupModule::SetBuildingSize(int32_t kind, const std::string& docName,

@@ -33,7 +33,9 @@ public:
                          const std::string& content) override;
 
 private:
-    TIoMemNode* rebuild();
+    // The projects below tree; the root as GetProjectTree gives it. The other operations
+    // use a tree of their own, so the nodes handed out stay valid until the next call.
+    TIoMemNode* buildInto(TIoMemNode& tree);
     TProject* findUnit(const std::string& docName);
 
     TCallLog& Log;

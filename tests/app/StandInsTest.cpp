@@ -13,6 +13,7 @@
 #include "app/PluginLibrary.h"
 #include "app/modules/BillModule.h"
 #include "app/modules/CallLog.h"
+#include "app/modules/CoefficientModule.h"
 #include "app/modules/CostBreakdown.h"
 #include "app/modules/CostSumModule.h"
 #include "app/modules/NewProjectWizardModule.h"
@@ -276,6 +277,23 @@ TEST(ProjectGroupModule, ProjectsSectionsAndBuildingSize) {
     EXPECT_EQ(two->Quantity, 12.5);
     EXPECT_TRUE(log.Has(101, "SetBuildingSize", "2, \"Two\", \" 12.5 \""));
     EXPECT_TRUE(log.Has(101, "SetBuildingSize", "2, \"None\", \"3\""));
+}
+
+TEST(DependentModules, KeepAndRecordWhatTheyAreGiven) {
+    TCallLog log;
+    TRegionModule region(log);
+    TCoefficientModule coefficient(log);
+    EXPECT_EQ(region.ModuleID, 122);
+    EXPECT_EQ(coefficient.ModuleID, 140);
+    region.SetRegionClass(4);
+    coefficient.SetCoefficient(1.25);
+    EXPECT_EQ(region.RegionClass, 4);
+    EXPECT_EQ(coefficient.Coefficient, 1.25);
+    const std::vector<TCallRecord> expected = {{122, "SetRegionClass", "4"},
+                                               {140, "SetCoefficient", "1.25"}};
+    EXPECT_EQ(log.Records(), expected);
+    EXPECT_EQ(log.Text(),
+              "module 122 received SetRegionClass(4)\nmodule 140 received SetCoefficient(1.25)\n");
 }
 
 TEST(Wizards, CataloguesAndNewProjectAnswers) {
