@@ -153,10 +153,13 @@ void TInfoTreeMan::FlagPopup() {
 
 void TInfoTreeMan::FlagCloseUp(std::string& value, bool& accept) {
     if (!Owner || !Tree) return;
-    Owner->EndFlagEdit(Tree, accept);
+    // Only the window's confirmation takes the panel's flags.
+    bool confirmed = false;
+    Owner->EndFlagEdit(Tree, confirmed);
+    if (!confirmed) return;
     // The window has put the confirmed flags into the cell: that is the value to take, and a
     // confirmed panel is a change to write back.
-    if (!accept) return;
+    accept = true;
     if (TTreeListNode* node = Tree->focusedNode()) value = node->text(InfoColumn::Flag);
     EditorChanged = true;
 }

@@ -1,0 +1,210 @@
+// The tree menu's commands through the records manager by page index, the two layouts and
+// the template dialogs.
+#include <filesystem>
+
+#include "components/AsButtons.h"
+#include "host/Utils.h"
+#include "tests/tree/TreeFixture.h"
+
+namespace treetest {
+namespace {
+
+// Scripted file dialogs that remember what they were asked.
+class ScriptedDialogs : public THostDialogs {
+public:
+    bool ExecOpenDlg(std::string& fileName, const std::string& filter,
+                     const std::string& initialDir) override {
+        Asked.push_back("open " + filter + " " + initialDir);
+        fileName = Answer;
+        return !Answer.empty();
+    }
+    bool ExecSaveDlg(std::string& fileName, const std::string& filter,
+                     const std::string& defaultExt, const std::string& initialDir) override {
+        Asked.push_back("save " + filter + " " + defaultExt + " " + initialDir);
+        fileName = Answer;
+        return !Answer.empty();
+    }
+    int ShowQueryMsg(const std::string&) override { return idNo; }
+    std::string Answer;
+    std::vector<std::string> Asked;
+};
+
+class CommandsTest : public TreeTest {
+protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        SavedAppDir = GetAppDir();
+        SetAppDir(Dir.Path());
+        SetHostDialogs(&Dialogs);
+    }
+    void TearDown() override {
+        SetHostDialogs(nullptr);
+        SetAppDir(SavedAppDir);
+        TreeTest::TearDown();
+    }
+    std::vector<int> Seqs(TTreeList* tree) {
+        std::vector<int> seqs;
+        for (int i = 0; i < tree->count(); ++i) seqs.push_back(NodeRecord(tree->item(i))->SEQ);
+        return seqs;
+    }
+    ScriptedDialogs Dialogs;
+    std::string SavedAppDir;
+};
+
+TEST_F(CommandsTest, DeletingARowRemovesItsRecordsAndRenumbersTheRest) {
+    Load({{.Code = "A", .ID = "a", .SEQ = 1},
+          {.Code = "B", .ID = "b", .SEQ = 2},
+          {.Code = "B1", .ID = "b1", .PARENTID = "b", .SEQ = 1},
+          {.Code = "B2", .ID = "b2", .PARENTID = "b", .SEQ = 2},
+          {.Code = "B21", .ID = "b21", .PARENTID = "b2", .SEQ = 1},
+          {.Code = "C", .ID = "c", .SEQ = 5},
+          {.Code = "C1", .ID = "c1", .PARENTID = "c", .SEQ = 4}});
+    BudgetTree->focusCell(Row(BudgetTree, "B"), InfoColumn::Content);
+    Man->DeleteFocused(InfoPage::Budget);
+    EXPECT_EQ(Shape(BudgetTree), "A C(C1)");
+    for (const char* code : {"B", "B1", "B2", "B21"}) EXPECT_EQ(Find(code), nullptr) << code;
+    EXPECT_TRUE(Stored("B").empty());
+    EXPECT_EQ(Stored("C"), (std::vector<std::string>{"|2|-1|1|0|0"}));
+    EXPECT_EQ(Stored("C1"), (std::vector<std::string>{"|1|c|1|0|0"}));
+    EXPECT_EQ(Shape(BudgetTree, InfoColumn::Seq), "1 2(1)");
+    EXPECT_TRUE(Calls.empty());  // no edit was reported
+}
+
+TEST_F(CommandsTest, NewRowsWithoutRecordAreOnlyRowsForTheCommands) {
+    Load({{.Code = "A", .ID = "a", .SEQ = 1}});
+    Man->AddNode(InfoPage::Budget, false);
+    ASSERT_EQ(BudgetTree->count(), 2);
+    EXPECT_EQ(BudgetTree->item(1)->text(InfoColumn::Kind), "1");
+    EXPECT_EQ(BudgetTree->item(1)->text(InfoColumn::GroupNo), "1");
+    BudgetTree->focusCell(BudgetTree->item(0), InfoColumn::Content);
+    Man->MoveDown(InfoPage::Budget);  // onto a row without record
+    EXPECT_EQ(Shape(BudgetTree), "A ");
+    BudgetTree->focusCell(BudgetTree->item(1), InfoColumn::Content);
+    Man->DeleteFocused(InfoPage::Budget);
+    EXPECT_EQ(Shape(BudgetTree), "A");
+    EXPECT_NE(Find("A"), nullptr);
+}
+
+TEST_F(CommandsTest, ChildWithoutFocusAddsNothingButStartsStructureEditing) {
+    Load({{.Code = "A", .SEQ = 1}});
+    ASSERT_FALSE(Budget().StructureEdit);
+    Man->AddNode(InfoPage::Budget, true);
+    EXPECT_EQ(BudgetTree->totalCount(), 1);
+    EXPECT_TRUE(Budget().StructureEdit);
+    // The layout stays normal.
+    EXPECT_FALSE(BudgetTree->column(InfoColumn::Code)->visible());
+}
+
+TEST_F(CommandsTest, MovingExchangesTheSequences) {
+    Load({{.Code = "A", .SEQ = 1}, {.Code = "B", .SEQ = 3}, {.Code = "C", .SEQ = 7}});
+    BudgetTree->focusCell(BudgetTree->item(0), InfoColumn::Content);
+    Man->MoveUp(InfoPage::Budget);  // the first row
+    EXPECT_EQ(Shape(BudgetTree), "A B C");
+    Man->MoveDown(InfoPage::Budget);
+    EXPECT_EQ(Shape(BudgetTree), "B A C");
+    EXPECT_EQ(Shape(BudgetTree, InfoColumn::Seq), "1 3 7");
+    EXPECT_EQ(BudgetTree->focusedNode(), Row(BudgetTree, "A"));
+    EXPECT_EQ(Stored("A"), (std::vector<std::string>{"|3|-1|1|0|0"}));
+    BudgetTree->focusCell(Row(BudgetTree, "C"), InfoColumn::Content);
+    Man->MoveDown(InfoPage::Budget);  // the last row
+    Man->MoveUp(InfoPage::Budget);
+    EXPECT_EQ(Shape(BudgetTree), "B C A");
+    EXPECT_EQ(Seqs(BudgetTree), (std::vector<int>{1, 3, 7}));
+    EXPECT_EQ(BudgetTree->focusedNode(), Row(BudgetTree, "C"));
+    Budget().Reload();
+    EXPECT_EQ(Shape(BudgetTree), "B C A");
+}
+
+TEST_F(CommandsTest, LayoutsAndTheCodeColumn) {
+    Load({{.Code = "A", .Content = "内容", .SEQ = 1}});
+    auto visible = [](TTreeList* t) {
+        std::string s;
+        for (int i = 0; i < t->columnCount(); ++i)
+            if (t->column(i)->visible()) s += std::to_string(i) + " ";
+        return s;
+    };
+    EXPECT_EQ(visible(BudgetTree), "0 1 7 ");
+    EXPECT_EQ(visible(CalcTree), "0 1 7 ");
+    BudgetTree->column(InfoColumn::Pick)->listOnly = true;
+    Man->SetTemplateMode(InfoPage::Budget, true);
+    EXPECT_EQ(visible(BudgetTree), "0 1 2 3 4 5 6 7 8 9 10 11 12 ");
+    EXPECT_FALSE(BudgetTree->column(InfoColumn::Pick)->listOnly);
+    EXPECT_EQ(BudgetTree->item(0)->text(InfoColumn::Memo), "内容");
+    EXPECT_TRUE(Budget().StructureEdit);
+    Man->SetTemplateMode(InfoPage::Budget, false);
+    EXPECT_EQ(visible(BudgetTree), "0 1 7 ");
+    EXPECT_FALSE(Budget().StructureEdit);
+    Man->ShowCodeColumn(InfoPage::Attributes, true);
+    EXPECT_EQ(visible(AttrTree), "0 1 7 9 ");
+    Man->ShowCodeColumn(InfoPage::Attributes, false);
+    EXPECT_EQ(visible(AttrTree), "0 1 7 ");
+}
+
+TEST_F(CommandsTest, BandCaptionFromTheNavigationButton) {
+    Load({});
+    components::TAsSpeedButton button;
+    button.SetCaption("工程特征信息");
+    Man->ShowAttrPage(static_cast<QObject*>(&button));
+    EXPECT_EQ(AttrTree->band().caption, "工程特征信息");
+    QObject other;
+    Man->ShowAttrPage(&other);
+    EXPECT_EQ(AttrTree->band().caption, "工程特征信息");
+}
+
+TEST_F(CommandsTest, SavedTemplateHoldsTheItemsOfAllFourTrees) {
+    Load({{.Code = "BZXX", .GroupNo = 0, .SEQ = 0},
+          {.Code = "B", .GroupNo = 1, .ID = "b", .SEQ = 1},
+          {.Code = "B1", .GroupNo = 1, .PARENTID = "b", .SEQ = 1},
+          {.Code = "P", .GroupNo = 2, .SEQ = 1},
+          {.Code = "C", .GroupNo = 3, .SEQ = 1},
+          {.Code = "F", .GroupNo = 0, .SEQ = 0, .RECORDID = "Record1"},
+          {.Code = "FB", .GroupNo = 1, .SEQ = 2, .RECORDID = "Record2"},
+          {.Code = "H", .GroupNo = 1, .SEQ = 0}});
+    Dialogs.Answer = Dir.File("all.Data");
+    AttrTree->focusCell(AttrTree->item(0), InfoColumn::Content);
+    Man->Template(InfoPage::Attributes, false);
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0],
+              "save 模板文件(*.Data)|*.Data .Data " + Dir.Path() + "/Conf/BaseInfo/");
+    ASSERT_TRUE(Man->LoadTemplateFile(Dir.File("all.Data")));
+    std::string codes;
+    for (const auto& r : Man->TemplateList) codes += r->Code + " ";
+    EXPECT_EQ(codes, "BZXX B B1 FB P C F ");
+}
+
+TEST_F(CommandsTest, DialogsStartInTheFeeFilesFolderWhenItExists) {
+    Load({});
+    Man->Template(InfoPage::Budget, true);
+    std::filesystem::create_directories(std::filesystem::u8path(Dir.File("费用文件/基本信息")));
+    Man->Template(InfoPage::Budget, true);
+    ASSERT_EQ(Dialogs.Asked.size(), 2u);
+    EXPECT_EQ(Dialogs.Asked[0], "open 模板文件(*.Data)|*.Data " + Dir.Path() + "/Conf/BaseInfo/");
+    EXPECT_EQ(Dialogs.Asked[1],
+              "open 模板文件(*.Data)|*.Data " + Dir.Path() + "/费用文件/基本信息");
+}
+
+TEST_F(CommandsTest, AppliedTemplateBringsBackTheGroupsItemsAndReloads) {
+    Load({{.Code = "P", .GroupNo = 2, .SEQ = 1},
+          {.Code = "P2", .GroupNo = 2, .SEQ = 2},
+          {.Code = "B", .Content = "留", .GroupNo = 1, .SEQ = 1}});
+    Dialogs.Answer = Dir.File("t.Data");
+    Man->Template(InfoPage::Attributes, false);
+    Table().DeleteObject(Find("P2"), 0);
+    Attr().Reload();
+    ASSERT_EQ(Shape(AttrTree), "P");
+
+    Man->Template(InfoPage::Attributes, true);
+    EXPECT_EQ(Shape(AttrTree), "P P2");
+    EXPECT_EQ(Find("B")->Content, "留");
+    // Cancelled: nothing happens. Unreadable: the records stay, the tree is reloaded.
+    AttrTree->clearNodes();
+    Dialogs.Answer.clear();
+    Man->Template(InfoPage::Attributes, true);
+    EXPECT_EQ(Shape(AttrTree), "");
+    Dialogs.Answer = Dir.File("missing.Data");
+    Man->Template(InfoPage::Attributes, true);
+    EXPECT_EQ(Shape(AttrTree), "P P2");
+}
+
+}  // namespace
+}  // namespace treetest

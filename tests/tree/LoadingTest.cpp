@@ -1,0 +1,298 @@
+// Loading the items into the trees, the row mappings and the write-back of finished edits
+// with the follow-ups of particular item codes, driven through the grid's user actions.
+#include "tests/tree/TreeFixture.h"
+
+namespace treetest {
+namespace {
+
+using LoadingTest = TreeTest;
+
+TEST_F(LoadingTest, LevelsInSequenceOrderWithHiddenAndForeignItemsLeftOut) {
+    Load({
+        {.Code = "B", .GroupNo = 1, .ID = "b", .SEQ = 2},
+        {.Code = "A", .GroupNo = 1, .ID = "a", .SEQ = 1},
+        {.Code = "A2", .GroupNo = 1, .ID = "a2", .PARENTID = "a", .SEQ = 2},
+        {.Code = "A1", .GroupNo = 1, .ID = "a1", .PARENTID = "a", .SEQ = 1},
+        {.Code = "H", .GroupNo = 1, .ID = "h", .SEQ = 0},  // hidden with its child
+        {.Code = "HC", .GroupNo = 1, .ID = "hc", .PARENTID = "h", .SEQ = 1},
+        {.Code = "X", .GroupNo = 2, .ID = "x", .PARENTID = "a", .SEQ = 3},  // other group
+        {.Code = "P", .GroupNo = 2, .ID = "p", .SEQ = 1},
+        {.Code = "C", .GroupNo = 3, .ID = "c", .SEQ = 1},
+    });
+    EXPECT_EQ(Shape(BudgetTree), "A(A1,A2) B");
+    EXPECT_EQ(Shape(AttrTree), "P");
+    EXPECT_EQ(Shape(CalcTree), "C");
+    EXPECT_TRUE(BudgetTree->item(0)->expanded());
+    EXPECT_EQ(NodeRecord(BudgetTree->item(0)), Find("A"));
+}
+
+TEST_F(LoadingTest, RowsShowTheFieldsInTheirColumns) {
+    const TItemSpec item{.Code = "K",
+                         .Content = "内容",
+                         .Name = "名称",
+                         .SEQ = 3,
+                         .Kind = 2,
+                         .ExtValue = "x\\y",
+                         .Unit = "m",
+                         .RECORDID = "Record4",
+                         .Flag = 5};
+    TItemSpec calc = item;
+    calc.GroupNo = 3;
+    Load({item, calc});
+    struct Case {
+        TTreeList* tree;
+        int recordIdColumn, flagColumn;
+    };
+    for (const Case& c : {Case{BudgetTree, 11, 12}, Case{CalcTree, 12, 13}}) {
+        TTreeListNode* n = c.tree->item(0);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->value(0), platform::TCellValue{int64_t{3}});
+        EXPECT_EQ(n->text(1), "名称");
+        EXPECT_EQ(n->text(2), "内容");
+        EXPECT_EQ(n->text(3), "x\\y");
+        EXPECT_EQ(n->text(5), "2");
+        EXPECT_EQ(n->text(7), "内容");
+        EXPECT_EQ(n->text(8), "m");
+        EXPECT_EQ(n->text(9), "K");
+        EXPECT_EQ(n->text(c.recordIdColumn), "Record4");
+        EXPECT_EQ(n->text(c.flagColumn), "5");
+    }
+}
+
+TEST_F(LoadingTest, FilingTreeInNumericOrderOfTheRecordNumber) {
+    Load({
+        {.Code = "F12", .GroupNo = 1, .SEQ = 1, .RECORDID = "Record12"},
+        {.Code = "F2", .GroupNo = 2, .SEQ = 1, .RECORDID = "Record2"},
+        {.Code = "FX", .GroupNo = 0, .SEQ = 0, .RECORDID = "xRecord5"},
+        {.Code = "F7", .GroupNo = 0, .SEQ = 0, .RECORDID = "Record7"},
+        {.Code = "N", .GroupNo = 1, .SEQ = 2},
+    });
+    EXPECT_EQ(Shape(FilingTree), "F2 F7 F12");
+    EXPECT_EQ(Shape(FilingTree, 0), "2 7 12");
+    // The filing tree's index answers for its codes.
+    Find("F7")->Content = "新";
+    EXPECT_TRUE(Filing().RefreshNodeByCode("F7"));
+    EXPECT_EQ(FilingTree->item(1)->text(7), "新");
+}
+
+TEST_F(LoadingTest, RefreshByCodeUsesTheFirstRowOfACode) {
+    Load({
+        {.Code = "D", .Content = "1", .ID = "d1", .SEQ = 1},
+        {.Code = "D", .Content = "2", .ID = "d2", .SEQ = 2},
+    });
+    EXPECT_EQ(Shape(BudgetTree), "D D");
+    NodeRecord(BudgetTree->item(0))->Content = "一";
+    NodeRecord(BudgetTree->item(1))->Content = "二";
+    EXPECT_TRUE(Budget().RefreshNodeByCode("D"));
+    EXPECT_EQ(BudgetTree->item(0)->text(7), "一");
+    EXPECT_EQ(BudgetTree->item(1)->text(7), "2");
+    EXPECT_FALSE(Budget().RefreshNodeByCode(" "));
+    EXPECT_FALSE(Budget().RefreshNodeByCode("NONE"));
+    EXPECT_FALSE(Budget().RefreshNodeByCode(" D"));  // looked up as given
+}
+
+TEST_F(LoadingTest, TypedContentIsTrimmedStoredAndReported) {
+    Load({{.Code = "YSMC", .Content = "旧", .SEQ = 1, .Kind = 1}});
+    TypeContent(BudgetTree, BudgetTree->item(0), "  新名称 ");
+    EXPECT_EQ(Stored("YSMC"), (std::vector<std::string>{"新名称|1|-1|1|1|0"}));
+    EXPECT_EQ(BudgetTree->item(0)->text(7), "新名称");
+    EXPECT_EQ(Calls, (CallLog{"OnChanged", "OnInfoChanged(YSMC,旧,新名称)"}));
+}
+
+TEST_F(LoadingTest, UntypedEditsOfPlainAndPickItemsWriteNothing) {
+    struct Case {
+        int kind;
+        bool written;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{0, true}, Case{3, true}}) {
+        SCOPED_TRACE(c.kind);
+        Calls.clear();
+        Load({{.Code = "Q", .Content = " q ", .SEQ = 1, .Kind = c.kind, .ExtValue = "a\\b"}});
+        BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+        ASSERT_TRUE(BudgetTree->editing());
+        BudgetTree->closeEditor();
+        EXPECT_EQ(Called("OnInfoChanged(Q, q ,q)"), c.written);
+        EXPECT_EQ(Find("Q")->Content, c.written ? "q" : " q ");
+    }
+}
+
+TEST_F(LoadingTest, ChosenRegionClassReachesTheDependentModulesInOrder) {
+    Load({
+        {.Code = "DQLB",
+         .Content = "一类地区",
+         .SEQ = 1,
+         .Kind = 2,
+         .ExtValue = "一类地区\\二类地区\\三类地区"},
+        {.Code = "GLCCSBZ", .GroupNo = 2, .SEQ = 1, .ExtValue = "A一类地区\\B二类地区"},
+    });
+    TTreeListNode* row = BudgetTree->item(0);
+    BudgetTree->clickCell(row, InfoColumn::Content);
+    ASSERT_EQ(BudgetTree->editorColumn()->index(), InfoColumn::Pick);
+    EXPECT_EQ(BudgetTree->editorColumn()->pickItems,
+              (std::vector<std::string>{"一类地区", "二类地区", "三类地区"}));
+    BudgetTree->choosePickEntry("二类地区");
+    BudgetTree->pressKey(13);
+    EXPECT_EQ(Find("DQLB")->Content, "二类地区");
+    EXPECT_EQ(Calls, (CallLog{"OnChanged", "150.SetRegionText(二类地区)", "120.SetRegionClass(2)",
+                              "122.SetRegionClass(2)", "135.PriceItemChanged",
+                              "120.RecalculateAll(,true,0)"}));
+    EXPECT_EQ(Registry.LastChange, -2);
+    // The toll standard of the characteristics follows, on the row only.
+    EXPECT_EQ(Row(AttrTree, "GLCCSBZ")->text(7), "B二类地区");
+}
+
+TEST_F(LoadingTest, PickListClosedWithoutAChoiceWritesNothing) {
+    Load({{.Code = "DQLB",
+           .Content = "一类地区",
+           .SEQ = 1,
+           .Kind = 2,
+           .ExtValue = "一类地区\\二类地区"}});
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    BudgetTree->dropDown();
+    BudgetTree->closeUp(false);
+    BudgetTree->pressKey(13);
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    BudgetTree->choosePickEntry("一类地区");  // the value it has already
+    BudgetTree->pressKey(13);
+    EXPECT_TRUE(Calls.empty());
+}
+
+TEST_F(LoadingTest, FeeItemsNotifyTheCostSummary) {
+    Load({{.Code = "WJFBJJYJ", .Content = "1", .SEQ = 1, .Kind = 1}});
+    // Typed, but the content ends up as it was.
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    BudgetTree->typeText("2");
+    BudgetTree->pressKey(8);
+    BudgetTree->closeEditor();
+    EXPECT_EQ(Calls,
+              (CallLog{"150.FeeItemChanged(true)", "OnChanged", "OnInfoChanged(WJFBJJYJ,1,1)"}));
+    Calls.clear();
+    TypeContent(BudgetTree, BudgetTree->item(0), "2");
+    EXPECT_EQ(Calls, (CallLog{"150.FeeItemChanged(true)", "150.RefreshCosts", "OnChanged",
+                              "OnInfoChanged(WJFBJJYJ,1,2)"}));
+    EXPECT_EQ(Registry.LastChange, -2);
+}
+
+TEST_F(LoadingTest, CoefficientItemPassesItsNumber) {
+    Load({{.Code = "GLJXBBFYXS", .Content = "1", .SEQ = 1, .Kind = 1}});
+    TypeContent(BudgetTree, BudgetTree->item(0), "1.5");
+    TypeContent(BudgetTree, BudgetTree->item(0), "abc");
+    EXPECT_TRUE(Called("140.SetCoefficient(1.500000)"));
+    EXPECT_TRUE(Called("140.SetCoefficient(1.000000)"));
+}
+
+TEST_F(LoadingTest, DateItemTakesTheConfirmedCalendarDate) {
+    Load({{.Code = "BZRQ", .Content = "", .SEQ = 1, .Kind = 4}});
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    ASSERT_EQ(BudgetTree->editorColumn()->index(), InfoColumn::Date);
+    BudgetTree->dropDown();
+    Calendar->setDate(std::chrono::year_month_day{std::chrono::year{2009}, std::chrono::August,
+                                                  std::chrono::day{1}});
+    // The window's confirm button: the panel's click with the calendar, then close the editor.
+    auto* panel = qobject_cast<components::TAsPanel*>(CalendarPanel->widget());
+    ASSERT_TRUE(panel->OnClick);
+    panel->OnClick(Calendar->widget());
+    BudgetTree->closeEditor();
+    EXPECT_EQ(Stored("BZRQ"), (std::vector<std::string>{"2009年08月01日|1|-1|1|4|0"}));
+    // Any other sender is no calendar.
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    panel->OnClick(panel);
+    BudgetTree->closeEditor();
+    EXPECT_EQ(Find("BZRQ")->Content, "2009年08月01日");
+}
+
+TEST_F(LoadingTest, NewRowsGetRecordsWithParentSequenceGroupAndKind) {
+    Load({{.Code = "A", .ID = "a", .SEQ = 1}});
+    Budget().ShowCodeColumn(true);
+    Budget().AddNode(false);
+    TTreeListNode* top = BudgetTree->item(1);
+    BudgetTree->focusCell(top, InfoColumn::Code);
+    BudgetTree->showEditor();
+    BudgetTree->setEditText("NEW");
+    BudgetTree->pressKey(13);
+    TBaseInfo* record = NodeRecord(top);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->ID.empty());
+    EXPECT_EQ(Stored("NEW"), (std::vector<std::string>{"|2|-1|1|1|0"}));
+
+    BudgetTree->setFocusedNode(top);
+    Budget().AddNode(true);
+    ASSERT_EQ(top->count(), 1);
+    TTreeListNode* child = top->item(0);
+    BudgetTree->focusCell(child, InfoColumn::Code);
+    BudgetTree->showEditor();
+    BudgetTree->setEditText("KID");
+    BudgetTree->pressKey(13);
+    EXPECT_EQ(Stored("KID"), (std::vector<std::string>{"|1|" + record->ID + "|1|1|0"}));
+    // Both come back in their places.
+    Budget().Reload();
+    EXPECT_EQ(Shape(BudgetTree), "A NEW(KID)");
+}
+
+TEST_F(LoadingTest, AfterClosingEditsChangeTheRowOnly) {
+    Load({{.Code = "YSMC", .Content = "旧", .SEQ = 1, .Kind = 1}});
+    Man->MarkClosed();
+    TypeContent(BudgetTree, BudgetTree->item(0), "新");
+    EXPECT_EQ(BudgetTree->item(0)->text(7), "新");
+    EXPECT_EQ(Find("YSMC")->Content, "旧");
+    EXPECT_TRUE(Calls.empty());
+}
+
+TEST_F(LoadingTest, ClearedSequenceInTemplateEditingHidesTheItem) {
+    Load({{.Code = "A", .ID = "a", .SEQ = 1},
+          {.Code = "AC", .ID = "ac", .PARENTID = "a"},
+          {.Code = "B", .ID = "b", .SEQ = 2}});
+    Budget().SetTemplateMode(true);
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Seq);
+    BudgetTree->setEditText("");
+    BudgetTree->pressKey(13);
+    EXPECT_EQ(Find("A")->SEQ, 0);
+    Budget().Reload();
+    EXPECT_EQ(Shape(BudgetTree), "B");
+}
+
+TEST_F(LoadingTest, MemoEditInTheFullLayoutIsWhatIsStored) {
+    Load({{.Code = "M", .Content = "旧", .SEQ = 1, .Kind = 1}});
+    Budget().SetTemplateMode(true);
+    TTreeListNode* row = BudgetTree->item(0);
+    EXPECT_EQ(row->text(InfoColumn::Memo), "旧");
+    BudgetTree->clickCell(row, InfoColumn::Memo);
+    BudgetTree->setEditText("新的说明");
+    BudgetTree->closeEditor();
+    EXPECT_EQ(Find("M")->Content, "新的说明");
+    EXPECT_EQ(row->text(InfoColumn::Content), "新的说明");
+    // And the other way round.
+    BudgetTree->clickCell(row, InfoColumn::Content);
+    BudgetTree->setEditText("再改");
+    BudgetTree->closeEditor();
+    EXPECT_EQ(row->text(InfoColumn::Memo), "再改");
+}
+
+TEST_F(LoadingTest, FlagPanelWritesTheTickedBits) {
+    Load({{.Code = "F", .SEQ = 1, .Kind = 1, .Flag = 2}});
+    Budget().SetTemplateMode(true);
+    TTreeListNode* row = BudgetTree->item(0);
+    BudgetTree->clickCell(row, InfoColumn::Flag);
+    BudgetTree->dropDown();
+    ASSERT_EQ(Flags.Opened, 1);
+    EXPECT_TRUE(Flags.TB);
+    Flags.ZB = true;
+    Flags.TB = false;
+    Flags.FSBA = true;
+    Flags.Click(false);  // cancel
+    EXPECT_EQ(Find("F")->Flag, 2);
+    EXPECT_EQ(row->text(InfoColumn::Flag), "2");
+
+    BudgetTree->clickCell(row, InfoColumn::Flag);
+    BudgetTree->dropDown();
+    Flags.ZB = true;
+    Flags.TB = false;
+    Flags.FSBA = true;
+    Flags.Click(true);
+    EXPECT_EQ(row->text(InfoColumn::Flag), "5");
+    EXPECT_EQ(Stored("F"), (std::vector<std::string>{"|1|-1|1|1|5"}));
+    EXPECT_EQ(Flags.FlagTree, nullptr);
+}
+
+}  // namespace
+}  // namespace treetest
