@@ -9,9 +9,11 @@
 #include "components/AsPanel.h"
 #include "host/BaseInfo.h"
 #include "host/Utils.h"
+#include "indicators/ExportExcel.h"
 #include "platform/Dialogs.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "window/MessageDlg.h"
 
 using namespace platform;
 
@@ -63,6 +65,12 @@ QImage excelGlyph() {
 
 TBaseInfo* recordOf(TTreeListNode* node) {
     return node ? static_cast<TBaseInfo*>(node->data()) : nullptr;
+}
+
+// The navigation button as the tree managers take it: the speed button, as a QObject.
+void* navButton(TObject* sender) {
+    auto* control = dynamic_cast<TAsSpeedButtonControl*>(sender);
+    return control ? static_cast<QObject*>(control->button()) : nullptr;
 }
 
 bool markerFileExists(const char* name) {
@@ -248,8 +256,8 @@ void TBaseInfoForm::createNavigation() {
     btnBudgetInfo->button()->SetDown(true);
 }
 
-void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree,
-                                   const std::string& recIdCaption) {
+void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::string& recIdCaption,
+                                   const std::string& bandCaption) {
     struct Col {
         TColumnKind kind;
         const char* suffix;
@@ -288,6 +296,8 @@ void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree,
     o.rowHeight = 20;
     o.autoRowHeight = tree == tlBudgetInfo;
     tree->band().alignment = TAlignment::Left;
+    // The tree manager sets the caption of the button that opened the page.
+    tree->setBandCaption(bandCaption);
     tree->applyOptions();
     tree->setPopupMenu(PopupMnu1);
     tree->setAlign(TAlign::Client);
@@ -343,7 +353,7 @@ void TBaseInfoForm::createPages() {
 
     tlBudgetInfo = new TTreeList(tabBudgetInfo);
     tlBudgetInfo->setName("tlBudgetInfo");
-    createInfoTree(tlBudgetInfo, false, "备案信息");
+    createInfoTree(tlBudgetInfo, false, "备案信息", "预算、招投标信息");
 
     // The characteristics tree sits in a sheet of its own that is no page of any control.
     NxTabSheet1 = new TTabSheet(tabAttrInfo);
@@ -351,15 +361,15 @@ void TBaseInfoForm::createPages() {
     NxTabSheet1->setAlign(TAlign::Client);
     tlAttrInfo = new TTreeList(NxTabSheet1);
     tlAttrInfo->setName("tlAttrInfo");
-    createInfoTree(tlAttrInfo, false, "备案信息");
+    createInfoTree(tlAttrInfo, false, "备案信息", "工程特征信息");
 
     tlCalcInfo = new TTreeList(tabCalcInfo);
     tlCalcInfo->setName("tlCalcInfo");
-    createInfoTree(tlCalcInfo, true, "备案信息");
+    createInfoTree(tlCalcInfo, true, "备案信息", "计算信息");
 
     tlOnlineFiling = new TTreeList(tabOnlineFiling);
     tlOnlineFiling->setName("tlOnlineFiling");
-    createInfoTree(tlOnlineFiling, false, "备案标识");
+    createInfoTree(tlOnlineFiling, false, "备案标识", "备案信息");
 
     tlcBudgetInfoGroupNo = tlBudgetInfo->column(ColGroupNo);
     tlcBudgetInfoCode = tlBudgetInfo->column(ColCode);
@@ -581,6 +591,20 @@ TIntfForm* CreateBaseInfoForm() {
     return new TBaseInfoForm();
 }
 
+void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form) {
+    factories.ShowMessageText = [](const std::string& text, const std::string& caption) {
+        ShowMessageText(text, caption);
+    };
+    factories.ShowMessage = [](const std::string& text) { platform::ShowMessage(text); };
+    if (!form) return;
+    factories.BeginFlagEdit = [form](void* tree) {
+        form->BeginFlagEdit(static_cast<TTreeList*>(tree));
+    };
+    factories.EndFlagEdit = [form](void* tree, bool& accept) {
+        form->EndFlagEdit(static_cast<TTreeList*>(tree), accept);
+    };
+}
+
 // ---- Helpers
 
 int TBaseInfoForm::activePage() const {
@@ -671,23 +695,25 @@ void TBaseInfoForm::btnCheckClick(TObject*) {
 
 void TBaseInfoForm::btnBudgetInfoClick(TObject* Sender) {
     pgcInfo->setActivePageIndex(InfoPage::Budget);
-    if (InfoMan) InfoMan->ShowBudgetPage(Sender);
+    if (InfoMan) InfoMan->ShowBudgetPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnCompileInfoClick(TObject* Sender) {
     if (!Module) return;
-    if (InfoMan) InfoMan->ShowCompileDescription(Sender, static_cast<TWinControl*>(tabCompileInfo));
+    if (InfoMan)
+        InfoMan->ShowCompileDescription(navButton(Sender),
+                                        static_cast<TWinControl*>(tabCompileInfo));
     pgcInfo->setActivePageIndex(InfoPage::Description);
 }
 
 void TBaseInfoForm::btnAttrInfoClick(TObject* Sender) {
     pgcInfo->setActivePageIndex(InfoPage::Attributes);
-    if (InfoMan) InfoMan->ShowAttrPage(Sender);
+    if (InfoMan) InfoMan->ShowAttrPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnCalcInfoClick(TObject* Sender) {
     pgcInfo->setActivePageIndex(InfoPage::Calculation);
-    if (InfoMan) InfoMan->ShowCalcPage(Sender);
+    if (InfoMan) InfoMan->ShowCalcPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnTechNormClick(TObject*) {
@@ -699,7 +725,7 @@ void TBaseInfoForm::btnTechNormClick(TObject*) {
 
 void TBaseInfoForm::btnOnlineFilingClick(TObject* Sender) {
     pgcInfo->setActivePageIndex(InfoPage::Filing);
-    if (InfoMan) InfoMan->ShowFilingPage(Sender);
+    if (InfoMan) InfoMan->ShowFilingPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnAuditingClick(TObject*) {
@@ -784,8 +810,9 @@ void TBaseInfoForm::TBXItem5Click(TObject*) {
 }
 
 void TBaseInfoForm::btnDateConfirmClick(TObject*) {
-    if (!pnlCalendar->OnClick) return;
-    closeEditorAfter(calendarTree(), [this] { pnlCalendar->OnClick(MthCalendar); });
+    const components::TNotifyEvent& confirmed = pnlCalendar->panel()->OnClick;
+    if (!confirmed) return;
+    closeEditorAfter(calendarTree(), [this, &confirmed] { confirmed(MthCalendar->widget()); });
 }
 
 void TBaseInfoForm::btnDateCancelClick(TObject*) {
@@ -838,7 +865,8 @@ void TBaseInfoForm::tbxBtnExcelClick(TObject* Sender) {
 }
 
 void TBaseInfoForm::btnExportExcelClick(TObject*) {
-    if (ExportTechNormToExcel) ExportTechNormToExcel();
+    ExportTechNormTable(InfoMan, tlTechNorm,
+                        ExportLibraryDir.empty() ? GetExeDir() : ExportLibraryDir);
 }
 
 void TBaseInfoForm::btnNormAppClick(TObject*) {

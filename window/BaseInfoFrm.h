@@ -15,6 +15,7 @@ class TAsSpeedButton;
 }  // namespace components
 
 class TInfoMan;
+struct InfoManFactories;
 class TIntfMod;
 
 // A gradient panel (components::TAsPanel) placed in the window like any other control.
@@ -40,9 +41,9 @@ public:
 // every command goes to the module's records manager with the index of the shown page.
 //
 // What the window hands to the records manager (and so to the tree managers) as untyped
-// pointers: a navigation button is the TAsSpeedButtonControl (a platform::TControl whose
-// caption is the button's caption); a tab sheet is a platform::TWinControl; a tree list is a
-// platform::TTreeList.
+// pointers: a navigation button is its components::TAsSpeedButton as a QObject*; a tab sheet
+// is a platform::TWinControl*; a tree list is a platform::TTreeList*. The date panel's click
+// notification is the TAsPanel's OnClick, called with the calendar's widget.
 class TBaseInfoForm : public TIntfForm {
 public:
     TBaseInfoForm();
@@ -51,8 +52,8 @@ public:
     // The records manager of Module; the module installs it (the window cannot see the
     // module's class). Read on every show.
     std::function<TInfoMan*(TIntfMod* module)> ModuleInfoMan;
-    // The Excel export of tlTechNorm with its file dialog; the module installs it.
-    std::function<void()> ExportTechNormToExcel;
+    // Where "ExportExcel.Dll" is loaded from; empty: the host executable's folder.
+    std::string ExportLibraryDir;
 
     TInfoMan* InfoMan = nullptr;              // not owned
     platform::TTreeList* FlagTree = nullptr;  // not owned; set while a flag panel is open
@@ -184,7 +185,8 @@ private:
     void createHeader();
     void createNavigation();
     void createPages();
-    void createInfoTree(platform::TTreeList* tree, bool calcTree, const std::string& recIdCaption);
+    void createInfoTree(platform::TTreeList* tree, bool calcTree, const std::string& recIdCaption,
+                        const std::string& bandCaption);
     void createTechNormPage();
     void createDatePanel();
     void createFlagPanel();
@@ -202,3 +204,7 @@ private:
 
 // Creates the window; the factory the module gives as its window class.
 TIntfForm* CreateBaseInfoForm();
+
+// The records manager's calls into the window layer: the message window, the information box
+// and the flag panel of the form (which outlives the manager).
+void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form);

@@ -217,7 +217,7 @@ TEST_F(WindowTest, NavigationSelectsThePageAndRefreshesIt) {
     ShowForm();
     EXPECT_EQ(Form->InfoMan, Man.get());
     EXPECT_EQ(Form->pgcInfo->activePageIndex(), 0);
-    EXPECT_EQ(Tree(Man->BudgetTreeMan).Button, Form->btnBudgetInfo);
+    EXPECT_EQ(Tree(Man->BudgetTreeMan).Button, Form->btnBudgetInfo->button());
 
     const struct {
         TAsSpeedButtonControl* button;
@@ -476,8 +476,8 @@ TEST_F(WindowTest, CheckMaskFollowsTheCompileStatus) {
         bool tenderItemRequired;
     } cases[] = {{"招标", false, true}, {"投标", true, false}, {"标底", false, false}};
     for (const auto& c : cases) {
-        Form.reset();
         Man.reset();
+        Form.reset();
         OpenDocument({{.Code = "BZZT", .Content = c.status},
                       {.Code = "T", .Name = "招标项", .Flag = 1},
                       {.Code = "B", .Name = "投标项", .Flag = 2}});
@@ -659,10 +659,10 @@ protected:
         tree->dropDown();
         return row;
     }
+    // What the tree manager installs on the calendar panel when a date cell is edited.
     void InstallDateHandler(TTreeList* tree) {
-        Form->pnlCalendar->OnClick = [this, tree](TObject* sender) {
-            auto* c = dynamic_cast<TMonthCalendar*>(sender);
-            ASSERT_EQ(c, Form->MthCalendar);
+        Form->pnlCalendar->panel()->OnClick = [this, tree](QObject* sender) {
+            ASSERT_EQ(sender, Form->MthCalendar->widget());
             tree->focusedNode()->setText(7, "2009年08月01日");
         };
     }
@@ -698,19 +698,15 @@ TEST_F(DatePanelTest, WithoutHandlerConfirmDoesNothingAndCancelCloses) {
 
 // --- Indicator page
 
-TEST_F(WindowTest, IndicatorToolbar) {
+TEST_F(WindowTest, ApplyAllPassesTheIndexUnchanged) {
     OpenDocument({});
     CreateForm();
-    int exports = 0;
-    Form->ExportTechNormToExcel = [&] { ++exports; };
     ShowForm();
     Form->btnTechNorm->userClick();
     Form->edtNorm->setText(" 1.1 ");
     const size_t from = Calls.size();
     Form->btnNormApp->click();
     EXPECT_EQ(CallsFrom(from), std::vector<std::string>{"technorm.ApplyIndexToAll( 1.1 )"});
-    Form->tbxBtnExcel->click();
-    EXPECT_EQ(exports, 1);
 }
 
 TEST_F(WindowTest, DeactivationTakesOverTheIndexBeingEdited) {

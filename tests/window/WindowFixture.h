@@ -8,16 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "components/AsButtons.h"
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
 #include "host/Utils.h"
+#include "indicators/TechNormMan.h"
 #include "module/IntfBaseInfo.h"
 #include "platform/Dialogs.h"
 #include "platform/HostDialogs.h"
 #include "records/InfoMan.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/TempDir.h"
+#include "tree/InfoTreeMan.h"
 #include "window/BaseInfoFrm.h"
 #include "window/MessageDlg.h"
 
@@ -42,8 +45,8 @@ public:
         return Record("RefreshNodeByCode(" + code + ")");
     }
     void SetBandCaption(void* button) override {
-        Button = static_cast<platform::TControl*>(button);
-        Record("SetBandCaption(" + (Button ? Button->caption() : std::string("none")) + ")");
+        Button = qobject_cast<components::TAsSpeedButton*>(static_cast<QObject*>(button));
+        Record("SetBandCaption(" + (Button ? Button->Caption() : std::string("none")) + ")");
     }
     void SetClosed(bool) override {}
     bool Closed() const override { return false; }
@@ -71,7 +74,7 @@ public:
     std::string Name;
     int32_t Group;
     Log& Calls;
-    platform::TControl* Button = nullptr;
+    components::TAsSpeedButton* Button = nullptr;
 
 private:
     bool Record(const std::string& call) {
@@ -122,10 +125,7 @@ inline InfoManFactories RecordingFactories(Log& log) {
     f.CreateDescriptionForm = [&log]() -> std::unique_ptr<DescriptionFormIntf> {
         return std::make_unique<RecordingDescriptionForm>(log);
     };
-    f.ShowMessageText = [](const std::string& text, const std::string& caption) {
-        ShowMessageText(text, caption);
-    };
-    f.ShowMessage = [](const std::string& text) { platform::ShowMessage(text); };
+    AddWindowCalls(f, nullptr);
     return f;
 }
 
@@ -139,8 +139,9 @@ protected:
         SetAppDir(Dir.Path());
     }
     void TearDown() override {
-        Form.reset();
+        // As the module does: the records manager first, the window last.
         Man.reset();
+        Form.reset();
         Owner.UnitProject = nullptr;
         Document.reset();
         platform::dialogs::reset();
@@ -165,6 +166,54 @@ protected:
     void ShowForm() {
         Form->show();
         Form->hide();
+    }
+    // The window with the real tree and indicator managers over the document, bound to its
+    // tree lists as the module binds them.
+    void OpenWithManagers(const std::vector<testsupport::TItemSpec>& items) {
+        CreateForm();
+        Document = testsupport::TDocumentBuilder(Dir.File("Unit.db")).Items(items).Open();
+        Owner.UnitProject = Document.get();
+        InfoManFactories f;
+        f.CreateTreeMan = [](TInfoMan& owner) -> std::unique_ptr<InfoTreeManIntf> {
+            return std::make_unique<TInfoTreeMan>(&owner);
+        };
+        f.CreateTechNormMan = [](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
+            return std::make_unique<TTechNormMan>();
+        };
+        AddWindowCalls(f, Form.get());
+        Man = std::make_unique<TInfoMan>(&Owner, f);
+        Man->Table = Document->BaseInfoTable();
+        Man->Table->Open();
+        const struct {
+            InfoTreeManIntf* man;
+            platform::TTreeList* tree;
+            int32_t group;
+        } binds[] = {{Man->BudgetTreeMan.get(), Form->tlBudgetInfo, 1},
+                     {Man->AttrTreeMan.get(), Form->tlAttrInfo, 2},
+                     {Man->CalcTreeMan.get(), Form->tlCalcInfo, 3},
+                     {Man->FilingTreeMan.get(), Form->tlOnlineFiling, 8}};
+        for (const auto& b : binds) {
+            auto& tree = dynamic_cast<TInfoTreeMan&>(*b.man);
+            tree.BindTree(b.tree);
+            tree.OnChanged = nullptr;
+            tree.SetGroupNo(b.group);
+        }
+        TBaseInfoForm* form = Form.get();
+        Man->BudgetTreeMan->OnChanged = [form](void* sender) { form->RefreshTitle(sender); };
+        dynamic_cast<TTechNormMan&>(*Man->TechNormMan).BindTree(Form->tlTechNorm);
+        for (const auto& b : binds) b.man->LoadFromOwner();
+        ShowForm();
+    }
+    // The item as stored in the document.
+    TBaseInfo* Stored(const std::string& code) {
+        TBaseInfoTable& t = *Man->Table;
+        t.MoveFirst();
+        while (!t.Eof()) {
+            auto* r = dynamic_cast<TBaseInfo*>(t.GetCurObject());
+            if (r->Code == code) return r;
+            t.MoveNext();
+        }
+        return nullptr;
     }
     RecordingTreeMan& Tree(const std::unique_ptr<InfoTreeManIntf>& t) {
         return dynamic_cast<RecordingTreeMan&>(*t);
