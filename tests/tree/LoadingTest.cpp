@@ -1,5 +1,10 @@
 // Loading the items into the trees, the row mappings and the write-back of finished edits
 // with the follow-ups of particular item codes, driven through the grid's user actions.
+#include <filesystem>
+#include <fstream>
+
+#include "host/Utils.h"
+#include "records/TemplateFile.h"
 #include "tests/tree/TreeFixture.h"
 
 namespace treetest {
@@ -292,6 +297,60 @@ TEST_F(LoadingTest, FlagPanelWritesTheTickedBits) {
     EXPECT_EQ(row->text(InfoColumn::Flag), "5");
     EXPECT_EQ(Stored("F"), (std::vector<std::string>{"|1|-1|1|1|5"}));
     EXPECT_EQ(Flags.FlagTree, nullptr);
+}
+
+}  // namespace
+}  // namespace treetest
+
+namespace treetest {
+namespace {
+
+TEST_F(LoadingTest, BuildingSizeReachesTheGroupAndTheIndicator) {
+    Load({{.Code = "ZZJ", .Content = "50000", .GroupNo = 3, .SEQ = 1},
+          {.Code = "JZMJ", .Content = "", .SEQ = 1, .Kind = 1},
+          {.Code = "JZGMDW", .Content = "m2", .SEQ = 2, .Kind = 1},
+          {.Code = "JSJJZB", .Content = "", .SEQ = 3, .Kind = 1}});
+    TDocRegistry groupRegistry;
+    testsupport::FakeProjectGroupMod group(Calls);
+    groupRegistry.Modules = {&group};
+    Registry.GroupRegistry = &groupRegistry;
+    TypeContent(BudgetTree, Row(BudgetTree, "JZMJ"), "100");
+    Registry.GroupRegistry = nullptr;
+    EXPECT_EQ(Find("JSJJZB")->Content, "500.00元/m2");
+    EXPECT_EQ(Row(BudgetTree, "JSJJZB")->text(InfoColumn::Content), "500.00元/m2");
+    ASSERT_EQ(Calls.size(), 3u);
+    EXPECT_EQ(Calls[0], "OnChanged");
+    EXPECT_EQ(Calls[1].rfind("101.SetBuildingSize(2,", 0), 0u) << Calls[1];
+    EXPECT_EQ(Calls[1].substr(Calls[1].size() - 5), ",100)");
+    EXPECT_EQ(Calls[2], "OnInfoChanged(JZMJ,,100)");
+}
+
+TEST_F(LoadingTest, NewProjectTypeBringsItsCharacteristics) {
+    const std::string savedAppDir = GetAppDir();
+    SetAppDir(Dir.Path());
+    std::filesystem::create_directories(Dir.File("Conf/BaseInfo"));
+    {
+        std::ofstream ini(Dir.File("Conf/GlobalOption.Ini"));
+        ini << "[基本信息模板]\n公路=Conf/BaseInfo/road.Data\n";
+    }
+    TBaseInfo road;
+    road.ID = "road1";
+    road.PARENTID = "-1";
+    road.SEQ = 1;
+    road.Code = "LMLX";
+    road.GroupNo = 2;
+    TMemoryStream stream;
+    WriteTemplateRecords(stream, {&road});
+    ASSERT_TRUE(stream.SaveToFile(Dir.File("Conf/BaseInfo/road.Data")));
+
+    Load({{.Code = "GCLX", .Content = "", .SEQ = 1, .Kind = 1}});
+    TypeContent(BudgetTree, BudgetTree->item(0), "公路");
+    EXPECT_NE(Find("LMLX"), nullptr);
+    // The same type again, but for blanks: nothing is applied.
+    Table().DeleteObject(Find("LMLX"), 0);
+    TypeContent(BudgetTree, BudgetTree->item(0), "公路 ");
+    EXPECT_EQ(Find("LMLX"), nullptr);
+    SetAppDir(savedAppDir);
 }
 
 }  // namespace
