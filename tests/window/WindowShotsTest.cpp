@@ -3,6 +3,8 @@
 // the test checks that text was drawn where the navigation, the header and the page are.
 #include <QDir>
 #include <QImage>
+#include <algorithm>
+#include <tuple>
 
 #include "WindowFixture.h"
 #include "platform/Render.h"
@@ -20,65 +22,73 @@ int inkIn(const QImage& img, const QRect& r) {
     return n;
 }
 
-void fillInfoTree(TTreeList* tree, const std::vector<std::vector<std::string>>& rows) {
-    tree->beginUpdate();
-    TTreeListNode* top = nullptr;
-    int topNo = 0, childNo = 0;
-    for (const auto& r : rows) {
-        const bool child = r[0] == ">";
-        TTreeListNode* n = child ? top->addChild() : (top = tree->add());
-        n->setInt(0, child ? ++childNo : (childNo = 0, ++topNo));
-        n->setText(1, r[1]);
-        n->setText(7, r[2]);
-        n->setText(9, child ? r[1] : "");
-    }
-    tree->fullExpand();
-    tree->endUpdate();
-    tree->OnCustomDrawCell = [](TTreeList&, TCustomDrawCell& d) {
-        if (d.selected) return;
-        d.color = d.node->parent() ? rgbColor(255, 255, 255) : rgbColor(252, 249, 240);
-    };
+// A heading item with its items below it, numbered in order.
+void addGroup(std::vector<testsupport::TItemSpec>& items, int group, const std::string& id,
+              const std::string& heading,
+              const std::vector<std::tuple<std::string, std::string, std::string>>& rows) {
+    const int seq = static_cast<int>(std::count_if(
+                        items.begin(), items.end(),
+                        [&](auto& i) { return i.GroupNo == group && i.PARENTID == "-1"; })) +
+                    1;
+    items.push_back({.GroupNo = group, .Name = heading, .ID = id, .SEQ = seq, .Kind = 1});
+    int n = 0;
+    for (const auto& [code, name, content] : rows)
+        items.push_back({.Code = code,
+                         .Content = content,
+                         .GroupNo = group,
+                         .Name = name,
+                         .PARENTID = id,
+                         .SEQ = ++n,
+                         .Kind = 1});
 }
 
 class WindowShotsTest : public WindowTest {};
 
 TEST_F(WindowShotsTest, EveryPage) {
-    OpenDocument({{.Code = "YSMC", .Content = "国道一〇八线某段改建工程"},
-                  {.Code = "YSBH", .Content = "090515"},
-                  {.Code = "WJCJSJ", .Content = "2009年05月15日"},
-                  {.Code = "WJXGSJ", .Content = "2009年05月19日"},
-                  {.Code = "WJJJYJZY", .Content = "公路工程预算"},
-                  {.Code = "WJFBJJYJ", .Content = "定额计价"},
-                  {.Code = "WJDEK", .Content = "公路工程预算定额(2007)"},
-                  {.Code = "DQLB", .Content = "二类地区"},
-                  {.Code = "BZDW", .Content = "某某交通规划设计院"},
-                  {.Code = "ZJZXBZR", .Content = "张三"},
-                  {.Code = "ZJZSBH", .Content = "公路造价(乙)0012"},
-                  {.Code = "ZZJ", .Content = "12500000"},
-                  {.Code = "JZMJ", .Content = "5000"},
-                  {.Code = "JZGMDW", .Content = "公里"}},
-                 false);
-    CreateForm();
-    ShowForm();
-    Form->RefreshTitle(nullptr);
+    std::vector<testsupport::TItemSpec> items;
+    addGroup(items, 1, "b1", "项目信息",
+             {{"YSMC", "建设项目名称", "国道一〇八线某段改建工程"},
+              {"YSBH", "预算编号", "090515"},
+              {"BZFW", "编制范围", "K12+000～K36+500"},
+              {"DQLB", "地区类别", "二类地区"}});
+    addGroup(items, 1, "b2", "编制信息",
+             {{"BZDW", "编制单位", "某某交通规划设计院"},
+              {"ZJZXBZR", "编制人", "张三"},
+              {"ZJZSBH", "资格证书编号", "公路造价(乙)0012"},
+              {"WJCJSJ", "编制日期", "2009年05月15日"},
+              {"WJXGSJ", "修改日期", "2009年05月19日"}});
+    addGroup(items, 1, "b3", "计价依据",
+             {{"WJJJYJZY", "计价依据", "公路工程预算"},
+              {"WJFBJJYJ", "计价方法", "定额计价"},
+              {"WJDEK", "定额库", "公路工程预算定额(2007)"}});
+    addGroup(items, 2, "a1", "路线",
+             {{"GLDJ", "公路等级", "二级公路"},
+              {"LXCD", "路线长度(公里)", "24.5"},
+              {"SJSD", "设计速度(公里/小时)", "60"}});
+    addGroup(items, 2, "a2", "桥梁涵洞",
+             {{"DQ", "大桥(米/座)", "320/2"}, {"HD", "涵洞(道)", "46"}});
+    addGroup(items, 3, "c1", "费用组成",
+             {{"JAF", "建筑安装工程费", "9876543.21"},
+              {"SBF", "设备及工具购置费", "120000"},
+              {"QTF", "工程建设其他费用", "654321"},
+              {"YBF", "预备费", "0"}});
+    items.push_back({.Code = "BABH",
+                     .Content = "BA-2009-001",
+                     .GroupNo = 0,
+                     .Name = "备案编号",
+                     .Kind = 1,
+                     .RECORDID = "Record1"});
+    items.push_back({.Code = "BADW",
+                     .Content = "某某交通运输局",
+                     .GroupNo = 0,
+                     .Name = "备案单位",
+                     .Kind = 1,
+                     .RECORDID = "Record2"});
+    items.push_back({.Code = "ZZJ", .Content = "12500000", .GroupNo = 0, .SEQ = 0});
+    items.push_back({.Code = "JZMJ", .Content = "5000", .GroupNo = 0, .SEQ = 0});
+    items.push_back({.Code = "JZGMDW", .Content = "公里", .GroupNo = 0, .SEQ = 0});
+    OpenWithManagers(items);
 
-    fillInfoTree(Form->tlBudgetInfo, {{"", "项目信息", ""},
-                                      {">", "建设项目名称", "国道一〇八线某段改建工程"},
-                                      {">", "编制范围", "K12+000～K36+500"},
-                                      {">", "地区类别", "二类地区"},
-                                      {"", "编制信息", ""},
-                                      {">", "编制单位", "某某交通规划设计院"},
-                                      {">", "编制日期", "2009年05月15日"}});
-    fillInfoTree(Form->tlAttrInfo, {{"", "路线", ""},
-                                    {">", "公路等级", "二级公路"},
-                                    {">", "路线长度(公里)", "24.5"},
-                                    {"", "桥梁", ""},
-                                    {">", "大桥(米/座)", "320/2"}});
-    fillInfoTree(Form->tlCalcInfo, {{"", "建筑安装工程费", "9876543.21"},
-                                    {"", "设备及工具购置费", "120000.00"},
-                                    {"", "工程建设其他费用", "654321.00"}});
-    fillInfoTree(Form->tlOnlineFiling,
-                 {{"", "备案编号", "BA-2009-001"}, {"", "备案单位", "某某交通运输局"}});
     TTreeList* tn = Form->tlTechNorm;
     const char* norms[][7] = {
         {"1", "101", "第一部分 建筑安装工程费", "", "公路公里", "24.500", "9876543.21"},
@@ -121,6 +131,31 @@ TEST_F(WindowShotsTest, EveryPage) {
         }
     }
     EXPECT_EQ(Form->edtMeterCost->text(), "2500.00元/公里");
+
+    // Template editing shows every column of the tree.
+    Form->btnBudgetInfo->userClick();
+    Man->SetTemplateMode(0, true);
+    EXPECT_TRUE(renderToImage(*Form).save(QString::fromStdString(out + "/page0-full-layout.png")));
+    Man->SetTemplateMode(0, false);
+}
+
+TEST_F(WindowShotsTest, MessageWindow) {
+    TMessageForm form;
+    form.setCaption("检查必填项");
+    std::string text = "[预算、招投标信息]存在未填写的必填项!";
+    for (const char* name : {"建设单位", "编制单位", "编制人", "资格证书编号", "编制日期",
+                             "计价依据", "定额库", "地区类别", "路线长度", "公路等级", "设计速度"})
+        text += std::string("\r\n必填项：[") + name + "]未填写！";
+    text += "\r\n请返回界面完成填写";
+    form.mmoInfo->setText(text);
+    const QImage img = renderToImage(form);
+    ASSERT_FALSE(img.isNull());
+    const std::string out = WINDOW_SHOTS_DIR;
+    QDir().mkpath(QString::fromStdString(out));
+    EXPECT_TRUE(img.save(QString::fromStdString(out + "/message-window.png")));
+    EXPECT_EQ(img.width(), 386);
+    EXPECT_GT(inkIn(img, QRect(16, 16, 353, 161)), 500);
+    EXPECT_GT(inkIn(img, QRect(296, 189, 75, 25)), 20);
 }
 
 }  // namespace
