@@ -495,6 +495,41 @@ TEST_F(WindowTest, CheckMaskFollowsTheCompileStatus) {
     }
 }
 
+TEST_F(WindowTest, GroupStatusThatIsNoNumberStopsTheCheck) {
+    // A project group keeps its status as a stored extra value of its own.
+    const char* statusKey = "CE3B9C97FB9D483E";
+    for (const char* status : {"1", "abc"}) {
+        Man.reset();
+        Form.reset();
+        Document = testsupport::TDocumentBuilder(Dir.File("Group.db"))
+                       .Items({{.Code = "T", .Name = "招标项", .Flag = 1}})
+                       .Extra(statusKey, status)
+                       .Open();
+        Owner.UnitProject = nullptr;
+        Owner.ProjectGroup = Document.get();
+        Man = std::make_unique<TInfoMan>(&Owner, RecordingFactories(Calls));
+        Man->Table = Document->BaseInfoTable();
+        Man->Table->Open();
+        Man->GroupMode = true;
+        CreateForm();
+        ShowForm();
+        dialogs::reset();
+        std::string text;
+        dialogs::answerModal([&](TForm& form) {
+            text = dynamic_cast<TMessageForm&>(form).mmoInfo->text();
+            return TModalResult::OK;
+        });
+        if (std::string(status) == "abc") {
+            EXPECT_THROW(Form->btnCheck->click(), std::invalid_argument);
+            EXPECT_TRUE(dialogs::history().empty());
+        } else {
+            Form->btnCheck->click();
+            EXPECT_NE(text.find("招标项"), std::string::npos);
+        }
+    }
+    Owner.ProjectGroup = nullptr;
+}
+
 TEST_F(WindowTest, CheckPassed) {
     OpenDocument({{.Code = "A", .Content = "某某公司", .Name = "建设单位", .Flag = 5}});
     CreateForm();
