@@ -1,7 +1,11 @@
 #include "module/InstBaseInfo.h"
 
+#include "description/RichEditFrm.h"
+#include "indicators/TechNormMan.h"
 #include "module/HostModules.h"
 #include "records/InfoMan.h"
+#include "tree/InfoTreeMan.h"
+#include "window/BaseInfoFrm.h"
 
 namespace {
 const std::string BudgetNoCode = "YSBH";
@@ -11,9 +15,14 @@ const std::string BudgetNameCode = "YSMC";
 TInstBaseInfo::TInstBaseInfo() {
     // Framework globals, id, order file and window, now that virtual calls reach this class.
     Construct();
-    // window: the factories of the tree managers, the indicator manager, the
-    // compile-description window and the message window.
-    InfoMan = std::make_unique<TInfoMan>(this);
+    InfoMan = std::make_unique<TInfoMan>(this, managerFactories());
+    if (TBaseInfoForm* form = window()) {
+        // The window takes the manager when it is first shown.
+        form->ModuleInfoMan = [](TIntfMod* module) -> TInfoMan* {
+            auto* self = dynamic_cast<TInstBaseInfo*>(module);
+            return self ? self->InfoMan.get() : nullptr;
+        };
+    }
     Module150 = nullptr;
     Module140 = nullptr;
 }
@@ -29,9 +38,25 @@ void TInstBaseInfo::releaseInfoMan() {
     InfoMan.reset();
 }
 
+TBaseInfoForm* TInstBaseInfo::window() const {
+    return dynamic_cast<TBaseInfoForm*>(Form);
+}
+
+InfoManFactories TInstBaseInfo::managerFactories() {
+    InfoManFactories factories;
+    factories.CreateTreeMan = [](TInfoMan& owner) -> std::unique_ptr<InfoTreeManIntf> {
+        return std::make_unique<TInfoTreeMan>(&owner);
+    };
+    factories.CreateTechNormMan = [](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
+        return std::make_unique<TTechNormMan>();
+    };
+    factories.CreateDescriptionForm = &TRichEditForm::Create;
+    AddWindowCalls(factories, window());
+    return factories;
+}
+
 TFormClass TInstBaseInfo::GetFormClass() {
-    // window: the factory of TBaseInfoForm.
-    return nullptr;
+    return &CreateBaseInfoForm;
 }
 
 bool TInstBaseInfo::InitModule() {
@@ -51,13 +76,24 @@ bool TInstBaseInfo::InitModule() {
 void TInstBaseInfo::bindTrees() {
     // The bindings need both the window's tree lists and the manager's tree managers;
     // without either there is nothing to bind.
-    if (!Form || !InfoMan) return;
-    // window + records manager, per tree manager BindTree, then OnChanged, then GroupNo:
-    //   budget       tlBudgetInfo    OnChanged := window's RefreshTitle  GroupNo 1
-    //   attributes   tlAttrInfo      OnChanged cleared                   GroupNo 2
-    //   calculation  tlCalcInfo      OnChanged cleared                   GroupNo 3
-    //   indicators   tlTechNorm      BindTree only
-    //   filing       tlOnlineFiling  OnChanged cleared                   GroupNo 8
+    TBaseInfoForm* form = window();
+    if (!form || !InfoMan) return;
+    // Per tree manager: BindTree, then OnChanged, then GroupNo.
+    auto bind = [](InfoTreeManIntf* manager, platform::TTreeList* tree, TChangedEvent onChanged,
+                   int32_t group) {
+        auto* treeMan = dynamic_cast<TInfoTreeMan*>(manager);
+        if (!treeMan) return;
+        treeMan->BindTree(tree);
+        treeMan->OnChanged = std::move(onChanged);
+        treeMan->SetGroupNo(group);
+    };
+    bind(InfoMan->BudgetTreeMan.get(), form->tlBudgetInfo,
+         [form](void* sender) { form->RefreshTitle(sender); }, 1);
+    bind(InfoMan->AttrTreeMan.get(), form->tlAttrInfo, nullptr, 2);
+    bind(InfoMan->CalcTreeMan.get(), form->tlCalcInfo, nullptr, 3);
+    if (auto* techNorm = dynamic_cast<TTechNormMan*>(InfoMan->TechNormMan.get()))
+        techNorm->BindTree(form->tlTechNorm);
+    bind(InfoMan->FilingTreeMan.get(), form->tlOnlineFiling, nullptr, 8);
 }
 
 bool TInstBaseInfo::OpenModule() {
@@ -83,9 +119,12 @@ bool TInstBaseInfo::Reserved6() {
 
 bool TInstBaseInfo::RefreshView() {
     if (!InfoMan) return false;
-    // records manager + window: page := pgcInfo's active page index;
-    // InfoMan->RefreshPage(page); InfoMan->RefreshGroupPage(page);
-    // on page 4 edtMeterCost's text := InfoMan->GetUnitCostText().
+    TBaseInfoForm* form = window();
+    if (!form) return true;  // no page is shown
+    const int page = form->pgcInfo->activePageIndex();
+    InfoMan->RefreshPage(page);
+    InfoMan->RefreshGroupPage(page);
+    if (page == InfoPage::TechNorm) form->edtMeterCost->setText(InfoMan->GetUnitCostText());
     return true;
 }
 

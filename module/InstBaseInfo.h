@@ -6,14 +6,14 @@
 #include "module/IntfBaseInfo.h"
 
 class TInfoMan;
+class TBaseInfoForm;
+struct InfoManFactories;
 class TIntfCostSumMod;
 class TIntfCoefficientMod;
 
 // The basic-information module of this library (id 110). It owns its window and the
 // records manager and hands every document and value operation to the manager.
 //
-// This version runs without window (GetFormClass gives none); the places where the
-// window plugs in are marked "window:".
 class TInstBaseInfo : public TIntfBaseInfo {
 public:
     TInstBaseInfo();
@@ -54,4 +54,8 @@ private:
     // indicators, online filing); redone on every InitModule.
     void bindTrees();
     void releaseInfoMan();
+    TBaseInfoForm* window() const;
+    // The tree managers, the indicator manager, the compile-description window and the
+    // window's calls that the records manager creates and uses.
+    InfoManFactories managerFactories();
 };

@@ -4,6 +4,8 @@
 
 #include "TestModules.h"
 #include "host/IoModule.h"
+#include "module/IntfForm.h"
+#include "window/BaseInfoFrm.h"
 #include "module/HostModules.h"
 #include "module/InstBaseInfo.h"
 #include "module/Registry.h"
@@ -48,10 +50,13 @@ protected:
 TEST_F(InstBaseInfoTest, WithoutDocumentEveryOperationGivesItsEmptyResult) {
     EXPECT_EQ(module->ModuleID, 110);
     EXPECT_EQ(module->GetModuleID(), 110);
-    EXPECT_EQ(module->Form, nullptr);
+    ASSERT_NE(module->Form, nullptr) << "the window is made during construction";
+    EXPECT_EQ(module->Form->Module, module.get());
     EXPECT_NE(module->InfoMan, nullptr) << "the records manager exists from construction on";
-    EXPECT_FALSE(module->HasForm());
-    EXPECT_TRUE(module->CreateForm()) << "a module without window still creates fine";
+    EXPECT_TRUE(module->HasForm());
+    TIntfForm* window = module->Form;
+    EXPECT_FALSE(module->CreateForm()) << "a second window is refused";
+    EXPECT_EQ(module->Form, window);
     EXPECT_TRUE(module->InitModule());
     EXPECT_FALSE(module->OpenModule()) << "no data module handed over";
     EXPECT_FALSE(module->SaveModule());
@@ -107,6 +112,34 @@ TEST_F(InstBaseInfoTest, ValueOperationsAnswerFromTheDocumentsTable) {
     EXPECT_EQ(message, "as passed") << "nothing required under an empty mask";
     EXPECT_TRUE(module->CloseModule());
     module.reset();  // before the document it points at
+}
+
+TEST_F(InstBaseInfoTest, InitModuleBindsTheWindowsTreesAndRefreshViewFollowsThePage) {
+    testsupport::TTempDir dir;
+    auto document = testsupport::TDocumentBuilder(dir.File("unit.db"))
+                        .Items({{.Code = "YSMC", .Content = "某某公路", .Name = "预算名称"},
+                                {.Code = "JZMJ", .Content = "3", .GroupNo = 2, .Name = "建筑面积"},
+                                {.Code = "JZGMDW", .Content = "m2", .GroupNo = 2, .Name = "单位"},
+                                {.Code = "ZZJ", .Content = "1000000", .GroupNo = 3, .Name = "总造价"}})
+                        .Open();
+    module->SetUnitProject(document.get());
+    ASSERT_TRUE(module->InitModule());
+    ASSERT_TRUE(module->OpenModule());
+    auto* form = dynamic_cast<TBaseInfoForm*>(module->Form);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->tlBudgetInfo->count(), 1) << "the budget tree shows group 1";
+    EXPECT_EQ(form->tlAttrInfo->count(), 2) << "the characteristics tree shows group 2";
+    EXPECT_EQ(form->tlCalcInfo->count(), 1);
+
+    form->show();  // the window takes the manager on its first show
+    module->SetBudgetName("另一条公路");
+    EXPECT_NE(form->LblProName->caption().find("另一条公路"), std::string::npos)
+        << "the budget tree's change notification refreshes the title";
+
+    form->pgcInfo->setActivePageIndex(4);
+    EXPECT_TRUE(module->RefreshView());
+    EXPECT_EQ(form->edtMeterCost->text(), "333333.33元/m2");
+    module.reset();
 }
 
 TEST_F(InstBaseInfoTest, GetInstModObjectsAreFoundAsTheBasicInformationModule) {
