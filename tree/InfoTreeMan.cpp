@@ -1,5 +1,9 @@
 #include "tree/InfoTreeMan.h"
 
+#include <algorithm>
+
+#include "components/AsPanel.h"
+
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
 #include "module/HostModules.h"
@@ -56,8 +60,13 @@ TInfoTreeMan::TInfoTreeMan(TInfoMan* owner)
       FilingIndex(std::make_unique<TStrHashMap>(false, 16)) {}
 
 TInfoTreeMan::~TInfoTreeMan() {
-    // The tree outlives its manager in the window; leave it no handlers that reach here.
-    if (!Tree) return;
+    // The tree and the calendar panel outlive the manager in the window; leave them no
+    // handlers that reach here.
+    if (DatePanelWidget) {
+        if (auto* panel = qobject_cast<components::TAsPanel*>(DatePanelWidget.data()))
+            panel->OnClick = nullptr;
+    }
+    if (!Tree || !TreeWidget) return;
     Tree->OnCustomDrawCell = nullptr;
     Tree->OnEdited = nullptr;
     Tree->OnEditing = nullptr;
@@ -84,6 +93,7 @@ int TInfoTreeMan::FlagColumn() const {
 void TInfoTreeMan::BindTree(TTreeList* tree) {
     if (!tree) return;
     Tree = tree;
+    TreeWidget = tree->widget();
     Tree->OnCustomDrawCell = [this](TTreeList&, platform::TCustomDrawCell& cell) {
         DrawRowCell(cell);
     };
@@ -152,38 +162,45 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     tree->clearNodes();
     if (table->GetRecordCount() <= 0) return true;
     table->MoveFirst();
-    if (Group == 8)
-        FilingLoad();
-    else
-        LevelLoad("-1", nullptr);
+    if (Group == 8) {
+        FilingLoad(*table, *tree);
+    } else {
+        std::vector<std::string> path;
+        LevelLoad(*table, *tree, "-1", nullptr, path);
+    }
     return true;
 }
 
-void TInfoTreeMan::LevelLoad(const std::string& parentId, TTreeListNode* parent) {
+void TInfoTreeMan::LevelLoad(TBaseInfoTable& table, TTreeList& tree, const std::string& parentId,
+                             TTreeListNode* parent, std::vector<std::string>& path) {
     TIoObjectArray records;
-    Table->SelectObjects(
+    table.SelectObjects(
         "PARENTID=" + Quoted(parentId) + " and GroupNo=" + std::to_string(Group) + " Order By SEQ",
         records);
     for (TIoObject* object : records) {
         auto* record = dynamic_cast<TBaseInfo*>(object);
         if (!record || record->SEQ == 0 || record->GroupNo != Group) continue;
-        TTreeListNode* node = parent ? parent->addChild() : Tree->add();
+        // An item that is its own ancestor (a damaged document or template) is shown once.
+        if (std::find(path.begin(), path.end(), record->ID) != path.end()) continue;
+        TTreeListNode* node = parent ? parent->addChild() : tree.add();
         if (!CodeIndex->GetValue(record->Code)) CodeIndex->PutValue(record->Code, node);
         FillNode(node, record);
-        LevelLoad(record->ID, node);
+        path.push_back(record->ID);
+        LevelLoad(table, tree, record->ID, node, path);
+        path.pop_back();
     }
 }
 
-void TInfoTreeMan::FilingLoad() {
+void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
     FilingIndex->Clear();
     TIoObjectArray records;
-    Table->SelectObjects(" RECORDID LIKE " + Quoted("Record%") +
-                             " order by Cast(substring(RECORDID from 7 for 100) as integer)",
-                         records);
+    table.SelectObjects(" RECORDID LIKE " + Quoted("Record%") +
+                            " order by Cast(substring(RECORDID from 7 for 100) as integer)",
+                        records);
     for (TIoObject* object : records) {
         auto* record = dynamic_cast<TBaseInfo*>(object);
         if (!record || record->RECORDID.find("Record") == std::string::npos) continue;
-        TTreeListNode* node = Tree->add();
+        TTreeListNode* node = tree.add();
         FillNode(node, record);
         if (!FilingIndex->GetValue(record->Code)) FilingIndex->PutValue(record->Code, node);
     }

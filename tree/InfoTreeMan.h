@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,15 +122,19 @@ public:
     std::unique_ptr<TStrHashMap> FilingIndex;
 
 private:
-    void LevelLoad(const std::string& parentId, platform::TTreeListNode* parent);
-    void FilingLoad();
+    void LevelLoad(TBaseInfoTable& table, platform::TTreeList& tree, const std::string& parentId,
+                   platform::TTreeListNode* parent, std::vector<std::string>& path);
+    void FilingLoad(TBaseInfoTable& table, platform::TTreeList& tree);
     void CopyContentToMemo();
     void RefreshCalcRow(platform::TTreeListNode* node, const TStrStrHashMap& lines);
     int RecordIdColumn() const;
     int FlagColumn() const;
     platform::TTreeListNode* IndexedRow(const std::string& code) const;
-    // The column whose drop-down the date editor was opened from last.
+    // The date editor's drop-down opened last, and whether the tree is still there when the
+    // manager goes (the window may be freed first).
     platform::TControl* DatePanel = nullptr;
+    QPointer<QObject> DatePanelWidget;
+    QPointer<QObject> TreeWidget;
 };
 
 // The record a tree row carries, or none.

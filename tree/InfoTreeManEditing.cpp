@@ -120,6 +120,7 @@ int TInfoTreeMan::GetEditColumn(TTreeListNode* node) {
             // The calendar panel is shared: its confirmation belongs to the tree opened last.
             if (auto* panel = qobject_cast<components::TAsPanel*>(date->popupControl->widget())) {
                 DatePanel = date->popupControl;
+                DatePanelWidget = panel;
                 panel->OnClick = [this](QObject* sender) { DateConfirmed(sender); };
             }
         }
@@ -165,7 +166,8 @@ void TInfoTreeMan::FlagCloseUp(std::string& value, bool& accept) {
 }
 
 void TInfoTreeMan::KeyPressed(char32_t& key) {
-    if (Group == 3 && key != 13) {
+    // Tab moves between cells and is no typing.
+    if (Group == 3 && key != 13 && key != 9) {
         key = 0;
         return;
     }

@@ -355,3 +355,42 @@ TEST_F(LoadingTest, NewProjectTypeBringsItsCharacteristics) {
 
 }  // namespace
 }  // namespace treetest
+
+namespace treetest {
+namespace {
+
+TEST_F(LoadingTest, AnItemThatIsItsOwnAncestorIsShownOnce) {
+    Load({{.Code = "A", .ID = "a", .SEQ = 1},
+          {.Code = "S", .ID = "s", .PARENTID = "s", .SEQ = 1},  // its own parent
+          {.Code = "X", .ID = "x", .PARENTID = "a", .SEQ = 1},
+          {.Code = "Y", .ID = "y", .PARENTID = "x", .SEQ = 1},
+          {.Code = "A", .ID = "a", .PARENTID = "y", .SEQ = 1}});  // a cycle back to the top
+    EXPECT_EQ(Shape(BudgetTree), "A(X(Y))");
+}
+
+TEST_F(LoadingTest, ManagersGoWithoutLeavingHandlersOnTheWindow) {
+    Load({{.Code = "D", .SEQ = 1, .Kind = 4}});
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    BudgetTree->cancelEditor();
+    auto* panel = qobject_cast<components::TAsPanel*>(CalendarPanel->widget());
+    ASSERT_TRUE(panel->OnClick);
+    Man.reset();
+    EXPECT_FALSE(panel->OnClick);
+    EXPECT_FALSE(BudgetTree->OnEdited);
+    // Typing and drawing on the orphaned tree reach nobody.
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    BudgetTree->setEditText("x");
+    BudgetTree->closeEditor();
+    BudgetTree->drawCell(BudgetTree->item(0), InfoColumn::Seq);
+}
+
+TEST_F(LoadingTest, WindowFreedBeforeTheManagers) {
+    Load({{.Code = "D", .SEQ = 1, .Kind = 4}});
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    BudgetTree->cancelEditor();
+    Form.reset();
+    Man.reset();
+}
+
+}  // namespace
+}  // namespace treetest
