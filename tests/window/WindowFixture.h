@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/AsButtons.h"
+#include "description/RichEditFrm.h"
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
@@ -180,6 +181,7 @@ protected:
         f.CreateTechNormMan = [](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
             return std::make_unique<TTechNormMan>();
         };
+        f.CreateDescriptionForm = &TRichEditForm::Create;
         AddWindowCalls(f, Form.get());
         Man = std::make_unique<TInfoMan>(&Owner, f);
         Man->Table = Document->BaseInfoTable();

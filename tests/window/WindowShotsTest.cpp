@@ -126,6 +126,13 @@ TEST_F(WindowShotsTest, EveryPage) {
         // Navigation captions, the title line and (on tree pages) the rows carry text.
         EXPECT_GT(inkIn(img, QRect(21, 113, 120, 300)), 200) << p.file;
         EXPECT_GT(inkIn(img, QRect(20, 12, 600, 21)), 200) << p.file;
+        if (p.button == Form->btnCompileInfo) {
+            // The compile-description editor fills its sheet.
+            auto* editor = dynamic_cast<TRichEditForm*>(Man->DescriptionForm.get());
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->parent(), Form->tabCompileInfo);
+            EXPECT_TRUE(editor->visible());
+        }
         if (p.treePage) {
             EXPECT_GT(inkIn(img, QRect(160, 130, 500, 100)), 200) << p.file;
         }
