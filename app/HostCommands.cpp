@@ -15,6 +15,8 @@
 #include "host/IoModule.h"
 #include "host/ProjectObjects.h"
 #include "module/IntfBaseInfo.h"
+#include "module/IntfForm.h"
+#include "platform/Render.h"
 #include "shared/AppFuncs.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +44,7 @@ const char UsageText[] =
     "                              4 project characteristics; default from the compile status)\n"
     "  demo DOCUMENT --out FOLDER  open a copy of DOCUMENT in FOLDER with all stand-ins, show\n"
     "                              the title items and the check, change the region class,\n"
+    "                              render every page of the window to FOLDER/page*.png,\n"
     "                              and show what reached the other modules; FOLDER/demo.txt\n"
     "  --help, -h                  show this text\n"
     "\n"
@@ -385,6 +388,38 @@ int commandCheck(Context& c, const std::string& document, std::optional<int> mas
     return message.empty() ? HostExit::Ok : HostExit::Incomplete;
 }
 
+// Shows the module's window off screen, opens every page through its navigation button as
+// a user would, and writes a picture of each; the file names, one a line, go to out.
+void renderPages(TIntfBaseInfo& module, const fs::path& folder, std::ostream& out) {
+    TIntfForm* form = module.Form;
+    if (!form) {
+        out << "  (the module has no window)\n";
+        return;
+    }
+    struct Page {
+        const char* Button;
+        const char* File;
+    };
+    static const Page pages[] = {
+        {"btnBudgetInfo", "page0-budget.png"},        {"btnCompileInfo", "page1-description.png"},
+        {"btnAttrInfo", "page2-characteristics.png"}, {"btnCalcInfo", "page3-calculation.png"},
+        {"btnTechNorm", "page4-indicators.png"},      {"btnOnlineFiling", "page6-filing.png"},
+    };
+    form->show();
+    for (const Page& page : pages) {
+        platform::TControl* button = form->findControl(page.Button);
+        if (!button || !button->visible()) continue;
+        button->click();
+        module.RefreshView();
+        const fs::path file = folder / page.File;
+        out << "  "
+            << (platform::renderToPng(*form, file.string()) ? file.string()
+                                                            : "cannot write " + file.string())
+            << "\n";
+    }
+    form->hide();
+}
+
 // Copies a closed document file with its write-ahead log, if any, replacing what an
 // earlier run left at the target.
 void copyDocument(const fs::path& from, const fs::path& to) {
@@ -477,6 +512,10 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     out << "  after: " << module.GetGroupValue("DQLB", 1) << "\n";
     const size_t regionCalls = session.Log().Records().size();
 
+    out << "\n[页面图片]\n";
+    renderPages(module, fs::absolute(folder), out);
+    const size_t pageCalls = session.Log().Records().size();
+
     session.Save();
     session.Close();
 
@@ -488,7 +527,8 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     };
     printCalls("打开文档时其他模块收到的调用", 0, openedCalls);
     printCalls("修改地区类别后其他模块收到的调用", openedCalls, regionCalls);
-    printCalls("保存与关闭时其他模块收到的调用", regionCalls, calls.size());
+    printCalls("打开各页面时其他模块收到的调用", regionCalls, pageCalls);
+    printCalls("保存与关闭时其他模块收到的调用", pageCalls, calls.size());
 
     const fs::path report = fs::path(folder) / "demo.txt";
     std::ofstream file(report, std::ios::binary);
