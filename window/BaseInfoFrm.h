@@ -34,6 +34,8 @@ public:
     void setButtonCaption(const std::string& caption);
     // The user's click: pressed (which releases the other buttons of its group), then the click.
     void userClick();
+    // A click through the platform's control is the user's click too.
+    void click() override { userClick(); }
 };
 
 // The module's window "基本信息": header with the title lines and the check button, the
