@@ -50,6 +50,20 @@ std::string Folded(const std::string& text) {
 
 }  // namespace
 
+std::unique_ptr<InfoTreeManIntf> CreateInfoTreeMan(TInfoMan& owner) {
+    return std::make_unique<TInfoTreeMan>(&owner);
+}
+
+bool BindInfoTree(InfoTreeManIntf* manager, TTreeList* tree, int32_t group,
+                  TChangedEvent onChanged) {
+    auto* man = dynamic_cast<TInfoTreeMan*>(manager);
+    if (!man || !tree) return false;
+    man->BindTree(tree);
+    man->OnChanged = std::move(onChanged);
+    man->SetGroupNo(group);
+    return true;
+}
+
 TBaseInfo* NodeRecord(const TTreeListNode* node) {
     return node ? static_cast<TBaseInfo*>(node->data()) : nullptr;
 }

@@ -137,6 +137,14 @@ private:
     QPointer<QObject> TreeWidget;
 };
 
+// The records manager's factory of tree managers (InfoManFactories::CreateTreeMan).
+std::unique_ptr<InfoTreeManIntf> CreateInfoTreeMan(TInfoMan& owner);
+// What the module does for each information tree at initialisation: binds the manager (one
+// that CreateInfoTreeMan made) to the tree list, then sets its change notification and its
+// group. False for another kind of manager or no tree.
+bool BindInfoTree(InfoTreeManIntf* manager, platform::TTreeList* tree, int32_t group,
+                  TChangedEvent onChanged = {});
+
 // The record a tree row carries, or none.
 TBaseInfo* NodeRecord(const platform::TTreeListNode* node);
 // The entries of a pick list kept in an item's extended value: the pieces between "\",

@@ -299,12 +299,6 @@ TEST_F(LoadingTest, FlagPanelWritesTheTickedBits) {
     EXPECT_EQ(Flags.FlagTree, nullptr);
 }
 
-}  // namespace
-}  // namespace treetest
-
-namespace treetest {
-namespace {
-
 TEST_F(LoadingTest, BuildingSizeReachesTheGroupAndTheIndicator) {
     Load({{.Code = "ZZJ", .Content = "50000", .GroupNo = 3, .SEQ = 1},
           {.Code = "JZMJ", .Content = "", .SEQ = 1, .Kind = 1},
@@ -353,12 +347,6 @@ TEST_F(LoadingTest, NewProjectTypeBringsItsCharacteristics) {
     SetAppDir(savedAppDir);
 }
 
-}  // namespace
-}  // namespace treetest
-
-namespace treetest {
-namespace {
-
 TEST_F(LoadingTest, AnItemThatIsItsOwnAncestorIsShownOnce) {
     Load({{.Code = "A", .ID = "a", .SEQ = 1},
           {.Code = "S", .ID = "s", .PARENTID = "s", .SEQ = 1},  // its own parent
@@ -390,6 +378,36 @@ TEST_F(LoadingTest, WindowFreedBeforeTheManagers) {
     BudgetTree->cancelEditor();
     Form.reset();
     Man.reset();
+}
+
+TEST_F(LoadingTest, RegionClassOfAProjectGroupIsReportedAsAChangedItem) {
+    Load({{.Code = "DQLB",
+           .Content = "一类地区",
+           .SEQ = 1,
+           .Kind = 2,
+           .ExtValue = "一类地区\\二类地区"}});
+    Man->GroupMode = true;
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    BudgetTree->choosePickEntry("二类地区");
+    BudgetTree->pressKey(13);
+    EXPECT_EQ(Calls, (CallLog{"OnChanged", "150.SetRegionText(二类地区)",
+                              "OnInfoChanged(DQLB,一类地区,二类地区)", "135.PriceItemChanged",
+                              "120.RecalculateAll(,true,0)"}));
+}
+
+TEST_F(LoadingTest, CalendarConfirmsForTheTreeOpenedLast) {
+    Load({{.Code = "BD1", .SEQ = 1, .Kind = 4},
+          {.Code = "FD1", .GroupNo = 0, .SEQ = 0, .Kind = 5, .RECORDID = "Record1"}});
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    BudgetTree->cancelEditor();
+    FilingTree->clickCell(FilingTree->item(0), InfoColumn::Content);
+    ASSERT_EQ(FilingTree->editorColumn()->index(), InfoColumn::Date);
+    Calendar->setDate(std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::February,
+                                                  std::chrono::day{29}});
+    qobject_cast<components::TAsPanel*>(CalendarPanel->widget())->OnClick(Calendar->widget());
+    FilingTree->closeEditor();
+    EXPECT_EQ(Find("FD1")->Content, "2024年02月29日");
+    EXPECT_EQ(Find("BD1")->Content, "");
 }
 
 }  // namespace

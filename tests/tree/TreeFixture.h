@@ -134,24 +134,18 @@ protected:
         Document = testsupport::TDocumentBuilder(Dir.File("Unit.db")).Items(items).Open();
         Owner.UnitProject = Document.get();
         InfoManFactories factories;
-        factories.CreateTreeMan = [](TInfoMan& owner) -> std::unique_ptr<InfoTreeManIntf> {
-            return std::make_unique<TInfoTreeMan>(&owner);
-        };
+        factories.CreateTreeMan = CreateInfoTreeMan;
         factories.BeginFlagEdit = [this](void* t) { Flags.Begin(t); };
         factories.EndFlagEdit = [this](void* t, bool& accept) { Flags.End(t, accept); };
         Man = std::make_unique<TInfoMan>(&Owner, std::move(factories));
         Man->Module150 = &CostSum;
         Man->Module140 = &Coefficient;
-        // As the module binds them: tree, then the change notification, then the group.
-        Budget().BindTree(BudgetTree);
-        Budget().OnChanged = [this](void*) { Calls.push_back("OnChanged"); };
-        Budget().SetGroupNo(1);
-        Attr().BindTree(AttrTree);
-        Attr().SetGroupNo(2);
-        Calc().BindTree(CalcTree);
-        Calc().SetGroupNo(3);
-        Filing().BindTree(FilingTree);
-        Filing().SetGroupNo(8);
+        // As the module binds them.
+        ASSERT_TRUE(BindInfoTree(Man->BudgetTreeMan.get(), BudgetTree, 1,
+                                 [this](void*) { Calls.push_back("OnChanged"); }));
+        ASSERT_TRUE(BindInfoTree(Man->AttrTreeMan.get(), AttrTree, 2));
+        ASSERT_TRUE(BindInfoTree(Man->CalcTreeMan.get(), CalcTree, 3));
+        ASSERT_TRUE(BindInfoTree(Man->FilingTreeMan.get(), FilingTree, 8));
         Owner.OnInfoChanged = [this](TIntfMod*, const std::string& code, const std::string& old,
                                      const std::string& now) {
             Calls.push_back("OnInfoChanged(" + code + "," + old + "," + now + ")");
