@@ -1,5 +1,7 @@
 #include "app/DocumentSource.h"
 
+#include <filesystem>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -159,7 +161,13 @@ TDocumentSource TDocumentSource::Load(const std::string& path) {
     // A description is a page of text; refuse what is plainly no description.
     if (file.size() > (16 << 20)) throw ESourceError(path + ": too large for a description");
     const QByteArray bytes = file.readAll();
-    return Parse(bytes.toStdString(), path);
+    TDocumentSource source = Parse(bytes.toStdString(), path);
+    // The compile description is named relative to the description's own folder.
+    if (!source.DescriptionFile.empty() &&
+        !std::filesystem::path(source.DescriptionFile).is_absolute())
+        source.DescriptionFile =
+            (std::filesystem::absolute(path).parent_path() / source.DescriptionFile).string();
+    return source;
 }
 
 TDocumentSource TDocumentSource::Parse(const std::string& json, const std::string& name) {
@@ -172,7 +180,8 @@ TDocumentSource TDocumentSource::Parse(const std::string& json, const std::strin
                            ": " + text(error.errorString()));
     if (!doc.isObject()) throw ESourceError(name + ": the description must be a JSON object");
     const QJsonObject root = doc.object();
-    r.onlyKeys(root, "top level", {"kind", "projectGroup", "wizard", "items", "bill", "projects"});
+    r.onlyKeys(root, "top level",
+               {"kind", "projectGroup", "wizard", "items", "bill", "projects", "description"});
 
     TDocumentSource source;
     const std::string kind = r.string(root, "kind", "top level");
@@ -181,6 +190,7 @@ TDocumentSource TDocumentSource::Parse(const std::string& json, const std::strin
     else if (!kind.empty() && kind != "unit")
         r.fail("kind", "must be \"unit\" or \"group\", not \"" + kind + "\"");
     source.GroupFile = r.string(root, "projectGroup", "top level");
+    source.DescriptionFile = r.string(root, "description", "top level");
 
     const QJsonValue wizard = root.value("wizard");
     if (!wizard.isUndefined()) {

@@ -39,6 +39,7 @@ struct TDocumentSource {
     bool ProjectGroup = false;          // "kind": "group" (else "unit")
     std::string GroupFile;              // "projectGroup": the enclosing group's document
     std::map<int, std::string> Wizard;  // new-project wizard answers by query 1..20
+    std::string DescriptionFile;        // "description": RTF of "BZXX", beside the source
     std::vector<TItemValueSource> Items;
     std::vector<TBillItemSource> Bill;
     std::vector<TProjectSource> Projects;

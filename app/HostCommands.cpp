@@ -236,6 +236,23 @@ void writeProjects(TIoModule& document, const std::vector<TProjectSource>& proje
     }
 }
 
+// The compile description of a new document: the RTF file's bytes in the blob of "BZXX".
+void writeDescription(TIoModule& document, const std::string& rtfFile) {
+    TMemoryStream rtf;
+    if (!rtf.LoadFromFile(rtfFile))
+        throw ECommandError(HostExit::Source, "cannot read the compile description " + rtfFile);
+    TBaseInfoTable* table = document.BaseInfoTable();
+    if (!table || (!table->IsOpen() && !table->Open()))
+        throw ECommandError(HostExit::Failure, "no basic-information table");
+    TBaseInfo* item = table->Locate("Code", TFieldValue{std::string("BZXX")})
+                          ? dynamic_cast<TBaseInfo*>(table->GetCurObject())
+                          : dynamic_cast<TBaseInfo*>(table->NewObject(""));
+    if (!item) throw ECommandError(HostExit::Failure, "cannot store the compile description");
+    item->Code = "BZXX";
+    item->Blob = std::move(rtf);
+    item->Save(2);
+}
+
 void removeDocumentFiles(const std::string& path) {
     std::error_code ec;
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
@@ -293,6 +310,8 @@ int commandNew(Context& c, const std::string& sourcePath, const std::string& doc
                 throw ECommandError(HostExit::Failure,
                                     "the module did not write " + describeItem(item.Code, group));
         }
+        if (!source.DescriptionFile.empty())
+            writeDescription(session.Document(), source.DescriptionFile);
         session.Save();
         session.Close();
         c.Out << "created " << session.Document().GetDBFile() << " ("
