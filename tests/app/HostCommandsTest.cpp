@@ -441,6 +441,24 @@ TEST(HostCommands, DemoShowsWhatReachedTheOtherModulesAndLeavesTheSample) {
         EXPECT_NE(report.find("module 120 received SetRegionClass(2)"), std::string::npos);
         EXPECT_TRUE(r.has(report)) << "demo.txt holds what was printed";
     }
+    // Every page of the window as a picture.
+    for (const char* page : {"page0-budget.png", "page1-description.png",
+                             "page2-characteristics.png", "page3-calculation.png",
+                             "page4-indicators.png", "page6-filing.png"}) {
+        const std::string png = readFile(out.Dir / page);
+        EXPECT_GT(png.size(), 1000u) << page;
+        EXPECT_EQ(png.substr(0, 4), "\x89PNG") << page;
+    }
+    // The sample's compile description came from its RTF file.
+    {
+        auto copy = TIoModule::OpenDocument((out.Dir / "Sample.db").string());
+        TBaseInfoTable* table = copy->BaseInfoTable();
+        ASSERT_TRUE(table->Open());
+        ASSERT_TRUE(table->Locate("Code", TFieldValue{std::string("BZXX")}));
+        auto* item = dynamic_cast<TBaseInfo*>(table->GetCurObject());
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Blob.AsString().substr(0, 5), "{\\rtf");
+    }
     // The demonstration worked on a copy.
     EXPECT_EQ(readFile(sample), sampleBytes);
     EXPECT_TRUE(fs::exists(out.Dir / "SampleGroup.db")) << "the group is copied with its unit";
