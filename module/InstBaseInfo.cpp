@@ -44,9 +44,7 @@ TBaseInfoForm* TInstBaseInfo::window() const {
 
 InfoManFactories TInstBaseInfo::managerFactories() {
     InfoManFactories factories;
-    factories.CreateTreeMan = [](TInfoMan& owner) -> std::unique_ptr<InfoTreeManIntf> {
-        return std::make_unique<TInfoTreeMan>(&owner);
-    };
+    factories.CreateTreeMan = &CreateInfoTreeMan;
     factories.CreateTechNormMan = [](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
         return std::make_unique<TTechNormMan>();
     };
@@ -79,21 +77,13 @@ void TInstBaseInfo::bindTrees() {
     TBaseInfoForm* form = window();
     if (!form || !InfoMan) return;
     // Per tree manager: BindTree, then OnChanged, then GroupNo.
-    auto bind = [](InfoTreeManIntf* manager, platform::TTreeList* tree, TChangedEvent onChanged,
-                   int32_t group) {
-        auto* treeMan = dynamic_cast<TInfoTreeMan*>(manager);
-        if (!treeMan) return;
-        treeMan->BindTree(tree);
-        treeMan->OnChanged = std::move(onChanged);
-        treeMan->SetGroupNo(group);
-    };
-    bind(InfoMan->BudgetTreeMan.get(), form->tlBudgetInfo,
-         [form](void* sender) { form->RefreshTitle(sender); }, 1);
-    bind(InfoMan->AttrTreeMan.get(), form->tlAttrInfo, nullptr, 2);
-    bind(InfoMan->CalcTreeMan.get(), form->tlCalcInfo, nullptr, 3);
+    BindInfoTree(InfoMan->BudgetTreeMan.get(), form->tlBudgetInfo, 1,
+                 [form](void* sender) { form->RefreshTitle(sender); });
+    BindInfoTree(InfoMan->AttrTreeMan.get(), form->tlAttrInfo, 2, nullptr);
+    BindInfoTree(InfoMan->CalcTreeMan.get(), form->tlCalcInfo, 3, nullptr);
     if (auto* techNorm = dynamic_cast<TTechNormMan*>(InfoMan->TechNormMan.get()))
         techNorm->BindTree(form->tlTechNorm);
-    bind(InfoMan->FilingTreeMan.get(), form->tlOnlineFiling, nullptr, 8);
+    BindInfoTree(InfoMan->FilingTreeMan.get(), form->tlOnlineFiling, 8, nullptr);
 }
 
 bool TInstBaseInfo::OpenModule() {
