@@ -1,5 +1,8 @@
 #include "app/HostCommands.h"
 
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +36,8 @@ const char UsageText[] =
     "  info                        print the plug-in's module id, display name and entry name\n"
     "  open DOCUMENT               run the module through InitModule, OpenModule and\n"
     "                              CloseModule on DOCUMENT\n"
+    "  show DOCUMENT [--seconds N] show the module's window on DOCUMENT until it is closed\n"
+    "                              (or for N seconds), then save and close\n"
     "  new SOURCE DOCUMENT         create DOCUMENT from the description SOURCE (JSON): the\n"
     "                              new-project wizard answers from it, the module applies\n"
     "                              the template, then the item values of SOURCE are written\n"
@@ -407,6 +412,28 @@ int commandCheck(Context& c, const std::string& document, std::optional<int> mas
     return message.empty() ? HostExit::Ok : HostExit::Incomplete;
 }
 
+// The module's window on the screen until the user closes it (or for the given seconds);
+// then the host saves and closes the document as it does when its own window closes.
+int commandShow(Context& c, const std::string& document, std::optional<int> seconds) {
+    requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    auto opened = openSession(library, document);
+    THostSession& session = *opened;
+    TIntfForm* form = session.Module().Form;
+    if (!form) throw ECommandError(HostExit::Failure, "the module has no window");
+    if (!session.GroupNote().empty())
+        c.Err << "baseinfo-host: note: " << session.GroupNote() << "\n";
+    form->show();
+    session.Module().RefreshView();
+    if (seconds) QTimer::singleShot(std::max(0, *seconds) * 1000, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    session.Save();
+    session.Close();
+    c.Out << "closed " << session.Document().GetDBFile() << "\n";
+    printTrace(c, session);
+    return HostExit::Ok;
+}
+
 // Shows the module's window off screen, opens every page through its navigation button as
 // a user would, and writes a picture of each; the file names, one a line, go to out.
 void renderPages(TIntfBaseInfo& module, const fs::path& folder, std::ostream& out) {
@@ -624,6 +651,17 @@ int RunHost(const std::vector<std::string>& arguments, std::ostream& out, std::o
     if (command == "open") {
         if (n != 1) return wrong();
         return guarded(c, [&] { return commandOpen(c, args[1]); });
+    }
+    if (command == "show") {
+        if (n < 1 || n > 3) return wrong();
+        std::optional<int> seconds;
+        if (n == 3) {
+            if (args[2] != "--seconds") return wrong();
+            seconds = optionalInteger(3, "SECONDS");
+        } else if (n != 1) {
+            return wrong();
+        }
+        return guarded(c, [&] { return commandShow(c, args[1], seconds); });
     }
     if (command == "new") {
         if (n != 2) return wrong();

@@ -1,11 +1,9 @@
 #include "app/HostSession.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/HostApplication.h"
 #include "app/PluginLibrary.h"
 #include "app/modules/BillModule.h"
 #include "app/modules/CoefficientModule.h"
@@ -20,29 +18,6 @@
 #include "host/IoModule.h"
 #include "host/Utils.h"
 #include "module/IntfBaseInfo.h"
-#include "platform/Framework.h"
-
-namespace {
-
-// Without a display the module's windows are made off screen.
-void prepareQt() {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Qt falls back to this folder itself, but says so on every run; a command line that
-    // prints values must not print that too. Only a private folder of ours will do.
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        const std::string dir = "/tmp/runtime-" + std::to_string(getuid());
-        ::mkdir(dir.c_str(), 0700);
-        struct stat info {};
-        if (::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
-            (info.st_mode & 0077) == 0)
-            setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    }
-    platform::TApplication::ensureQtApp();
-}
-
-}  // namespace
 
 void THostDocRegistry::SetDocumentFlag(int flag) {
     Log.Add(TCallLog::DocumentRegistry, "SetDocumentFlag", std::to_string(flag));
@@ -90,7 +65,7 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
                            TSessionOptions options) {
     Data = TIoModule::OpenDocument(documentPath, false);
     GroupDocumentKind = ReadHostKey(*Data, HostKey::DocumentKind) == "group";
-    prepareQt();
+    PrepareHostApplication();
 
     DocRegistry.AppRegistry = &AppRegistry;
     DocRegistry.FilePath = Data->GetDBFile();

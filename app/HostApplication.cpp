@@ -1,0 +1,73 @@
+#include "app/HostApplication.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "platform/Dialogs.h"
+#include "platform/Framework.h"
+#include "platform/HostDialogs.h"
+
+namespace {
+
+int qtArgc = 1;
+char qtName[] = "baseinfo-host";
+char* qtArgv[] = {qtName, nullptr};
+
+// The host's event loop: an error raised by a handler of the module reaches the user as a
+// message instead of ending the program.
+class THostApplication : public QApplication {
+public:
+    THostApplication() : QApplication(qtArgc, qtArgv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            report(e.what());
+        } catch (...) {
+            report("unknown error");
+        }
+        return false;
+    }
+
+private:
+    void report(const std::string& what) {
+        std::cerr << "baseinfo-host: error in the window: " << what << "\n";
+        if (reporting) return;  // the message box itself failed
+        reporting = true;
+        platform::ShowMessage("操作未完成：" + what);
+        reporting = false;
+    }
+    bool reporting = false;
+};
+
+// Qt falls back to this folder itself, but says so on every run; a command line that prints
+// values must not print that too. Only a private folder of ours will do.
+void preparePrivateRuntimeFolder() {
+    if (std::getenv("XDG_RUNTIME_DIR")) return;
+    const std::string dir = "/tmp/runtime-" + std::to_string(getuid());
+    ::mkdir(dir.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+        (info.st_mode & 0077) == 0)
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
+}  // namespace
+
+void PrepareHostApplication() {
+    if (QCoreApplication::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    preparePrivateRuntimeFolder();
+    new THostApplication();
+    platform::TApplication::ensureQtApp();
+    platform::installHostDialogs();
+}
