@@ -149,6 +149,15 @@ TEST(HostCommands, OpenRunsTheModuleOnADocument) {
     EXPECT_TRUE(r.has("CloseModule: true")) << r.output;
 }
 
+TEST(HostCommands, ShowRunsTheWindowUntilItEndsThenSavesAndCloses) {
+    Document doc;
+    Result r = run(binDir() / "baseinfo-host", {"show", doc.Path.string(), "--seconds", "0"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(r.has("closed " + doc.Path.string())) << r.output;
+    Result wrong = run(binDir() / "baseinfo-host", {"show", doc.Path.string(), "--for", "1"});
+    EXPECT_EQ(wrong.exitCode, 1) << wrong.output;
+}
+
 TEST(HostCommands, MissingPluginIsReportedByPath) {
     Installation install;
     Document doc;
