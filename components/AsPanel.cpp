@@ -187,32 +187,40 @@ void TAsPanel::doAutoSize() {
 }
 
 void TAsPanel::DockDrop(QWidget* client) {
-    if (!client) return;
-    if (autoSize_) {
-        struct Flag {
-            bool& f;
-            explicit Flag(bool& v) : f(v) { f = true; }
-            ~Flag() { f = false; }
-        } guard(docking_);
-        const int w = client->width();
-        const int h = client->height();
-        switch (align_) {
-            case TAlign::alTop:
-                if (height() == 0) resize(width(), h);
-                break;
-            case TAlign::alBottom:
-                if (height() == 0) setGeometry(x(), y() - h, width(), h);
-                break;
-            case TAlign::alLeft:
-                if (width() == 0) resize(w, height());
-                break;
-            case TAlign::alRight:
-                if (width() == 0) setGeometry(x() - w, y(), w, height());
-                break;
-            default:
-                break;
-        }
+    // Taking itself or an ancestor as a child would make the widget tree a cycle.
+    if (!client || client == this || client->isAncestorOf(this)) return;
+    if (!autoSize_) {
+        dockIn(client);
+        return;
     }
+    // Held until the client sits in the panel, so the panel keeps the size it takes here.
+    struct Flag {
+        bool& f;
+        explicit Flag(bool& v) : f(v) { f = true; }
+        ~Flag() { f = false; }
+    } guard(docking_);
+    const int w = client->width();
+    const int h = client->height();
+    switch (align_) {
+        case TAlign::alTop:
+            if (height() == 0) resize(width(), h);
+            break;
+        case TAlign::alBottom:
+            if (height() == 0) setGeometry(x(), y() - h, width(), h);
+            break;
+        case TAlign::alLeft:
+            if (width() == 0) resize(w, height());
+            break;
+        case TAlign::alRight:
+            if (width() == 0) setGeometry(x() - w, y(), w, height());
+            break;
+        default:
+            break;
+    }
+    dockIn(client);
+}
+
+void TAsPanel::dockIn(QWidget* client) {
     dockClient_ = client;
     if (client->parentWidget() != this) client->setParent(this);
     layoutDockClient();
@@ -235,7 +243,16 @@ void TAsPanel::Paint(TCanvas& canvas) {
         r.Bottom -= 2 * w;
         FillGradient(canvas, r, color_, colorTo_, direction_);
     }
-    if (OnPaint) OnPaint(this);
+    if (OnPaint) {
+        // Canvas() is this canvas for the handler and nothing once the paint is over.
+        struct Current {
+            TCanvas*& slot;
+            TCanvas* saved;
+            Current(TCanvas*& s, TCanvas* c) : slot(s), saved(s) { slot = c; }
+            ~Current() { slot = saved; }
+        } current(canvas_, &canvas);
+        OnPaint(this);
+    }
 }
 
 void TAsPanel::paintBorder(TCanvas& canvas) {
@@ -263,9 +280,7 @@ void TAsPanel::paintEvent(QPaintEvent*) {
     const TRect client = ClientRect();
     painter.translate(b, b);
     painter.setClipRect(QRect(0, 0, client.width(), client.height()));
-    canvas_ = &canvas;
     Paint(canvas);
-    canvas_ = nullptr;
 }
 
 void TAsPanel::resizeEvent(QResizeEvent*) {

@@ -87,7 +87,8 @@ public:
     platform::TCanvas* Canvas() const { return canvas_; }
 
     // Docks client into the panel, where it fills the child area. With AutoSize on, an empty
-    // side of an aligned panel first takes the client's size.
+    // side of an aligned panel first takes the client's size. The panel itself or one of its
+    // ancestors is no client: nothing happens.
     void DockDrop(QWidget* client);
     QWidget* DockClient() const { return dockClient_; }
 
@@ -104,6 +105,7 @@ protected:
 private:
     void updateMargins();
     void layoutDockClient();
+    void dockIn(QWidget* client);
     void doAutoSize();
     void paintBorder(platform::TCanvas& canvas);
 

@@ -345,7 +345,7 @@ TEST_F(ButtonFixture, ArrowMarksAButtonWithPopup) {
 
 // ---- glyph strips
 
-TBitmap strip(std::initializer_list<TColor> images, int size = 8) {
+TBitmap strip(const std::vector<TColor>& images, int size = 8) {
     TBitmap bmp(static_cast<int>(images.size()) * size, size);
     int i = 0;
     for (TColor c : images) {
@@ -368,13 +368,7 @@ class ButtonGlyphTest : public ButtonFixture, public ::testing::WithParamInterfa
 TEST_P(ButtonGlyphTest, StateChoosesTheImage) {
     const GlyphCase& c = GetParam();
     TAsSpeedButton* b = button();
-    TBitmap bmp(static_cast<int>(c.images.size()) * 8, 8);
-    for (std::size_t i = 0; i < c.images.size(); ++i) {
-        const int x = static_cast<int>(i) * 8;
-        bmp.fillRect(x, 0, x + 8, 8, c.images[i]);
-        bmp.setPixel(x, 7, kKey);
-    }
-    b->SetGlyph(bmp);
+    b->SetGlyph(strip(c.images));
     EXPECT_EQ(b->NumGlyphs(), static_cast<int>(c.images.size()));
     b->SetDown(c.down);
     b->setEnabled(c.enabled);

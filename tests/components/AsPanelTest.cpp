@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <stdexcept>
 #include <vector>
 
 #include "WidgetShots.h"
@@ -237,6 +238,28 @@ TEST_F(AsPanelTest, OnPaintRunsAfterTheFillWithTheCanvas) {
     EXPECT_EQ(panel.Canvas(), nullptr);
 }
 
+TEST_F(AsPanelTest, OnPaintGetsTheCanvasOfADirectPaintAndNoStaleOneAfterAnError) {
+    TAsPanel panel;
+    panel.resize(4, 4);
+    panel.SetColor(clBlack);
+    panel.SetColorTo(clBlack);
+    TImageCanvas canvas(4, 4, clFuchsia);
+    TCanvas* seen = nullptr;
+    panel.OnPaint = [&](QObject*) {
+        seen = panel.Canvas();
+        if (seen) seen->fillRect({0, 0, 1, 1}, clRed);
+    };
+    panel.Paint(canvas);
+    EXPECT_EQ(seen, &canvas);
+    EXPECT_EQ(canvas.pixel(0, 0), clRed);
+    EXPECT_EQ(canvas.pixel(1, 1), clBlack);
+    EXPECT_EQ(panel.Canvas(), nullptr);
+
+    panel.OnPaint = [&](QObject*) { throw std::runtime_error("handler failed"); };
+    EXPECT_THROW(panel.Paint(canvas), std::runtime_error);
+    EXPECT_EQ(panel.Canvas(), nullptr);
+}
+
 TEST_F(AsPanelTest, ClickInsideCallsOnClick) {
     QWidget form;
     auto* panel = new TAsPanel(&form);
@@ -285,6 +308,59 @@ TEST_P(AsPanelDockTest, EmptySideTakesTheClientsSize) {
     EXPECT_EQ(client->geometry(), panel->contentsRect());
     panel->resize(panel->width() + 10, panel->height() + 10);
     EXPECT_EQ(client->geometry(), panel->contentsRect());
+}
+
+// Records whether the panel would size itself to its children while the client shows up in it.
+class AutoSizeProbe : public QObject {
+public:
+    explicit AutoSizeProbe(TAsPanel* panel) : panel_(panel) {}
+    std::vector<bool> answers;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Resize) {
+            int w = 0, h = 0;
+            answers.push_back(panel_->CanAutoSize(w, h));
+        }
+        return false;
+    }
+
+private:
+    TAsPanel* panel_;
+};
+
+TEST_F(AsPanelTest, NoAutoSizeWhileAClientIsDockedIn) {
+    QWidget form;
+    form.resize(400, 300);
+    auto* panel = new TAsPanel(&form);
+    panel->SetAlign(TAlign::alLeft);
+    panel->setGeometry(0, 0, 0, 300);
+    panel->SetAutoSize(true);
+    auto* client = new QWidget(&form);
+    client->resize(60, 40);
+    form.show();
+
+    AutoSizeProbe probe(panel);
+    client->installEventFilter(&probe);
+    panel->DockDrop(client);
+    client->removeEventFilter(&probe);
+    ASSERT_FALSE(probe.answers.empty());
+    for (bool answer : probe.answers) EXPECT_FALSE(answer);
+    int w = 0, h = 0;
+    EXPECT_TRUE(panel->CanAutoSize(w, h));
+    EXPECT_EQ(w, 60);
+}
+
+TEST_F(AsPanelTest, ThePanelOrAnAncestorIsNoClient) {
+    QWidget form;
+    auto* outer = new TAsPanel(&form);
+    auto* inner = new TAsPanel(outer);
+    form.show();
+    inner->DockDrop(inner);
+    inner->DockDrop(outer);
+    EXPECT_EQ(inner->DockClient(), nullptr);
+    EXPECT_EQ(inner->parentWidget(), outer);
+    EXPECT_EQ(outer->parentWidget(), &form);
 }
 
 INSTANTIATE_TEST_SUITE_P(
