@@ -154,7 +154,12 @@ void TInfoMan::Merge() {
     }
 
     for (const auto& copy : copies) {
-        if (Table->Locate("CODE", TFieldValue{copy->Code})) {
+        // A row without a code (a heading, or a row added in a tree) is the same row only by
+        // its ID: by the blank code it would land on whichever item has none, and be lost.
+        const bool found = Trim(copy->Code).empty()
+                               ? !copy->ID.empty() && Table->Locate("ID", TFieldValue{copy->ID})
+                               : Table->Locate("CODE", TFieldValue{copy->Code});
+        if (found) {
             TBaseInfo* item = CurrentItem();
             if (!item) continue;
             item->Content = copy->Content;

@@ -2,6 +2,7 @@
 // ones), and applying a template whole (insertion, merge) or to one group, all or nothing.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -315,6 +316,29 @@ TEST_F(TemplatesTest, DocumentWithoutCharacteristicsGetsTheTemplates) {
     Man->ApplyTemplateList(true, 0);
     EXPECT_EQ(FindAll(Table(), "GLDJ").size(), 1u);
     EXPECT_EQ(Content("YSMC", 1), "名称");
+}
+
+TEST_F(TemplatesTest, MergeKeepsRowsWithoutCode) {
+    // Headings of the template and two rows the user added, none of them with a code.
+    Add({.Group = 2, .Name = "工程特征", .Id = "A0"});
+    Add({.Group = 1, .Name = "基本信息", .Id = "B0"});
+    Add({.Group = 1, .Content = "用户甲", .Name = "自加1", .Id = "U1", .ParentId = "B0"});
+    Add({.Group = 1, .Content = "用户乙", .Name = "自加2", .Id = "U2", .ParentId = "B0"});
+    UseTemplate({{.Group = 1, .Name = "基本信息", .Id = "B0"},
+                 {.Group = 2, .Name = "工程特征", .Id = "A0"},
+                 {.Code = "YSMC", .Group = 1, .Name = "预算名称", .Id = "B1", .ParentId = "B0"}});
+    Man->ApplyTemplateList(true, 0);
+    std::vector<std::string> rows;
+    Table().MoveFirst();
+    while (!Table().Eof()) {
+        auto* r = dynamic_cast<TBaseInfo*>(Table().GetCurObject());
+        rows.push_back(r->ID + "|" + r->PARENTID + "|" + r->Name + "|" + r->Content);
+        Table().MoveNext();
+    }
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"A0|-1|工程特征|", "B0|-1|基本信息|", "B1|B0|预算名称|",
+                                        "U1|B0|自加1|用户甲", "U2|B0|自加2|用户乙"}));
 }
 
 // --- Group replacement.
