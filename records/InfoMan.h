@@ -155,6 +155,7 @@ private:
     InfoTreeManIntf* TreeManOfPage(int page);
     void RefreshTreeRows(const std::string& code);
     void ApplyStatusRule(const std::string& statusCode, const std::string& total);
+    void WriteBudgetItem(const std::string& code, const std::string& text);
 
     void ApplyWhole();
     void Merge();

@@ -24,6 +24,11 @@ TProject* GroupSummary(TIntfBaseInfo* owner) {
     return root ? dynamic_cast<TProject*>(root->Data) : nullptr;
 }
 
+// "ZZJ" (yuan) in ten thousand yuan, as an item text; a text that is no number counts as 0.
+std::string TenThousandTotal(TInfoMan& man) {
+    return FloatToStr(StrToFloatDef(man.GetValue("ZZJ"), 0) / 10000.0);
+}
+
 }  // namespace
 
 std::string TInfoMan::GetStatusCode() {
@@ -57,8 +62,7 @@ void TInfoMan::ApplyStatusRule(const std::string& statusCode, const std::string&
 void TInfoMan::UpdateTotals() {
     if (!BudgetTreeMan || !Table) return;
     const std::string code = GetStatusCode();
-    const std::string total = FloatToStr(StrToFloatDef(GetValue("ZZJ"), 0) / 10000.0);
-    ApplyStatusRule(code, total);
+    ApplyStatusRule(code, TenThousandTotal(*this));
 }
 
 void TInfoMan::UpdateGroupCosts(bool withComposition) {
@@ -88,30 +92,26 @@ void TInfoMan::UpdateGroupCosts(bool withComposition) {
     SetGroupValue("KZXMAQFHWMSGCSF", 0, FloatToStr(p.SafetyMeasuresFee));
 }
 
-void TInfoMan::UpdateIndicatorItem() {
-    if (!BudgetTreeMan || !Table) return;
-    const std::string text = GetUnitCostText();
+// The content of an existing budget item, shown in its rows; a missing item is not created.
+void TInfoMan::WriteBudgetItem(const std::string& code, const std::string& text) {
     if (!TableAttached()) return;
     OpenTable();
-    if (!LocateCode("JSJJZB", 1)) return;
+    if (!LocateCode(code, 1)) return;
     TBaseInfo* item = CurrentItem();
     if (!item) return;
     item->Content = text;
     item->Save(2);
-    BudgetTreeMan->RefreshNodeByCode("JSJJZB");
+    BudgetTreeMan->RefreshNodeByCode(code);
+}
+
+void TInfoMan::UpdateIndicatorItem() {
+    if (!BudgetTreeMan || !Table) return;
+    WriteBudgetItem("JSJJZB", GetUnitCostText());
 }
 
 void TInfoMan::UpdateTenThousandTotal() {
     if (!BudgetTreeMan || !Table) return;
-    const std::string total = FloatToStr(StrToFloatDef(GetValue("ZZJ"), 0) / 10000.0);
-    if (!TableAttached()) return;
-    OpenTable();
-    if (!LocateCode("GCJSJ", 1)) return;
-    TBaseInfo* item = CurrentItem();
-    if (!item) return;
-    item->Content = total;
-    item->Save(2);
-    BudgetTreeMan->RefreshNodeByCode("GCJSJ");
+    WriteBudgetItem("GCJSJ", TenThousandTotal(*this));
 }
 
 std::string TInfoMan::GetUnitCostText() {
@@ -151,7 +151,7 @@ bool TInfoMan::FillCalcAmounts(TStrStrHashMap* map) {
         };
         for (int i = 0; i < data->CalcTree->GetCount(); ++i) visit(*data->CalcTree->GetItem(i));
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {  // any error of the cost-summary module only means "no amounts"
         return false;
     }
 }

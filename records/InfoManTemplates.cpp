@@ -201,7 +201,7 @@ void TInfoMan::RemoveOldItems(int32_t group, SavedValues& saved) {
                 item->Save(2);
             }
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         if (Factories.ShowMessage) Factories.ShowMessage("_DelOldData");
     }
 }

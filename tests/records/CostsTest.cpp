@@ -16,7 +16,7 @@ protected:
         Man->Table->Open();
         Man->GroupMode = true;
         GroupModule = std::make_unique<FakeProjectGroupMod>(Calls);
-        GroupModule->Root = std::make_unique<TIoMemNode>(&GroupModule->Summary);
+        GroupModule->Root = std::make_unique<TIoMemNode>(&Summary);
         Registry.Modules.push_back(GroupModule.get());
     }
     void TearDown() override {
@@ -26,6 +26,7 @@ protected:
     std::string V(const std::string& code) { return Man->GetValue(code); }
 
     std::unique_ptr<TIoModule> Group;
+    TProject Summary;  // the project group's summary record, data of the root node
     std::unique_ptr<FakeProjectGroupMod> GroupModule;
 };
 
@@ -86,7 +87,7 @@ TEST_F(CostsTest, StatusRuleTable) {
 
 TEST_F(CostsTest, UnknownGroupStatusWritesOnlyTheComputedTotal) {
     UseProjectGroup();
-    GroupModule->Summary.TotalCost = 50000;
+    Summary.TotalCost = 50000;
     for (const char* code : {"3", "0", ""}) {
         Table().DeleteWhere("1 = 1");
         Man->FindExtraValue("CE3B9C97FB9D483E", true, true)->Value = code;
@@ -99,7 +100,7 @@ TEST_F(CostsTest, UnknownGroupStatusWritesOnlyTheComputedTotal) {
 
 TEST_F(CostsTest, GroupCostCompositionIsWrittenInYuan) {
     UseProjectGroup();
-    TProject& p = GroupModule->Summary;
+    TProject& p = Summary;
     p.TotalCost = 1234.56;
     p.BillItemsCost = 1000;
     p.MeasuresCost = 200;
@@ -244,6 +245,8 @@ TEST_F(CostsTest, FillCalcAmountsWalksEveryLevel) {
 
     // An error while reading gives false.
     costSum.Tree.OnRefresh = [](TCalcTree&) { throw std::runtime_error("cost tree broken"); };
+    EXPECT_FALSE(Man->FillCalcAmounts(&map));
+    costSum.Tree.OnRefresh = [](TCalcTree&) { throw 42; };  // whatever the host raises
     EXPECT_FALSE(Man->FillCalcAmounts(&map));
     Registry.Modules.clear();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the records tests: a temporary folder, a real SQLite document with
-// given items, an owner module, fake tree managers and fake host modules that record the
-// calls reaching them.
+// given items, an owner module, fake tree managers, and the shared fake host modules that
+// record the calls reaching them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,11 +20,12 @@
 #include "module/IntfBaseInfo.h"
 #include "module/Registry.h"
 #include "records/InfoMan.h"
+#include "tests/support/FakeHostModules.h"
 #include "tests/support/TempDir.h"
 
 namespace recordstest {
 
-using Log = std::vector<std::string>;
+using Log = testsupport::CallLog;
 
 // The shared temporary folder, with paths written as Dir / "name".
 class TempDir {
@@ -76,50 +77,45 @@ inline std::unique_ptr<TBaseInfo> TemplateRecord(const Item& item) {
     return r;
 }
 
+// Calls `visit` with every item of the table, in table order.
+template <typename Visit>
+void ForEachItem(TIoTable& table, Visit visit) {
+    table.MoveFirst();
+    while (!table.Eof()) {
+        visit(*dynamic_cast<TBaseInfo*>(table.GetCurObject()));
+        table.MoveNext();
+    }
+}
+
 // Every item of the table in table order, as "Code|Group|Content|RECORDID".
 inline std::vector<std::string> Snapshot(TIoTable& table) {
     std::vector<std::string> rows;
-    table.MoveFirst();
-    while (!table.Eof()) {
-        auto* r = dynamic_cast<TBaseInfo*>(table.GetCurObject());
-        rows.push_back(r->Code + "|" + std::to_string(r->GroupNo) + "|" + r->Content + "|" +
-                       r->RECORDID);
-        table.MoveNext();
-    }
+    ForEachItem(table, [&](const TBaseInfo& r) {
+        rows.push_back(r.Code + "|" + std::to_string(r.GroupNo) + "|" + r.Content + "|" +
+                       r.RECORDID);
+    });
     return rows;
 }
 
 // Every field of every item, to compare a table before and after.
 inline std::vector<std::string> FullSnapshot(TIoTable& table) {
     std::vector<std::string> rows;
-    table.MoveFirst();
-    while (!table.Eof()) {
-        auto* r = dynamic_cast<TBaseInfo*>(table.GetCurObject());
-        rows.push_back(r->ID + "|" + r->PARENTID + "|" + std::to_string(r->SEQ) + "|" + r->Code +
-                       "|" + std::to_string(r->GroupNo) + "|" + r->Name + "|" + r->Content + "|" +
-                       std::to_string(r->Kind) + "|" + r->ExtValue + "|" + r->Blob.AsString() +
-                       "|" + r->Unit + "|" + r->RECORDID + "|" + std::to_string(r->Flag));
-        table.MoveNext();
-    }
+    ForEachItem(table, [&](const TBaseInfo& r) {
+        rows.push_back(r.ID + "|" + r.PARENTID + "|" + std::to_string(r.SEQ) + "|" + r.Code + "|" +
+                       std::to_string(r.GroupNo) + "|" + r.Name + "|" + r.Content + "|" +
+                       std::to_string(r.Kind) + "|" + r.ExtValue + "|" + r.Blob.AsString() + "|" +
+                       r.Unit + "|" + r.RECORDID + "|" + std::to_string(r.Flag));
+    });
     return rows;
 }
 
 inline std::vector<TBaseInfo*> FindAll(TIoTable& table, const std::string& code) {
     std::vector<TBaseInfo*> found;
-    table.MoveFirst();
-    while (!table.Eof()) {
-        auto* r = dynamic_cast<TBaseInfo*>(table.GetCurObject());
-        if (r->Code == code) found.push_back(r);
-        table.MoveNext();
-    }
+    ForEachItem(table, [&](TBaseInfo& r) {
+        if (r.Code == code) found.push_back(&r);
+    });
     return found;
 }
-
-// The module that owns the manager.
-class FakeInfoModule : public TIntfBaseInfo {
-public:
-    FakeInfoModule() { ModuleID = GetModuleID(); }
-};
 
 // A tree manager that records what the records manager asks of it.
 class FakeTreeMan : public InfoTreeManIntf {
@@ -221,97 +217,13 @@ inline FakeTreeMan& Fake(const std::unique_ptr<InfoTreeManIntf>& tree) {
     return dynamic_cast<FakeTreeMan&>(*tree);
 }
 
-// --- Fake host modules.
-
-class FakeProjectGroupMod : public TIntfProjectGroupMod {
-public:
-    explicit FakeProjectGroupMod(Log& log) : Calls(log) { ModuleID = GetModuleID(); }
-    void GetDocSectionInfo(const std::string& docName, std::string& content,
-                           std::string& choices) override {
-        Calls.push_back("101.GetDocSectionInfo(" + docName + ")");
-        content = SectionContent;
-        choices = SectionChoices;
-    }
-    TIoMemNode* GetProjectTree() override { return Root.get(); }
-    void SetBuildingSize(int32_t kind, const std::string& docName,
-                         const std::string& content) override {
-        Calls.push_back("101.SetBuildingSize(" + std::to_string(kind) + "," + docName + "," +
-                        content + ")");
-    }
-    Log& Calls;
-    std::unique_ptr<TIoMemNode> Root;
-    TProject Summary;
-    std::string SectionContent, SectionChoices;
-};
-
-class FakeBillMod : public TIntfBillMod {
-public:
-    explicit FakeBillMod(Log& log) : Calls(log) { ModuleID = GetModuleID(); }
-    void SetRegionClass(int32_t n) override {
-        Calls.push_back("120.SetRegionClass(" + std::to_string(n) + ")");
-    }
-    TIoMemNode* GetItemTree() override { return &Root; }
-    void RecalculateAll(const std::string& text, bool all, int32_t flags) override {
-        Calls.push_back("120.RecalculateAll(" + text + "," + (all ? "true" : "false") + "," +
-                        std::to_string(flags) + ")");
-    }
-    Log& Calls;
-    TIoMemNode Root;
-};
-
-class FakeRegionMod : public TIntfRegionMod {
-public:
-    explicit FakeRegionMod(Log& log) : Calls(log) { ModuleID = GetModuleID(); }
-    void SetRegionClass(int32_t n) override {
-        Calls.push_back("122.SetRegionClass(" + std::to_string(n) + ")");
-    }
-    Log& Calls;
-};
-
-class FakePriceSumMod : public TIntfPriceSumMod {
-public:
-    explicit FakePriceSumMod(Log& log) : Calls(log) { ModuleID = GetModuleID(); }
-    void RefreshPriceSum(const std::string& text) override {
-        Calls.push_back("135.RefreshPriceSum(" + text + ")");
-    }
-    TPriceSumTree* GetPriceSumTree() override {
-        Calls.push_back("135.GetPriceSumTree");
-        return &Tree;
-    }
-    void PriceItemChanged() override { Calls.push_back("135.PriceItemChanged"); }
-    Log& Calls;
-    TPriceSumTree Tree;
-};
-
-class FakeCostSumMod : public TIntfCostSumMod {
-public:
-    explicit FakeCostSumMod(Log& log) : Calls(log) {
-        ModuleID = GetModuleID();
-        Data.CalcTree = &Tree;
-        Tree.OnRefresh = [this](TCalcTree&) { Calls.push_back("150.RefreshNodeList"); };
-    }
-    bool SetRegionText(const std::string& text) override {
-        Calls.push_back("150.SetRegionText(" + text + ")");
-        return true;
-    }
-    TCostData* GetCostData(int32_t flags) override {
-        Calls.push_back("150.GetCostData(" + std::to_string(flags) + ")");
-        return &Data;
-    }
-    void PickCostLines(TPickCostLineProc callback, void* context) override {
-        Calls.push_back("150.PickCostLines");
-        for (const auto& line : Picks)
-            callback(context, 7, line[0], line[1], line[2], line[3], line[4]);
-    }
-    void FeeItemChanged(bool changed) override {
-        Calls.push_back(std::string("150.FeeItemChanged(") + (changed ? "true" : "false") + ")");
-    }
-    void RefreshCosts() override { Calls.push_back("150.RefreshCosts"); }
-    Log& Calls;
-    TCostData Data;
-    TCalcTree Tree;
-    std::vector<std::vector<std::string>> Picks;
-};
+// The other host modules: the shared recording stand-ins.
+using testsupport::FakeBillMod;
+using testsupport::FakeCostSumMod;
+using testsupport::FakeInfoModule;
+using testsupport::FakePriceSumMod;
+using testsupport::FakeProjectGroupMod;
+using testsupport::FakeRegionMod;
 
 // The manager over a real document, with an owner and recording fakes.
 class RecordsTest : public ::testing::Test {

@@ -329,12 +329,9 @@ TEST_F(TemplatesTest, MergeKeepsRowsWithoutCode) {
                  {.Code = "YSMC", .Group = 1, .Name = "预算名称", .Id = "B1", .ParentId = "B0"}});
     Man->ApplyTemplateList(true, 0);
     std::vector<std::string> rows;
-    Table().MoveFirst();
-    while (!Table().Eof()) {
-        auto* r = dynamic_cast<TBaseInfo*>(Table().GetCurObject());
-        rows.push_back(r->ID + "|" + r->PARENTID + "|" + r->Name + "|" + r->Content);
-        Table().MoveNext();
-    }
+    ForEachItem(Table(), [&](const TBaseInfo& r) {
+        rows.push_back(r.ID + "|" + r.PARENTID + "|" + r.Name + "|" + r.Content);
+    });
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows,
               (std::vector<std::string>{"A0|-1|工程特征|", "B0|-1|基本信息|", "B1|B0|预算名称|",
@@ -495,6 +492,18 @@ TEST_F(TemplateAtomicityTest, AnErrorHalfWayLeavesTheDocumentAsItWas) {
     Man->ApplyTemplateList(true, 0);
     EXPECT_EQ(Content("YSMC", 1), "我的工程");
     EXPECT_EQ(FindAll(Table(), "YSBH").size(), 1u);
+}
+
+TEST_F(TemplateAtomicityTest, AnErrorWhileRemovingOldItemsIsAnnouncedAndTheReplacementGoesOn) {
+    Add({.Code = "BOOM", .Group = 1, .Content = "值", .RecordId = "Record5", .Id = "b1"});
+    InjectFailure();
+    UseTemplate({{.Code = "BAJSDW", .Group = 0, .Name = "建设单位", .RecordId = "Record3"}});
+    Man->ApplyTemplateList(false, 8);
+    EXPECT_EQ(Calls, (Log{"ShowMessage(_DelOldData)"}));
+    ASSERT_EQ(FindAll(Table(), "BAJSDW").size(), 1u);
+    EXPECT_EQ(FindAll(Table(), "BAJSDW")[0]->RECORDID, "Record3");
+    EXPECT_EQ(Content("BOOM", 1), "值");
+    EXPECT_FALSE(Document->InTransaction());
 }
 
 TEST_F(TemplateAtomicityTest, InsertionIntoAnEmptyTableIsAllOrNothing) {
