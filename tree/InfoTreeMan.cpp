@@ -165,6 +165,10 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
                             std::vector<std::unique_ptr<TBaseInfo>>* /*templateList*/) {
     if (!tree || !table) return false;
     CodeIndex->Clear();
+    // The rows go: the filing index must not keep them either, also when no filing load
+    // follows (an empty table).
+    FilingIndex->Clear();
+    IndexedCodes.clear();
     tree->beginUpdate();
     struct EndUpdate {
         TTreeList* t;
@@ -197,7 +201,7 @@ void TInfoTreeMan::LevelLoad(TBaseInfoTable& table, TTreeList& tree, const std::
         // An item that is its own ancestor (a damaged document or template) is shown once.
         if (std::find(path.begin(), path.end(), record->ID) != path.end()) continue;
         TTreeListNode* node = parent ? parent->addChild() : tree.add();
-        if (!CodeIndex->GetValue(record->Code)) CodeIndex->PutValue(record->Code, node);
+        EnterIndex(*CodeIndex, record->Code, node);
         FillNode(node, record);
         path.push_back(record->ID);
         LevelLoad(table, tree, record->ID, node, path);
@@ -206,7 +210,6 @@ void TInfoTreeMan::LevelLoad(TBaseInfoTable& table, TTreeList& tree, const std::
 }
 
 void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
-    FilingIndex->Clear();
     TIoObjectArray records;
     table.SelectObjects(" RECORDID LIKE " + Quoted("Record%") +
                             " order by Cast(substring(RECORDID from 7 for 100) as integer)",
@@ -216,7 +219,7 @@ void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
         if (!record || record->RECORDID.find("Record") == std::string::npos) continue;
         TTreeListNode* node = tree.add();
         FillNode(node, record);
-        if (!FilingIndex->GetValue(record->Code)) FilingIndex->PutValue(record->Code, node);
+        EnterIndex(*FilingIndex, record->Code, node);
     }
 }
 
@@ -269,6 +272,20 @@ void TInfoTreeMan::StoreNode(TBaseInfo* record, TTreeListNode* node, const std::
     record->RECORDID = node->text(RecordIdColumn());
     record->Flag = VariantToInt(CellVariant(node->value(FlagColumn())));
     node->setData(record);
+}
+
+void TInfoTreeMan::EnterIndex(TStrHashMap& index, const std::string& code, TTreeListNode* node) {
+    if (index.GetValue(code)) return;
+    index.PutValue(code, node);
+    IndexedCodes[node] = code;
+}
+
+void TInfoTreeMan::ForgetIndexedRow(const TTreeListNode* node) {
+    const auto it = IndexedCodes.find(node);
+    if (it == IndexedCodes.end()) return;
+    for (TStrHashMap* index : {CodeIndex.get(), FilingIndex.get()})
+        if (index->GetValue(it->second) == node) index->PutValue(it->second, nullptr);
+    IndexedCodes.erase(it);
 }
 
 TTreeListNode* TInfoTreeMan::IndexedRow(const std::string& code) const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/Utils.h"
@@ -130,6 +131,12 @@ private:
     int RecordIdColumn() const;
     int FlagColumn() const;
     platform::TTreeListNode* IndexedRow(const std::string& code) const;
+    void EnterIndex(TStrHashMap& index, const std::string& code, platform::TTreeListNode* node);
+    void ForgetIndexedRow(const platform::TTreeListNode* node);
+    void ExchangeWithSibling(platform::TTreeListNode* node, platform::TTreeListNode* sibling,
+                             bool up);
+    // The code each indexed row was entered under, so a deleted row leaves no entry behind.
+    std::unordered_map<const platform::TTreeListNode*, std::string> IndexedCodes;
     // The date editor's drop-down opened last, and whether the tree is still there when the
     // manager goes (the window may be freed first).
     platform::TControl* DatePanel = nullptr;

@@ -38,7 +38,12 @@ void TInfoTreeMan::AddNode(bool asChild) {
 void TInfoTreeMan::DeleteFocused() {
     if (Tree) {
         if (TTreeListNode* focused = Tree->focusedNode()) {
-            auto edited = std::move(Tree->OnEdited);
+            // The after-edit handler comes back also when the document refuses a deletion.
+            struct RestoreEdited {
+                platform::TTreeList* tree;
+                decltype(platform::TTreeList::OnEdited) handler;
+                ~RestoreEdited() { tree->OnEdited = std::move(handler); }
+            } restore{Tree, std::move(Tree->OnEdited)};
             Tree->OnEdited = nullptr;
             // Records go with their rows, children before their parent.
             const std::function<void(TTreeListNode*)> removeRecords = [&](TTreeListNode* node) {
@@ -47,8 +52,12 @@ void TInfoTreeMan::DeleteFocused() {
                     Table->DeleteObject(record, 0);
             };
             removeRecords(focused);
+            const std::function<void(TTreeListNode*)> forget = [&](TTreeListNode* node) {
+                for (int i = 0; i < node->count(); ++i) forget(node->item(i));
+                ForgetIndexedRow(node);
+            };
+            forget(focused);
             Tree->deleteNode(focused);
-            Tree->OnEdited = std::move(edited);
         }
     }
     Renumber();
@@ -72,42 +81,38 @@ void TInfoTreeMan::Renumber() {
 }
 
 void TInfoTreeMan::MoveUp() {
-    if (!Tree) return;
-    TTreeListNode* focused = Tree->focusedNode();
-    TBaseInfo* record = NodeRecord(focused);
-    if (!record) return;
-    TTreeListNode* previous = focused->prevSibling();
-    TBaseInfo* previousRecord = NodeRecord(previous);
-    if (!previousRecord) return;
-    focused->moveBefore(previous);
-    const int32_t seq = record->SEQ;
-    const int32_t previousSeq = previousRecord->SEQ;
-    previousRecord->SEQ = seq;
-    previousRecord->Save(0);
-    record->SEQ = previousSeq;
-    record->Save(0);
-    FillNode(focused, record);
-    FillNode(previous, previousRecord);
+    if (Tree) {
+        if (TTreeListNode* focused = Tree->focusedNode())
+            ExchangeWithSibling(focused, focused->prevSibling(), true);
+    }
 }
 
 void TInfoTreeMan::MoveDown() {
-    if (!Tree) return;
-    TTreeListNode* focused = Tree->focusedNode();
-    TBaseInfo* record = NodeRecord(focused);
-    if (!record) return;
-    TTreeListNode* next = focused->nextSibling();
-    TBaseInfo* nextRecord = NodeRecord(next);
-    if (!nextRecord) return;
-    next->moveBefore(focused);
+    if (Tree) {
+        if (TTreeListNode* focused = Tree->focusedNode())
+            ExchangeWithSibling(focused, focused->nextSibling(), false);
+    }
+}
+
+// The row changes places with its previous (up) or next sibling, and the two records
+// exchange their sequences: the sibling's record is saved first.
+void TInfoTreeMan::ExchangeWithSibling(TTreeListNode* node, TTreeListNode* sibling, bool up) {
+    TBaseInfo* record = NodeRecord(node);
+    TBaseInfo* siblingRecord = NodeRecord(sibling);
+    if (!record || !siblingRecord) return;
+    if (up)
+        node->moveBefore(sibling);
+    else
+        sibling->moveBefore(node);
     const int32_t seq = record->SEQ;
-    const int32_t nextSeq = nextRecord->SEQ;
-    nextRecord->SEQ = seq;
-    nextRecord->Save(0);
-    record->SEQ = nextSeq;
+    const int32_t siblingSeq = siblingRecord->SEQ;
+    siblingRecord->SEQ = seq;
+    siblingRecord->Save(0);
+    record->SEQ = siblingSeq;
     record->Save(0);
-    FillNode(focused, record);
-    FillNode(next, nextRecord);
-    Tree->setFocusedNode(focused);
+    FillNode(node, record);
+    FillNode(sibling, siblingRecord);
+    if (!up) Tree->setFocusedNode(node);
 }
 
 void TInfoTreeMan::SetLayout(bool normal) {
@@ -163,12 +168,19 @@ void TInfoTreeMan::ApplyTemplate() {
     if (!Owner) return;
     std::string path;
     if (!ExecOpenDlg(path, kTemplateFilter, TemplateFolder())) return;
-    // The tree shows the records as they are, also when the file could not be read.
-    struct ReloadAfter {
-        TInfoTreeMan* man;
-        ~ReloadAfter() { man->Reload(); }
-    } reload{this};
-    if (Owner->LoadTemplateFile(path)) Owner->ApplyTemplateList(false, Group);
+    // The tree shows the records as they are, also when the file could not be read. The
+    // reload may itself fail (a locked document): that error must reach the caller too.
+    try {
+        if (Owner->LoadTemplateFile(path)) Owner->ApplyTemplateList(false, Group);
+    } catch (...) {
+        try {
+            Reload();
+        } catch (...) {
+            // The first error is the one to report.
+        }
+        throw;
+    }
+    Reload();
 }
 
 void TInfoTreeMan::SaveTemplate() {

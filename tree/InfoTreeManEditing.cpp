@@ -136,7 +136,8 @@ int TInfoTreeMan::GetEditColumn(TTreeListNode* node) {
 }
 
 void TInfoTreeMan::DateConfirmed(QObject* sender) {
-    if (!Tree || !sender) return;
+    // The panel opened last may be gone with the window.
+    if (!Tree || !sender || !DatePanelWidget) return;
     TTreeListNode* node = Tree->focusedNode();
     if (!NodeRecord(node)) return;
     platform::TMonthCalendar* calendar = FindCalendar(DatePanel, sender);

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "components/AsButtons.h"
+#include "host/HostError.h"
+#include "host/Stream.h"
 #include "host/Utils.h"
 #include "tests/tree/TreeFixture.h"
 
@@ -68,6 +70,56 @@ TEST_F(CommandsTest, DeletingARowRemovesItsRecordsAndRenumbersTheRest) {
     EXPECT_EQ(Stored("C1"), (std::vector<std::string>{"|1|c|1|0|0"}));
     EXPECT_EQ(Shape(BudgetTree, InfoColumn::Seq), "1 2(1)");
     EXPECT_TRUE(Calls.empty());  // no edit was reported
+}
+
+TEST_F(CommandsTest, DeletedRowsAreNoLongerFoundByCode) {
+    Load(
+        {{.Code = "DQLB",
+          .Content = "一类地区",
+          .SEQ = 1,
+          .Kind = 2,
+          .ExtValue = "一类地区\\二类地区"},
+         {.Code = "GLCCSBZ", .GroupNo = 2, .ID = "g", .SEQ = 1, .ExtValue = "A一类地区\\B二类地区"},
+         {.Code = "K", .GroupNo = 2, .ID = "k", .PARENTID = "g", .SEQ = 1}});
+    AttrTree->focusCell(Row(AttrTree, "GLCCSBZ"), InfoColumn::Content);
+    Man->DeleteFocused(InfoPage::Attributes);
+    ASSERT_EQ(AttrTree->totalCount(), 0);
+    for (const char* code : {"GLCCSBZ", "K"}) {
+        EXPECT_EQ(Attr().CodeIndexRecord(code), nullptr) << code;
+        EXPECT_FALSE(Attr().RefreshNodeByCode(code)) << code;
+    }
+    // The region class finds no toll standard row to follow it any more.
+    BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
+    BudgetTree->choosePickEntry("二类地区");
+    BudgetTree->pressKey(13);
+    EXPECT_EQ(Find("DQLB")->Content, "二类地区");
+    EXPECT_EQ(AttrTree->totalCount(), 0);
+}
+
+TEST_F(CommandsTest, ErrorsOfTheDocumentReachTheCallerAndEditingGoesOn) {
+    Load({{.Code = "A", .ID = "a", .SEQ = 1, .Kind = 1}, {.Code = "B", .SEQ = 2, .Kind = 1}});
+    TBaseInfoTable* table = Budget().Table;
+    LockedTable locked;
+    Budget().Table = &locked;
+    BudgetTree->focusCell(Row(BudgetTree, "A"), InfoColumn::Content);
+    EXPECT_THROW(Man->DeleteFocused(InfoPage::Budget), EHostError);
+    Budget().Table = table;
+    // The tree still reports finished edits.
+    TypeContent(BudgetTree, Row(BudgetTree, "B"), "新");
+    EXPECT_EQ(Stored("B"), (std::vector<std::string>{"新|2|-1|1|1|0"}));
+
+    // The reload after a template command.
+    Dialogs.Answer = Dir.File("missing.Data");
+    Budget().Table = &locked;
+    EXPECT_THROW(Man->Template(InfoPage::Budget, true), EHostError);
+    Budget().Table = table;
+    // A template file that ends inside a record: the error comes through, after the reload.
+    TMemoryStream stream;
+    IntToStream(stream, 3);
+    ASSERT_TRUE(stream.SaveToFile(Dir.File("short.Data")));
+    Dialogs.Answer = Dir.File("short.Data");
+    EXPECT_THROW(Man->Template(InfoPage::Budget, true), EStreamError);
+    EXPECT_EQ(Shape(BudgetTree), "A B");
 }
 
 TEST_F(CommandsTest, NewRowsWithoutRecordAreOnlyRowsForTheCommands) {

@@ -80,6 +80,16 @@ TEST_F(LoadingTest, FilingTreeInNumericOrderOfTheRecordNumber) {
     EXPECT_EQ(FilingTree->item(1)->text(7), "新");
 }
 
+TEST_F(LoadingTest, FilingIndexGoesWithTheRowsOfAnEmptyTable) {
+    Load({{.Code = "F1", .GroupNo = 0, .SEQ = 0, .RECORDID = "Record1"}});
+    ASSERT_TRUE(Filing().RefreshNodeByCode("F1"));
+    Table().DeleteObject(Find("F1"), 0);
+    ASSERT_EQ(Table().GetRecordCount(), 0);
+    Filing().Reload();
+    EXPECT_EQ(FilingTree->count(), 0);
+    EXPECT_FALSE(Filing().RefreshNodeByCode("F1"));
+}
+
 TEST_F(LoadingTest, RefreshByCodeUsesTheFirstRowOfACode) {
     Load({
         {.Code = "D", .Content = "1", .ID = "d1", .SEQ = 1},
@@ -376,6 +386,10 @@ TEST_F(LoadingTest, WindowFreedBeforeTheManagers) {
     Load({{.Code = "D", .SEQ = 1, .Kind = 4}});
     BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
     BudgetTree->cancelEditor();
+    QObject sender;
+    delete CalendarPanel;  // the date editor's panel goes first
+    Budget().DateConfirmed(&sender);
+    EXPECT_EQ(Find("D")->Content, "");
     Form.reset();
     Man.reset();
 }

@@ -11,6 +11,7 @@
 
 #include "components/AsPanel.h"
 #include "host/BaseInfo.h"
+#include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
 #include "module/Registry.h"
@@ -54,6 +55,14 @@ inline TTreeList* MakeInfoTree(platform::TWinControl* parent, bool calculation) 
     }
     return tree;
 }
+
+// A table whose database refuses to be read or changed, as a locked document does.
+class LockedTable : public TBaseInfoTable {
+public:
+    LockedTable() : TBaseInfoTable(nullptr) {}
+    int GetRecordCount() override { throw EHostError("database is locked"); }
+    bool DeleteObject(TIoObject*, int) override { throw EHostError("database is locked"); }
+};
 
 // The window's side of the flag panel: three check boxes and a confirmed tag.
 struct FakeFlagPanel {
