@@ -148,6 +148,13 @@ TBaseInfoForm::TBaseInfoForm() {
 
 TBaseInfoForm::~TBaseInfoForm() {
     doDestroy();
+    // The date and flag panels belong to controls that go before some of the trees; a panel
+    // still dropped down is taken home first, without the handlers of a closing window.
+    for (TTreeList* tree : {tlBudgetInfo, tlAttrInfo, tlCalcInfo, tlTechNorm, tlOnlineFiling}) {
+        if (!tree->droppedDown()) continue;
+        for (int i = 0; i < tree->columnCount(); ++i) tree->column(i)->OnCloseUp = nullptr;
+        tree->cancelEditor();
+    }
 }
 
 void TBaseInfoForm::createHeader() {
@@ -607,6 +614,10 @@ void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form) {
 
 // ---- Helpers
 
+TInfoMan* TBaseInfoForm::moduleInfoMan() const {
+    return Module && ModuleInfoMan ? ModuleInfoMan(Module) : nullptr;
+}
+
 int TBaseInfoForm::activePage() const {
     return pgcInfo->activePageIndex();
 }
@@ -663,7 +674,7 @@ void TBaseInfoForm::FormCreate(TObject*) {
 }
 
 void TBaseInfoForm::FormShow(TObject*) {
-    InfoMan = Module && ModuleInfoMan ? ModuleInfoMan(Module) : nullptr;
+    InfoMan = moduleInfoMan();
     btnBudgetInfoClick(btnBudgetInfo);
 }
 
@@ -700,9 +711,8 @@ void TBaseInfoForm::btnBudgetInfoClick(TObject* Sender) {
 
 void TBaseInfoForm::btnCompileInfoClick(TObject* Sender) {
     if (!Module) return;
-    if (InfoMan)
-        InfoMan->ShowCompileDescription(navButton(Sender),
-                                        static_cast<TWinControl*>(tabCompileInfo));
+    if (TInfoMan* man = moduleInfoMan())
+        man->ShowCompileDescription(navButton(Sender), static_cast<TWinControl*>(tabCompileInfo));
     pgcInfo->setActivePageIndex(InfoPage::Description);
 }
 
@@ -757,54 +767,58 @@ void TBaseInfoForm::PopupMnu1Popup(TObject*) {
     btnEditTemplte->setVisible(markerFileExists("_DeBug.Log"));
 }
 
+// The tree menu reaches the module's records manager through Module, shown or not.
 void TBaseInfoForm::TBXItem1Click(TObject*) {
-    if (Module && InfoMan) InfoMan->AddNode(activePage(), false);
+    if (TInfoMan* man = moduleInfoMan()) man->AddNode(activePage(), false);
 }
 
 void TBaseInfoForm::tbxbtnAddChildNodeClick(TObject*) {
-    if (Module && InfoMan) InfoMan->AddNode(activePage(), true);
+    if (TInfoMan* man = moduleInfoMan()) man->AddNode(activePage(), true);
 }
 
 void TBaseInfoForm::tbxbtnDelClick(TObject*) {
-    if (!Module || !InfoMan) return;
+    TInfoMan* man = moduleInfoMan();
+    if (!man) return;
     if (::ShowQueryMsg("确定要删除当前选中的所有节点吗？", false) == 6)
-        InfoMan->DeleteFocused(activePage());
+        man->DeleteFocused(activePage());
 }
 
 void TBaseInfoForm::tbxMoveUpClick(TObject*) {
-    if (Module && InfoMan) InfoMan->MoveUp(activePage());
+    if (TInfoMan* man = moduleInfoMan()) man->MoveUp(activePage());
 }
 
 void TBaseInfoForm::tbxMoveDownClick(TObject*) {
-    if (Module && InfoMan) InfoMan->MoveDown(activePage());
+    if (TInfoMan* man = moduleInfoMan()) man->MoveDown(activePage());
 }
 
 void TBaseInfoForm::TBXItem3Click(TObject*) {
-    if (Module && InfoMan) InfoMan->Template(activePage(), true);
+    if (TInfoMan* man = moduleInfoMan()) man->Template(activePage(), true);
 }
 
 void TBaseInfoForm::TBXItem4Click(TObject*) {
-    if (Module && InfoMan) InfoMan->Template(activePage(), false);
+    if (TInfoMan* man = moduleInfoMan()) man->Template(activePage(), false);
 }
 
 void TBaseInfoForm::btnEditTemplteClick(TObject*) {
-    if (!Module || !InfoMan) return;
+    TInfoMan* man = moduleInfoMan();
+    if (!man) return;
     if (btnEditTemplte->tag() == TemplateEditOff) {
-        InfoMan->SetTemplateMode(activePage(), true);
+        man->SetTemplateMode(activePage(), true);
         btnEditTemplte->setTag(TemplateEditOn);
     } else if (btnEditTemplte->tag() == TemplateEditOn) {
-        InfoMan->SetTemplateMode(activePage(), false);
+        man->SetTemplateMode(activePage(), false);
         btnEditTemplte->setTag(TemplateEditOff);
     }
 }
 
 void TBaseInfoForm::TBXItem5Click(TObject*) {
-    if (!Module || !InfoMan) return;
+    TInfoMan* man = moduleInfoMan();
+    if (!man) return;
     if (TBXItem5->caption() == ShowCodeCaption) {
-        InfoMan->ShowCodeColumn(activePage(), true);
+        man->ShowCodeColumn(activePage(), true);
         TBXItem5->setCaption(HideCodeCaption);
     } else if (TBXItem5->caption() == HideCodeCaption) {
-        InfoMan->ShowCodeColumn(activePage(), false);
+        man->ShowCodeColumn(activePage(), false);
         TBXItem5->setCaption(ShowCodeCaption);
     }
 }
@@ -820,16 +834,17 @@ void TBaseInfoForm::btnDateCancelClick(TObject*) {
 }
 
 void TBaseInfoForm::btnPopSpecOKClick(TObject*) {
-    if (!FlagTree) return;
-    TTreeList* tree = FlagTree;
-    tree->setTag(1);
-    closeEditorAfter(tree, [] {});
+    closeFlagPanel(true);
 }
 
 void TBaseInfoForm::btnPopSpecCancelClick(TObject*) {
+    closeFlagPanel(false);
+}
+
+void TBaseInfoForm::closeFlagPanel(bool confirmed) {
     if (!FlagTree) return;
     TTreeList* tree = FlagTree;
-    tree->setTag(0);
+    tree->setTag(confirmed ? 1 : 0);
     closeEditorAfter(tree, [] {});
 }
 

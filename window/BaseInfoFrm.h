@@ -197,6 +197,10 @@ private:
     // wrote into the edited cell itself meanwhile.
     static void closeEditorAfter(platform::TTreeList* tree, const std::function<void()>& step);
     platform::TTreeList* calendarTree() const;
+    // The flag panel's two buttons: tag 1 (confirmed) or 0, then the editor closes.
+    void closeFlagPanel(bool confirmed);
+    // The records manager of Module as it is now; none without Module.
+    TInfoMan* moduleInfoMan() const;
     int activePage() const;
 
     // The window owns the menu and the image list; controls belong to their parents.

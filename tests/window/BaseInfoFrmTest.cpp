@@ -428,6 +428,31 @@ TEST_F(TreeMenuTest, DeleteAsksFirst) {
     }
 }
 
+TEST_F(WindowTest, TreeMenuAndDescriptionReachTheModulesManagerAsItIsNow) {
+    OpenDocument({});
+    CreateForm();
+    // Not shown yet: the window holds no manager, the module does.
+    Form->TBXItem1->click();
+    Form->btnCompileInfo->userClick();
+    EXPECT_EQ(Calls, (std::vector<std::string>{"budget.AddNode", "description.SetInfoTable",
+                                               "description.ShowInSheet(tabCompileInfo)",
+                                               "description.OpenDescription"}));
+    EXPECT_EQ(Form->InfoMan, nullptr);
+    // Once the module has released its manager, the commands find none.
+    ShowForm();
+    Form->pgcInfo->setActivePageIndex(0);
+    Man.reset();
+    const size_t from = Calls.size();
+    dialogs::answerQuestion(true);
+    for (TMenuItem* item :
+         {Form->TBXItem1, Form->tbxbtnAddChildNode, Form->tbxbtnDel, Form->tbxMoveUp,
+          Form->TBXItem3, Form->TBXItem4, Form->btnEditTemplte, Form->TBXItem5})
+        item->click();
+    Form->btnCompileInfo->userClick();
+    EXPECT_EQ(Calls.size(), from);
+    EXPECT_TRUE(dialogs::history().empty());
+}
+
 TEST_F(TreeMenuTest, CommandsNeedTheModule) {
     Form->Module = nullptr;
     Form->tlBudgetInfo->add();
@@ -658,6 +683,12 @@ TEST_F(FlagPanelTest, ZeroFlagClearsTheBoxesAndRowsWithoutRecordKeepThem) {
     EXPECT_EQ(Row->text(12), "6");
 }
 
+TEST_F(FlagPanelTest, ClosingTheWindowWithThePanelOpen) {
+    OpenFlagPanel();
+    Form.reset();
+    EXPECT_TRUE(Edited.empty());
+}
+
 TEST_F(FlagPanelTest, ButtonsDoNothingWhileNoPanelIsOpen) {
     Tl->focusCell(Row, 12);
     ASSERT_TRUE(Tl->showEditor());
@@ -704,22 +735,24 @@ protected:
     std::vector<std::string> Edited;
 };
 
-TEST_F(DatePanelTest, ConfirmHandsTheCalendarToTheHandlerAndClosesTheEditor) {
-    TTreeListNode* row = DateRow(Form->tlBudgetInfo);
-    InstallDateHandler(Form->tlBudgetInfo);
-    Form->btnDateConfirm->click();
-    EXPECT_FALSE(Form->tlBudgetInfo->editing());
-    EXPECT_EQ(row->text(7), "2009年08月01日");
-    EXPECT_EQ(Edited, std::vector<std::string>{"tlBudgetInfo:2009年08月01日"});
+// Confirming hands the calendar to the handler and closes the editor of the tree whose date
+// cell is open.
+TEST_F(DatePanelTest, ConfirmClosesTheEditedTreesEditor) {
+    for (TTreeList* tree : {Form->tlBudgetInfo, Form->tlOnlineFiling}) {
+        Edited.clear();
+        TTreeListNode* row = DateRow(tree);
+        InstallDateHandler(tree);
+        Form->btnDateConfirm->click();
+        EXPECT_FALSE(tree->editing()) << tree->name();
+        EXPECT_EQ(row->text(7), "2009年08月01日");
+        EXPECT_EQ(Edited, std::vector<std::string>{tree->name() + ":2009年08月01日"});
+    }
 }
 
-TEST_F(DatePanelTest, ConfirmInTheFilingTreeClosesThatTreesEditor) {
-    TTreeListNode* row = DateRow(Form->tlOnlineFiling);
-    InstallDateHandler(Form->tlOnlineFiling);
-    Form->btnDateConfirm->click();
-    EXPECT_FALSE(Form->tlOnlineFiling->editing());
-    EXPECT_EQ(row->text(7), "2009年08月01日");
-    EXPECT_EQ(Edited, std::vector<std::string>{"tlOnlineFiling:2009年08月01日"});
+TEST_F(DatePanelTest, ClosingTheWindowWithTheCalendarOpen) {
+    DateRow(Form->tlBudgetInfo);
+    Form.reset();
+    EXPECT_TRUE(Edited.empty());
 }
 
 TEST_F(DatePanelTest, WithoutHandlerConfirmDoesNothingAndCancelCloses) {

@@ -20,6 +20,7 @@
 #include "platform/HostDialogs.h"
 #include "records/InfoMan.h"
 #include "tests/support/DocumentBuilder.h"
+#include "tests/support/FakeHostModules.h"
 #include "tests/support/TempDir.h"
 #include "tree/InfoTreeMan.h"
 #include "window/BaseInfoFrm.h"
@@ -29,10 +30,7 @@ namespace windowtest {
 
 using Log = std::vector<std::string>;
 
-class InfoModule : public TIntfBaseInfo {
-public:
-    InfoModule() { ModuleID = GetModuleID(); }
-};
+using InfoModule = testsupport::FakeInfoModule;
 
 // Records the calls that reach a tree manager, with the button it was handed.
 class RecordingTreeMan : public InfoTreeManIntf {
