@@ -1,6 +1,7 @@
 #include "description/RichEditFrm.h"
 
 #include <QTextEdit>
+#include <stdexcept>
 
 #include "description/ToolbarGlyphs.h"
 #include "host/BaseInfo.h"
@@ -308,7 +309,10 @@ void TRichEditForm::btnLoadTempleteClick(TObject*) {
 void TRichEditForm::btnSaveAsClick(TObject*) {
     std::string fileName = "编制说明";
     if (!::ExecSaveDlg(fileName, "*.rtf", "rtf", "", "")) return;
-    RichEdt->saveToFile(fileName);
+    // A copy that could not be written must not pass for saved: the error reaches the host,
+    // as the framework's own file error would.
+    if (!RichEdt->saveToFile(fileName))
+        throw std::runtime_error("无法写入文件 \"" + fileName + "\"");
 }
 
 void TRichEditForm::btnPrintClick(TObject*) {

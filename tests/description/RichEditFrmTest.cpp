@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -480,8 +481,13 @@ TEST_F(RichEditFormTest, SaveAsWritesWhatIsShown) {
     dialogs::answerSave(std::nullopt);
     form->btnSaveAs->click();
 
+    // A place that cannot be written is an error for the host to show, not a silent no-op.
+    dialogs::answerSave(dir.File("没有的文件夹/副本.rtf"));
+    EXPECT_THROW(form->btnSaveAs->click(), std::runtime_error);
+    EXPECT_FALSE(fs::exists(dir.File("没有的文件夹")));
+
     const auto& history = dialogs::history();
-    ASSERT_EQ(history.size(), 3u);
+    ASSERT_EQ(history.size(), 4u);
     for (const auto& record : history) {
         EXPECT_EQ(record.kind, platform::TDialogKind::Save);
         EXPECT_EQ(record.filter, "*.rtf");

@@ -247,11 +247,13 @@ TEST_F(TechNormTest, TheRecordsManagerDrivesTheManagerItCreated) {
     factories.CreateTechNormMan = [](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
         return std::make_unique<TTechNormMan>();
     };
+    // The window's tree outlives the records manager, as in the module: the manager takes its
+    // handlers off the tree when it goes.
+    platform::TTreeList tree(nullptr);
+    AddTechNormColumns(tree);
     TInfoMan infoMan(nullptr, factories);
     auto* man = dynamic_cast<TTechNormMan*>(infoMan.TechNormMan.get());
     ASSERT_NE(man, nullptr);
-    platform::TTreeList tree(nullptr);
-    AddTechNormColumns(tree);
     man->BindTree(&tree);
     man->SetSourceRoot(&ItemRoot);
     man->Rebuild();
