@@ -12,6 +12,7 @@
 #include "module/HostModules.h"
 #include "module/IntfBaseInfo.h"
 #include "module/Registry.h"
+#include "records/DocumentPassword.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
 #include "tollcharge/TollChargeApi.h"
@@ -273,7 +274,11 @@ bool TInfoMan::InitNewDocument(bool unitProject) {
     WriteContent("YSMC", ReadWizardText(1), -1);
     WriteContent("YSBH", ReadWizardText(2), -1);
     const std::string password = ReadWizardText(11);
-    if (!Trim(password).empty()) WriteContent("PWD", password, -1);
+    // The password itself is never stored in the document, only its salted hash.
+    if (!Trim(password).empty()) {
+        const std::string hash = HashDocumentPassword(password);
+        if (!hash.empty()) WriteContent("PWD", hash, -1);
+    }
     WriteContent("GCLX", ReadWizardText(17), -1);
     WriteContent("WJCJSJ", WizardDateText(ReadWizardText(10)), 1);
     RefreshBD();

@@ -1,4 +1,5 @@
 #include <exception>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -84,7 +85,7 @@ void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
     // All or nothing: an error half-way must not leave the document without its values.
     const bool ownTransaction = module && !module->InTransaction();
     if (ownTransaction) module->StartTransaction();
-    int documentFlag = -1;
+    std::optional<int> documentFlag;  // whole application of a unit project only
     try {
         if (whole) {
             ApplyWhole();
@@ -101,8 +102,8 @@ void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
         throw;
     }
     // Told to the host only once the change is stored.
-    if (documentFlag >= 0 && Owner && Owner->DocRegistry)
-        Owner->DocRegistry->SetDocumentFlag(documentFlag);
+    if (documentFlag && Owner && Owner->DocRegistry)
+        Owner->DocRegistry->SetDocumentFlag(*documentFlag);
 }
 
 void TInfoMan::ApplyWhole() {

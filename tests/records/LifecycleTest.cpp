@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "RecordsFixture.h"
+#include "records/DocumentPassword.h"
 #include "records/TemplateFile.h"
 
 using namespace recordstest;
@@ -167,6 +168,20 @@ TEST_F(LifecycleTest, SingleDescriptionTemplateAndGuidInsideAProjectGroup) {
     EXPECT_EQ(C("GUID"), "Unit");          // the database file's base name
     EXPECT_FALSE(C("WJCJSJ", 1).empty());  // today
     Registry.GroupRegistry = nullptr;
+}
+
+TEST_F(LifecycleTest, TheDocumentPasswordIsStoredOnlyAsASaltedHash) {
+    Registry.Existing = false;
+    Wizard.Answers = {{11, "s3cret"}};
+    ASSERT_TRUE(Man->InitNewDocument(true));
+    const std::string stored = C("PWD");
+    EXPECT_EQ(stored.find("s3cret"), std::string::npos);
+    EXPECT_EQ(stored.rfind("$y$", 0), 0u) << stored;
+    EXPECT_TRUE(DocumentPasswordMatches("s3cret", stored));
+    for (const char* other : {"", "s3cre", "s3cret ", "S3CRET"})
+        EXPECT_FALSE(DocumentPasswordMatches(other, stored)) << other;
+    EXPECT_FALSE(DocumentPasswordMatches("s3cret", "s3cret"));  // a clear text is no hash
+    EXPECT_NE(HashDocumentPassword("s3cret"), stored);          // salted
 }
 
 TEST_F(LifecycleTest, RegionClassFromTheProjectGroup) {

@@ -249,7 +249,7 @@ TEST_F(TemplatesTest, DocumentFlagIsPassedOnceAndReset) {
     const struct {
         const char* Stored;  // nullptr: no extra value
         int Passed;
-    } cases[] = {{"3", 3}, {"abc", 0}, {"", 0}, {nullptr, 0}};
+    } cases[] = {{"3", 3}, {"-1", -1}, {"abc", 0}, {"", 0}, {nullptr, 0}};
     for (const auto& c : cases) {
         if (c.Stored) {
             TExtraValue* extra = Man->FindExtraValue("7E3AE9AA981B4B61", false, true);
