@@ -74,11 +74,7 @@ TEST_F(CommandsTest, DeletingARowRemovesItsRecordsAndRenumbersTheRest) {
 
 TEST_F(CommandsTest, DeletedRowsAreNoLongerFoundByCode) {
     Load(
-        {{.Code = "DQLB",
-          .Content = "一类地区",
-          .SEQ = 1,
-          .Kind = 2,
-          .ExtValue = "一类地区\\二类地区"},
+        {RegionItem(),
          {.Code = "GLCCSBZ", .GroupNo = 2, .ID = "g", .SEQ = 1, .ExtValue = "A一类地区\\B二类地区"},
          {.Code = "K", .GroupNo = 2, .ID = "k", .PARENTID = "g", .SEQ = 1}});
     AttrTree->focusCell(Row(AttrTree, "GLCCSBZ"), InfoColumn::Content);

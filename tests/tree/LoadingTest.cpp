@@ -133,11 +133,7 @@ TEST_F(LoadingTest, UntypedEditsOfPlainAndPickItemsWriteNothing) {
 
 TEST_F(LoadingTest, ChosenRegionClassReachesTheDependentModulesInOrder) {
     Load({
-        {.Code = "DQLB",
-         .Content = "一类地区",
-         .SEQ = 1,
-         .Kind = 2,
-         .ExtValue = "一类地区\\二类地区\\三类地区"},
+        RegionItem("一类地区\\二类地区\\三类地区"),
         {.Code = "GLCCSBZ", .GroupNo = 2, .SEQ = 1, .ExtValue = "A一类地区\\B二类地区"},
     });
     TTreeListNode* row = BudgetTree->item(0);
@@ -157,11 +153,7 @@ TEST_F(LoadingTest, ChosenRegionClassReachesTheDependentModulesInOrder) {
 }
 
 TEST_F(LoadingTest, PickListClosedWithoutAChoiceWritesNothing) {
-    Load({{.Code = "DQLB",
-           .Content = "一类地区",
-           .SEQ = 1,
-           .Kind = 2,
-           .ExtValue = "一类地区\\二类地区"}});
+    Load({RegionItem()});
     BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
     BudgetTree->dropDown();
     BudgetTree->closeUp(false);
@@ -395,11 +387,7 @@ TEST_F(LoadingTest, WindowFreedBeforeTheManagers) {
 }
 
 TEST_F(LoadingTest, RegionClassOfAProjectGroupIsReportedAsAChangedItem) {
-    Load({{.Code = "DQLB",
-           .Content = "一类地区",
-           .SEQ = 1,
-           .Kind = 2,
-           .ExtValue = "一类地区\\二类地区"}});
+    Load({RegionItem()});
     Man->GroupMode = true;
     BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
     BudgetTree->choosePickEntry("二类地区");

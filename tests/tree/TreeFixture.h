@@ -56,6 +56,11 @@ inline TTreeList* MakeInfoTree(platform::TWinControl* parent, bool calculation) 
     return tree;
 }
 
+// The budget tree's region class, picked from a list and standing at "一类地区".
+inline TItemSpec RegionItem(const std::string& choices = "一类地区\\二类地区") {
+    return {.Code = "DQLB", .Content = "一类地区", .SEQ = 1, .Kind = 2, .ExtValue = choices};
+}
+
 // A table whose database refuses to be read or changed, as a locked document does.
 class LockedTable : public TBaseInfoTable {
 public:
