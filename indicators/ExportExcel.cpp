@@ -1,6 +1,8 @@
 #include "indicators/ExportExcel.h"
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "exportexcel/ExportExcelApi.h"
 #include "platform/Framework.h"
@@ -26,14 +28,25 @@ bool ExportTreeToExcel(const std::string& fileName, platform::TTreeList* tree, i
     if (platform::Application) platform::Application->ProcessMessages();
     const std::string path = withSeparator(libraryDir) + kExportExcelLibraryName;
     if (!FileExists(path)) return false;
+    // An error of the export reaches the caller after the library is released. Its object may
+    // be of a type whose code lies in the library, so only its message is carried past the
+    // release.
+    std::optional<std::runtime_error> raised;
     {
         LibraryHandle library(LoadLibrary(path));
         if (!library) return false;
-        // Released on leaving this block, also when the export raises.
         if (auto* exportTree = reinterpret_cast<ExportTreeListToExcelFn>(
-                GetProcAddress(library.get(), kExportExcelFunctionName)))
-            result = exportTree(fileName.empty() ? nullptr : fileName.c_str(), tree, flag);
+                GetProcAddress(library.get(), kExportExcelFunctionName))) {
+            try {
+                result = exportTree(fileName.empty() ? nullptr : fileName.c_str(), tree, flag);
+            } catch (const std::exception& e) {
+                raised.emplace(e.what());
+            } catch (...) {
+                raised.emplace(std::string(kExportExcelLibraryName) + ": export failed");
+            }
+        }
     }
+    if (raised) throw *raised;
     // The export replaces the file only when it succeeds: after a failure the name shows an
     // older workbook or nothing, and neither is worth opening.
     if (flag == 0 && result && FileExists(fileName)) ShellLaunch(fileName);

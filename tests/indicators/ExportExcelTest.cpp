@@ -132,6 +132,16 @@ TEST_F(ExportExcelTest, ALibraryThatFailsIsReleasedAndNothingIsOpened) {
     ::setenv("FAKE_EXPORT_MODE", "throw", 1);
     EXPECT_THROW(ExportTreeToExcel(Workbook, Tree.get(), 0, FAKE_EXPORT_DIR), std::runtime_error);
     EXPECT_EQ(Log().back(), "unload");
+    // An error of a type the library defines still reaches the caller, with its message,
+    // after the library and the code of that type are gone.
+    ::setenv("FAKE_EXPORT_MODE", "throw-own", 1);
+    try {
+        ExportTreeToExcel(Workbook, Tree.get(), 0, FAKE_EXPORT_DIR);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the library's own error");
+    }
+    EXPECT_EQ(Log().back(), "unload");
 
     // Without the export function nothing is written, so nothing is opened.
     EXPECT_FALSE(ExportTreeToExcel(Workbook, Tree.get(), 0, FAKE_NOEXPORT_DIR));
