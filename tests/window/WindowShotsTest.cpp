@@ -146,6 +146,38 @@ TEST_F(WindowShotsTest, EveryPage) {
     Man->SetTemplateMode(0, false);
 }
 
+// The date and the flag panel as they drop down from a cell of the budget tree.
+TEST_F(WindowShotsTest, DropDownPanels) {
+    OpenDocument({});
+    CreateForm();
+    ShowForm();
+    TTreeList* t = Form->tlBudgetInfo;
+    t->column(12)->setVisible(true);
+    t->column(7)->OnGetEditColumn = [](TTreeListColumn&, TTreeListNode*) { return 10; };
+    TTreeListNode* row = t->add();
+    const std::string out = WINDOW_SHOTS_DIR;
+    QDir().mkpath(QString::fromStdString(out));
+    const struct {
+        int column;
+        TControl* panel;
+        const char* file;
+        QRect buttons;  // where the two captions are
+    } panels[] = {{7, Form->pnlCalendar, "dropdown-calendar.png", QRect(110, 148, 154, 21)},
+                  {12, Form->pnlPopState, "dropdown-flags.png", QRect(12, 75, 86, 18)}};
+    for (const auto& p : panels) {
+        t->focusCell(row, p.column);
+        ASSERT_TRUE(t->showEditor());
+        t->dropDown();
+        ASSERT_TRUE(p.panel->widget()->isVisible()) << p.file;
+        const QImage img = renderToImage(*p.panel);
+        ASSERT_FALSE(img.isNull());
+        EXPECT_TRUE(img.save(QString::fromStdString(out + "/" + p.file), "PNG")) << p.file;
+        EXPECT_EQ(img.size(), QSize(p.panel->width(), p.panel->height()));
+        EXPECT_GT(inkIn(img, p.buttons), 20) << p.file;
+        t->cancelEditor();
+    }
+}
+
 TEST_F(WindowShotsTest, MessageWindow) {
     TMessageForm form;
     form.setCaption("检查必填项");
