@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -133,11 +134,12 @@ std::string WizardDateText(const std::string& text) {
 
 std::string ReadAreaCodes() {
     const std::string library = GetExeDir() + "/" + kTollChargeLibraryName;
-    THandle handle = LoadLibrary(library);
+    // Unloaded whatever happens during the call.
+    const std::unique_ptr<void, void (*)(void*)> handle(LoadLibrary(library), FreeLibrary);
     if (!handle) return {};
     std::string codes;
-    if (auto proc =
-            reinterpret_cast<GetAreaCodesFn>(GetProcAddress(handle, kGetAreaCodesFunctionName))) {
+    if (auto proc = reinterpret_cast<GetAreaCodesFn>(
+            GetProcAddress(handle.get(), kGetAreaCodesFunctionName))) {
         const std::string dataFile = ParsePath("$APPDIR\\Conf\\TollCharge.Data");
         const int32_t needed = proc(nullptr, 0, dataFile.c_str());
         // A pick list of area codes is small; refuse what no sane file holds.
@@ -147,7 +149,6 @@ std::string ReadAreaCodes() {
                 codes.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
         }
     }
-    FreeLibrary(handle);
     return codes;
 }
 

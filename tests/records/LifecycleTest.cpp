@@ -9,40 +9,6 @@ using namespace recordstest;
 
 namespace {
 
-class FakeNewProjectWizard : public TIntfNewProjectWizardMod {
-public:
-    FakeNewProjectWizard() { ModuleID = GetModuleID(); }
-    std::map<int, std::string> Answers;
-    std::vector<int> Asked;
-    void Answer(int n, std::string& text) {
-        Asked.push_back(n);
-        text = Answers.count(n) ? Answers[n] : "";
-    }
-    void Query1(std::string& t) override { Answer(1, t); }
-    void Query2(std::string& t) override { Answer(2, t); }
-    void Query3(std::string& t) override { Answer(3, t); }
-    void Query4(std::string& t) override { Answer(4, t); }
-    void Query5(std::string& t) override { Answer(5, t); }
-    void Query18(std::string& t) override { Answer(18, t); }
-    void Query19(std::string& t) override { Answer(19, t); }
-    void Query6(std::string& t) override { Answer(6, t); }
-    void Query7(std::string& t) override { Answer(7, t); }
-    void Query8(std::string& t) override { Answer(8, t); }
-    void Query9(std::string& t) override { Answer(9, t); }
-    void Query10(std::string& t) override { Answer(10, t); }
-    void Query11(std::string& t) override { Answer(11, t); }
-    int32_t Query12() override {
-        Asked.push_back(12);
-        return 42;
-    }
-    void Query13(std::string& t) override { Answer(13, t); }
-    void Query15(std::string& t) override { Answer(15, t); }
-    void Query14(std::string& t) override { Answer(14, t); }
-    void Query16(std::string& t) override { Answer(16, t); }
-    void Query17(std::string& t) override { Answer(17, t); }
-    void Query20(std::string& t) override { Answer(20, t); }
-};
-
 class FakeWizard : public TIntfWizardMod {
 public:
     FakeWizard() { ModuleID = GetModuleID(); }
