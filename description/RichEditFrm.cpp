@@ -230,11 +230,15 @@ void TRichEditForm::ReplaceCodes() {
         if (Trim(rec.VarCode).empty()) continue;
         const std::string marker = markerOf(rec.VarCode);
         const int markerLength = TRichEdit::charLength(marker);
-        const int valueLength = TRichEdit::charLength(rec.VarValue);
-        // Past each inserted value, so a value holding its own marker ends the search.
-        for (int p = RichEdt->find(marker, 0); p >= 0; p = RichEdt->find(marker, p + valueLength)) {
+        // Past each inserted value, so a value holding its own marker ends the search. Its
+        // length is taken as the editor counts it: a "\r\n" in a value becomes one paragraph
+        // break, and counting it as two would pass over a marker right behind the value.
+        for (int p = RichEdt->find(marker, 0); p >= 0;) {
+            const int before = RichEdt->textLength();
             RichEdt->select(p, markerLength);
             RichEdt->replaceSelection(rec.VarValue);
+            const int valueLength = RichEdt->textLength() - (before - markerLength);
+            p = RichEdt->find(marker, p + valueLength);
         }
     }
 }
