@@ -824,7 +824,8 @@ void TBaseInfoForm::TBXItem5Click(TObject*) {
 }
 
 void TBaseInfoForm::btnDateConfirmClick(TObject*) {
-    const components::TNotifyEvent& confirmed = pnlCalendar->panel()->OnClick;
+    // A copy: the handler may install another one on the panel while it runs.
+    const components::TNotifyEvent confirmed = pnlCalendar->panel()->OnClick;
     if (!confirmed) return;
     closeEditorAfter(calendarTree(), [this, &confirmed] { confirmed(MthCalendar->widget()); });
 }

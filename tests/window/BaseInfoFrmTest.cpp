@@ -749,6 +749,18 @@ TEST_F(DatePanelTest, ConfirmClosesTheEditedTreesEditor) {
     }
 }
 
+TEST_F(DatePanelTest, AHandlerMayReplaceItselfWhileItRuns) {
+    TTreeListNode* row = DateRow(Form->tlBudgetInfo);
+    const std::string date = "2009年08月01日, taken from the calendar";
+    Form->pnlCalendar->panel()->OnClick = [this, date](QObject*) {
+        Form->pnlCalendar->panel()->OnClick = nullptr;
+        Form->tlBudgetInfo->focusedNode()->setText(7, date.substr(0, date.find(',')));
+    };
+    Form->btnDateConfirm->click();
+    EXPECT_EQ(row->text(7), "2009年08月01日");
+    EXPECT_FALSE(Form->tlBudgetInfo->editing());
+}
+
 TEST_F(DatePanelTest, ClosingTheWindowWithTheCalendarOpen) {
     DateRow(Form->tlBudgetInfo);
     Form.reset();
