@@ -52,6 +52,7 @@ std::string TInfoMan::FindTypeTemplate(const std::string& projectType) {
 bool TInfoMan::LoadTemplateFile(const std::string& path) {
     if (!FileExists(path) || GetFileSize(path) <= 0) return false;
     TMemoryStream stream;
+    // A file that cannot be read is no template: the list stays as it is.
     if (!stream.LoadFromFile(path)) return false;
     TemplateList.clear();
     if (stream.Size() > 0) {
@@ -197,9 +198,16 @@ void TInfoMan::RemoveOldItems(int32_t group, SavedValues& saved) {
             if (group != kFilingGroup || item->GroupNo == 0) {
                 Table->DeleteObject(item, 2);
             } else {
-                // An item of a group tree only leaves the filing information.
+                // An item of a group tree only leaves the filing information; when the
+                // database refuses, the item keeps showing what the document holds.
+                const std::string recordId = item->RECORDID;
                 item->RECORDID.clear();
-                item->Save(2);
+                try {
+                    item->Save(2);
+                } catch (...) {
+                    item->RECORDID = recordId;
+                    throw;
+                }
             }
         }
     } catch (...) {

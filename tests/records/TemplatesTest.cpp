@@ -503,6 +503,9 @@ TEST_F(TemplateAtomicityTest, AnErrorWhileRemovingOldItemsIsAnnouncedAndTheRepla
     ASSERT_EQ(FindAll(Table(), "BAJSDW").size(), 1u);
     EXPECT_EQ(FindAll(Table(), "BAJSDW")[0]->RECORDID, "Record3");
     EXPECT_EQ(Content("BOOM", 1), "值");
+    // The item whose change the database refused shows what the document holds.
+    EXPECT_EQ(FindAll(Table(), "BOOM").at(0)->RECORDID, "Record5");
+    EXPECT_EQ(Stored(), FullSnapshot(Table()));
     EXPECT_FALSE(Document->InTransaction());
 }
 
