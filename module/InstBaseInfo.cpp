@@ -35,6 +35,9 @@ TInstBaseInfo::~TInstBaseInfo() {
 }
 
 void TInstBaseInfo::releaseInfoMan() {
+    // The window keeps the manager it took at its first show; once the manager is gone the
+    // window must not reach it (OnDestroy handlers and the window's own teardown still run).
+    if (TBaseInfoForm* form = window()) form->InfoMan = nullptr;
     InfoMan.reset();
 }
 

@@ -30,7 +30,14 @@ void TIntfMod::Construct() {
 void TIntfMod::Destruct() {
     if (Destructed) return;
     Destructed = true;
-    if (OnDestroy) OnDestroy(this);
+    // This runs inside a destructor: an error escaping the host's handler would end the
+    // process, so the window is still released and the framework globals put back.
+    if (OnDestroy) {
+        try {
+            OnDestroy(this);
+        } catch (...) {
+        }
+    }
     DocRegistry = nullptr;
     AppRegistry = nullptr;
     delete Form;

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,8 +43,10 @@ protected:
     void* handle = nullptr;
 };
 
-// Defined dynamic symbols of a shared object, as nm lists them.
-std::set<std::string> definedDynamicSymbols(const std::string& path) {
+// Defined dynamic symbols of a shared object, as nm lists them: those another object can
+// bind to (global, weak, unique), and apart from them the local ones the linker left there.
+std::set<std::string> definedDynamicSymbols(const std::string& path,
+                                            std::set<std::string>* local = nullptr) {
     std::set<std::string> names;
     std::string command = "nm -D --defined-only '" + path + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -51,7 +54,12 @@ std::set<std::string> definedDynamicSymbols(const std::string& path) {
     char line[4096];
     while (std::fgets(line, sizeof line, pipe.get())) {
         char address[64], type[8], name[4000];
-        if (std::sscanf(line, "%63s %7s %3999s", address, type, name) == 3) names.insert(name);
+        if (std::sscanf(line, "%63s %7s %3999s", address, type, name) != 3) continue;
+        const bool visible = std::isupper(static_cast<unsigned char>(type[0])) || type[0] == 'u';
+        if (visible)
+            names.insert(name);
+        else if (local)
+            local->insert(name);
     }
     return names;
 }
@@ -63,11 +71,22 @@ TEST_F(ExportsTest, OnlyTheThreeExportsAreVisible) {
     EXPECT_NE(symbol<void*>("GetInstMod"), nullptr);
     EXPECT_NE(symbol<void*>("BaseInfoInterfaceVersion"), nullptr);
 
-    std::set<std::string> exported = definedDynamicSymbols(pluginPath());
+    std::set<std::string> local;
+    std::set<std::string> exported = definedDynamicSymbols(pluginPath(), &local);
     ASSERT_FALSE(exported.empty()) << "nm found nothing in " << pluginPath();
     for (const char* linkerMark : {"__bss_start", "_edata", "_end"}) exported.erase(linkerMark);
     EXPECT_EQ(exported,
               (std::set<std::string>{"BaseInfoInterfaceVersion", "GetInfo", "GetInstMod"}));
+    // A local entry is not bound by name: a look-up may only find another library's symbol.
+    Dl_info plugin{};
+    ASSERT_NE(dladdr(symbol<void*>("GetInfo"), &plugin), 0);
+    for (const std::string& name : local) {
+        Dl_info where{};
+        void* address = symbol<void*>(name.c_str());
+        if (address && dladdr(address, &where)) {
+            EXPECT_NE(where.dli_fbase, plugin.dli_fbase) << name << " is listed local yet found";
+        }
+    }
 }
 
 TEST_F(ExportsTest, GetInfoFillsTheDescriptorAndLeavesTheThirdWord) {

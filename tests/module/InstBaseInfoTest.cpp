@@ -4,14 +4,14 @@
 
 #include "TestModules.h"
 #include "host/IoModule.h"
-#include "module/IntfForm.h"
-#include "window/BaseInfoFrm.h"
 #include "module/HostModules.h"
 #include "module/InstBaseInfo.h"
+#include "module/IntfForm.h"
 #include "module/Registry.h"
 #include "platform/Framework.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/TempDir.h"
+#include "window/BaseInfoFrm.h"
 
 namespace {
 
@@ -116,12 +116,13 @@ TEST_F(InstBaseInfoTest, ValueOperationsAnswerFromTheDocumentsTable) {
 
 TEST_F(InstBaseInfoTest, InitModuleBindsTheWindowsTreesAndRefreshViewFollowsThePage) {
     testsupport::TTempDir dir;
-    auto document = testsupport::TDocumentBuilder(dir.File("unit.db"))
-                        .Items({{.Code = "YSMC", .Content = "某某公路", .Name = "预算名称"},
-                                {.Code = "JZMJ", .Content = "3", .GroupNo = 2, .Name = "建筑面积"},
-                                {.Code = "JZGMDW", .Content = "m2", .GroupNo = 2, .Name = "单位"},
-                                {.Code = "ZZJ", .Content = "1000000", .GroupNo = 3, .Name = "总造价"}})
-                        .Open();
+    auto document =
+        testsupport::TDocumentBuilder(dir.File("unit.db"))
+            .Items({{.Code = "YSMC", .Content = "某某公路", .Name = "预算名称"},
+                    {.Code = "JZMJ", .Content = "3", .GroupNo = 2, .Name = "建筑面积"},
+                    {.Code = "JZGMDW", .Content = "m2", .GroupNo = 2, .Name = "单位"},
+                    {.Code = "ZZJ", .Content = "1000000", .GroupNo = 3, .Name = "总造价"}})
+            .Open();
     module->SetUnitProject(document.get());
     ASSERT_TRUE(module->InitModule());
     ASSERT_TRUE(module->OpenModule());
@@ -136,10 +137,46 @@ TEST_F(InstBaseInfoTest, InitModuleBindsTheWindowsTreesAndRefreshViewFollowsTheP
     EXPECT_NE(form->LblProName->caption().find("另一条公路"), std::string::npos)
         << "the budget tree's change notification refreshes the title";
 
+    // A second call binds the five trees again.
+    for (platform::TTreeList* tree : {form->tlBudgetInfo, form->tlAttrInfo, form->tlCalcInfo,
+                                      form->tlTechNorm, form->tlOnlineFiling})
+        tree->OnEdited = nullptr;
+    ASSERT_TRUE(module->InitModule());
+    for (platform::TTreeList* tree : {form->tlBudgetInfo, form->tlAttrInfo, form->tlCalcInfo,
+                                      form->tlTechNorm, form->tlOnlineFiling})
+        EXPECT_TRUE(tree->OnEdited) << tree->name();
+
+    form->edtMeterCost->setText("as it was");
+    form->pgcInfo->setActivePageIndex(3);
+    EXPECT_TRUE(module->RefreshView());
+    EXPECT_EQ(form->edtMeterCost->text(), "as it was") << "only the indicator page sets it";
     form->pgcInfo->setActivePageIndex(4);
     EXPECT_TRUE(module->RefreshView());
     EXPECT_EQ(form->edtMeterCost->text(), "333333.33元/m2");
+    EXPECT_FALSE(module->SaveModule()) << "false also when the preparation ran";
     module.reset();
+}
+
+TEST_F(InstBaseInfoTest, TheWindowReachesNoReleasedManager) {
+    testsupport::TTempDir dir;
+    auto document = testsupport::TDocumentBuilder(dir.File("unit.db"))
+                        .Items({{.Code = "YSMC", .Content = "某某公路", .Name = "预算名称"}})
+                        .Open();
+    module->SetUnitProject(document.get());
+    ASSERT_TRUE(module->InitModule());
+    ASSERT_TRUE(module->OpenModule());
+    auto* form = dynamic_cast<TBaseInfoForm*>(module->Form);
+    ASSERT_NE(form, nullptr);
+    form->show();
+    ASSERT_EQ(form->InfoMan, module->InfoMan.get()) << "taken on the first show";
+
+    TInfoMan* seen = module->InfoMan.get();
+    module->OnDestroy = [&](TIntfMod*) {
+        seen = form->InfoMan;
+        form->RefreshTitle(nullptr);  // a window call while the module goes
+    };
+    module.reset();
+    EXPECT_EQ(seen, nullptr);
 }
 
 TEST_F(InstBaseInfoTest, GetInstModObjectsAreFoundAsTheBasicInformationModule) {

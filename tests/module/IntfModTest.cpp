@@ -5,6 +5,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 
 #include "TestModules.h"
 #include "host/Utils.h"
@@ -140,6 +141,18 @@ TEST_F(ModuleTest, DestroyNotifiesWhileWindowAndRegistriesStillExist) {
     EXPECT_TRUE(windowAlive);
     EXPECT_TRUE(registriesSet);
     EXPECT_EQ(TTestForm::Alive, 0) << "the window is released with the module";
+}
+
+TEST_F(ModuleTest, AnOnDestroyHandlerThatThrowsDoesNotStopTheTeardown) {
+    platform::TScreen* originalScreen = platform::Screen;
+    platform::TScreen laterScreen;
+    auto* module = new TIdMod(1, true);
+    platform::Screen = &laterScreen;
+    module->OnDestroy = [](TIntfMod*) { throw std::runtime_error("the host's handler failed"); };
+    delete module;
+    EXPECT_EQ(TTestForm::Alive, 0) << "the window is still released";
+    EXPECT_EQ(platform::Screen, originalScreen);
+    platform::Screen = originalScreen;
 }
 
 TEST_F(ModuleTest, DestroyWritesBackTheFrameworkGlobalsOfConstruction) {
