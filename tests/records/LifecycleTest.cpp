@@ -4,6 +4,7 @@
 #include "RecordsFixture.h"
 #include "records/DocumentPassword.h"
 #include "records/TemplateFile.h"
+#include "shared/AppFuncs.h"
 
 using namespace recordstest;
 
@@ -131,8 +132,12 @@ TEST_F(LifecycleTest, SingleDescriptionTemplateAndGuidInsideAProjectGroup) {
     EXPECT_EQ(C("WJBZMB"), "说明A");
     EXPECT_EQ(C("BZXMMB"), "");
     EXPECT_EQ(C("WJBZMB2"), "旧");
-    EXPECT_EQ(C("GUID"), "Unit");          // the database file's base name
-    EXPECT_FALSE(C("WJCJSJ", 1).empty());  // today
+    EXPECT_EQ(C("GUID"), "Unit");  // the database file's base name
+    EXPECT_EQ(C("WJCJSJ", 1), TodayItemDate());
+    // An identifier the document has already stays.
+    Man->WriteContent("GUID", "G-1", -1);
+    ASSERT_TRUE(Man->InitNewDocument(true));
+    EXPECT_EQ(C("GUID"), "G-1");
     Registry.GroupRegistry = nullptr;
 }
 
