@@ -271,6 +271,63 @@ TEST_F(LifecycleTest, PrepareSaveStampsTheModificationDate) {
                                  "calc.RefreshCalcContents"}));
 }
 
+TEST_F(LifecycleTest, PageRefreshesRunTheirStepsInOrder) {
+    FakePriceSumMod priceSum(Calls);
+    Registry.Modules.push_back(&priceSum);
+    Add({.Code = "ZZJ", .Group = 3, .Content = "20000"});
+    Add({.Code = "JZMJ", .Group = 2, .Content = "4"});
+    Add({.Code = "JZGMDW", .Group = 2, .Content = "m2"});
+    Add({.Code = "JSJJZB", .Group = 1});
+    Add({.Code = "GCJSJ", .Group = 1});
+    Man->BudgetTreeMan->OnChanged = [this](void*) { Calls.push_back("title"); };
+    Owner.OnInfoChanged = [this](TIntfMod*, const std::string& code, const std::string& previous,
+                                 const std::string& current) {
+        Calls.push_back("info(" + code + "," + previous + "," + current + ")");
+    };
+    // What SetValue of a code shows: the rows of the four trees, then the title.
+    const auto set = [](const std::string& code) {
+        Log calls;
+        for (const char* tree : {"budget", "attr", "calc", "filing"})
+            calls.push_back(std::string(tree) + ".RefreshNodeByCode(" + code + ")");
+        calls.push_back("title");
+        return calls;
+    };
+    const auto join = [](std::initializer_list<Log> parts) {
+        Log all;
+        for (const Log& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+
+    Man->RefreshPage(0);
+    EXPECT_EQ(CallsFrom(0),
+              join({{"135.GetPriceSumTree", "calc.RefreshCalcContents",
+                     "budget.RefreshNodeByCode(JSJJZB)", "budget.RefreshNodeByCode(GCJSJ)"},
+                    set("Total"),
+                    set("ControlPrice"),
+                    set("OrgTotal"),
+                    {"title", "info(JZGMDW,,m2)"}}));
+    EXPECT_EQ(C("JSJJZB", 1), "5000.00元/m2");
+    EXPECT_EQ(C("GCJSJ", 1), "2");
+
+    Calls.clear();
+    Man->ShowBudgetPage(nullptr);
+    EXPECT_EQ(CallsFrom(0),
+              join({{"budget.RefreshNodeByCode(JSJJZB)", "budget.RefreshNodeByCode(GCJSJ)"},
+                    set("Total"),
+                    set("OrgTotal"),
+                    {"budget.Reload", "budget.SetBandCaption", "title"}}));
+
+    Calls.clear();
+    Man->ShowCalcPage(nullptr);
+    Man->RefreshPage(3);
+    Man->RefreshPage(4);
+    EXPECT_EQ(
+        CallsFrom(0),
+        (Log{"135.RefreshPriceSum()", "calc.RefreshCalcContents", "calc.SetBandCaption",
+             "calc.Reload", "135.RefreshPriceSum()", "calc.RefreshCalcContents", "info(JZGMDW,,m2)",
+             "technorm.SetSourceRoot(none)", "technorm.Rebuild", "info(JZGMDW,,m2)"}));
+}
+
 TEST_F(LifecycleTest, MarkClosedAndPageActivation) {
     Man->MarkClosed();
     EXPECT_TRUE(Man->BudgetTreeMan->Closed());
