@@ -300,7 +300,8 @@ TEST_F(WindowTest, WithoutTreeManagersTheCommandsDoNothing) {
 
 // --- Tree menu
 
-class TreeMenuTest : public WindowTest {
+// The window shown over an empty document.
+class ShownWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -308,6 +309,10 @@ protected:
         CreateForm();
         ShowForm();
     }
+};
+
+class TreeMenuTest : public ShownWindowTest {
+protected:
     // Opens the menu on the tree of the shown page (or the budget tree).
     void Popup() {
         TTreeList* t = Form->treeOfPage(Form->pgcInfo->activePageIndex());
@@ -603,13 +608,10 @@ TEST_F(WindowTest, RefreshTitleShowsTheThreeLines) {
 
 // --- Flag panel
 
-class FlagPanelTest : public WindowTest {
+class FlagPanelTest : public ShownWindowTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        OpenDocument({});
-        CreateForm();
-        ShowForm();
+        ShownWindowTest::SetUp();
         Tl = Form->tlBudgetInfo;
         // What the tree manager installs on the flag column.
         TTreeListColumn* flag = Tl->column(12);
@@ -704,14 +706,8 @@ TEST_F(FlagPanelTest, ButtonsDoNothingWhileNoPanelIsOpen) {
 
 // --- Date panel
 
-class DatePanelTest : public WindowTest {
+class DatePanelTest : public ShownWindowTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        OpenDocument({});
-        CreateForm();
-        ShowForm();
-    }
     // A date row whose content cell is edited with the calendar, as the tree manager sets it up.
     TTreeListNode* DateRow(TTreeList* tree) {
         tree->column(7)->OnGetEditColumn = [](TTreeListColumn&, TTreeListNode*) { return 10; };
