@@ -139,13 +139,7 @@ TEST_F(ExportExcelDll, IndicatorTreeRoundTrips) {
     const int levels[7] = {0, 0, 1, 2, 2, 1, 0};
     for (int r = 0; r < 7; ++r) EXPECT_EQ(s.rows.at(r).outlineLevel, levels[r]) << r;
 
-    struct Expect {
-        int row, col;
-        const char* kind;
-        const char* value;
-        const char* format;
-    };
-    const Expect cells[] = {
+    const std::vector<XlrdExpect> cells = {
         {1, 0, "text", "1", "General"},
         {3, 0, "text", "1.1.1", "General"},
         {1, 1, "text", "100", "General"},
@@ -164,19 +158,7 @@ TEST_F(ExportExcelDll, IndicatorTreeRoundTrips) {
         {6, 12, "number", "42", "General"},
         {1, 12, "number", "0", "General"},
     };
-    for (const auto& e : cells) {
-        SCOPED_TRACE(testing::Message() << "cell " << e.row << "," << e.col);
-        const XlrdCell& cell = s.cell(e.row, e.col);
-        EXPECT_EQ(cell.kind, e.kind);
-        if (cell.kind == "number") {
-            EXPECT_EQ(std::stod(cell.value), std::stod(e.value));
-        } else {
-            EXPECT_EQ(cell.value, e.value);
-        }
-        if (cell.kind != "empty") {
-            EXPECT_EQ(cell.format, e.format);
-        }
-    }
+    expectCells(s, cells);
 
     std::string error;
     const auto rows = convertWithLibreOffice(file, error);

@@ -73,13 +73,7 @@ TEST(WorkbookFile, IndicatorTableReadByXlrd) {
     for (int r = 0; r < 6; ++r) EXPECT_EQ(s.rows.at(r).outlineLevel, levels[r]) << "row " << r;
 
     // Texts as texts, numbers as numbers with their decimals as the number format.
-    struct Expect {
-        int row, col;
-        const char* kind;
-        const char* value;
-        const char* format;
-    };
-    const Expect cells[] = {
+    const std::vector<XlrdExpect> cells = {
         {1, 0, "text", "1", "General"},
         {2, 0, "text", "1.1", "General"},
         {3, 0, "text", "1.1.1", "General"},
@@ -101,19 +95,7 @@ TEST(WorkbookFile, IndicatorTableReadByXlrd) {
         {3, 10, "empty", "", "General"},
         {1, 3, "empty", "", "General"},
     };
-    for (const auto& e : cells) {
-        SCOPED_TRACE(testing::Message() << "cell " << e.row << "," << e.col);
-        const XlrdCell& cell = s.cell(e.row, e.col);
-        EXPECT_EQ(cell.kind, e.kind);
-        if (cell.kind == "number") {
-            EXPECT_EQ(std::stod(cell.value), std::stod(e.value));
-        } else {
-            EXPECT_EQ(cell.value, e.value);
-        }
-        if (cell.kind != "empty") {
-            EXPECT_EQ(cell.format, e.format);
-        }
-    }
+    expectCells(s, cells);
 }
 
 TEST(WorkbookFile, IndicatorTableConvertedByLibreOffice) {

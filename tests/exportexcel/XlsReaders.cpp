@@ -1,5 +1,7 @@
 #include "XlsReaders.h"
 
+#include <gtest/gtest.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,6 +211,19 @@ std::vector<std::vector<std::string>> convertWithLibreOffice(const fs::path& fil
     const std::string csv =
         convertWithLibreOfficeTo(file, "csv:Text - txt - csv (StarCalc):44,34,76,1", "csv", error);
     return csv.empty() ? std::vector<std::vector<std::string>>{} : parseCsv(csv);
+}
+
+void expectCells(const XlrdSheet& sheet, const std::vector<XlrdExpect>& cells) {
+    for (const XlrdExpect& e : cells) {
+        SCOPED_TRACE(testing::Message() << "cell " << e.row << "," << e.col);
+        const XlrdCell& cell = sheet.cell(e.row, e.col);
+        EXPECT_EQ(cell.kind, e.kind);
+        if (cell.kind == "number")
+            EXPECT_EQ(std::stod(cell.value), std::stod(e.value));
+        else
+            EXPECT_EQ(cell.value, e.value);
+        if (cell.kind != "empty") EXPECT_EQ(cell.format, e.format);
+    }
 }
 
 }  // namespace xlstest

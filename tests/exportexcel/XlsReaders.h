@@ -60,6 +60,16 @@ struct XlrdBook {
 
 XlrdBook readWithXlrd(const std::filesystem::path& file);
 
+// One expected cell as xlrd reads it: numbers compare as numbers, an empty cell's format is
+// not compared.
+struct XlrdExpect {
+    int row, col;
+    const char* kind;
+    const char* value;
+    const char* format;
+};
+void expectCells(const XlrdSheet& sheet, const std::vector<XlrdExpect>& cells);
+
 // LibreOffice converts the file to CSV (UTF-8); the rows and fields of that CSV. Empty with
 // the reason in error when the conversion failed.
 std::vector<std::vector<std::string>> convertWithLibreOffice(const std::filesystem::path& file,
