@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -621,6 +622,8 @@ TMonthCalendar::TMonthCalendar(TWinControl* parent)
     : TControl(parent, newWidget<QCalendarWidget>()) {
     auto* c = static_cast<QCalendarWidget*>(widget());
     c->setGridVisible(true);
+    // The application is Chinese: month and day names as in China, not Qt's default locale.
+    c->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     QObject::connect(c, &QCalendarWidget::clicked, [this] { click(); });
     setBounds(0, 0, 267, 143);
 }

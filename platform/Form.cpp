@@ -122,11 +122,13 @@ void TForm::activate() {
 
 void TForm::widgetEvent(QEvent* e) {
     switch (e->type()) {
+        // Only the program's own show() and hide(): the window system's show and hide
+        // (restoring a minimized window, for one) are spontaneous and must not rerun them.
         case QEvent::Show:
-            if (OnShow) OnShow(this);
+            if (!e->spontaneous() && OnShow) OnShow(this);
             break;
         case QEvent::Hide:
-            if (OnHide) OnHide(this);
+            if (!e->spontaneous() && OnHide) OnHide(this);
             break;
         case QEvent::WindowActivate:
             activate();

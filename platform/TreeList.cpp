@@ -274,9 +274,13 @@ TTreeList::TTreeList(TWinControl* parent) : TWinControl(parent, newWidget<QWidge
         viewExpandedChanged(TreeListModel::nodeOf(i), false);
     });
     QObject::connect(view_->header(), &QHeaderView::sectionResized,
-                     [this](int logical, int, int size) {
+                     [this](int logical, int oldSize, int size) {
                          if (syncing_ || logical < 0 || logical >= columnCount()) return;
-                         columns_[static_cast<size_t>(logical)]->width_ = size;
+                         if (options_.autoWidth)
+                             userResizedAutoColumn(logical, oldSize, size);
+                         else
+                             columns_[static_cast<size_t>(logical)]->width_ = size;
+                         view_->relayoutRows();
                          placeEditor();
                      });
     QObject::connect(view_->header(), &QHeaderView::sectionMoved, [this] { placeEditor(); });
@@ -298,9 +302,9 @@ TTreeList::~TTreeList() {
 void TTreeList::applyOptions() {
     QHeaderView* h = view_->header();
     h->setSectionsMovable(options_.columnMoving);
-    h->setSectionResizeMode(options_.autoWidth ? QHeaderView::Stretch
-                                               : (options_.columnSizing ? QHeaderView::Interactive
-                                                                        : QHeaderView::Fixed));
+    // Automatic widths are shared out by autoSizeColumns, never by the header's stretch mode,
+    // which would make every column equally wide.
+    h->setSectionResizeMode(options_.columnSizing ? QHeaderView::Interactive : QHeaderView::Fixed);
     h->setStretchLastSection(false);
     h->setVisible(options_.showHeader);
     view_->setUniformRowHeights(!options_.autoRowHeight);
@@ -310,6 +314,12 @@ void TTreeList::applyOptions() {
     view_->setExpandsOnDoubleClick(false);
     bandLabel_->setText(qs(band_.caption));
     bandLabel_->setAlignment(qtAlign(band_.alignment));
+    if (!options_.autoWidth) {
+        const bool s = syncing_;
+        syncing_ = true;
+        for (const auto& c : columns_) h->resizeSection(c->index_, c->width_);
+        syncing_ = s;
+    }
     realign();
     view_->doItemsLayout();
     view_->viewport()->update();
@@ -325,6 +335,7 @@ void TTreeList::realign() {
     bandLabel_->setVisible(options_.showBands);
     bandLabel_->setGeometry(0, 0, width(), bh);
     view_->setGeometry(0, bh, width(), std::max(0, height() - bh));
+    autoSizeColumns();
     TWinControl::realign();
     placeEditor();
 }
@@ -366,9 +377,75 @@ void TTreeList::columnChanged(TTreeListColumn* c) {
     h->setSectionHidden(c->index_, !c->visible_);
     if (!options_.autoWidth) h->resizeSection(c->index_, c->width_);
     syncing_ = s;
+    autoSizeColumns();
     emit model_->headerDataChanged(Qt::Horizontal, c->index_, c->index_);
     view_->viewport()->update();
     placeEditor();
+}
+
+int TTreeList::autoWidthSpace() const {
+    // A hidden view has not laid out its viewport yet; its own size is already right.
+    if (view_->isVisible()) return view_->viewport()->width();
+    const QScrollBar* bar = view_->verticalScrollBar();
+    return view_->maximumViewportSize().width() -
+           (bar->isVisibleTo(view_) ? bar->sizeHint().width() : 0);
+}
+
+void TTreeList::autoSizeColumns() {
+    if (!options_.autoWidth || !view_) return;
+    QHeaderView* h = view_->header();
+    std::vector<TTreeListColumn*> shown;
+    long long total = 0;
+    for (int v = 0; v < h->count(); ++v) {
+        auto* c = column(h->logicalIndex(v));
+        if (!c || !c->visible_) continue;
+        shown.push_back(c);
+        total += c->width_;
+    }
+    if (shown.empty()) return;
+    const long long space = std::max(0, autoWidthSpace());
+    // Each column gets its share of the space in proportion to its own width; the edges are
+    // rounded, not the widths, so the columns fill the space exactly.
+    const bool s = syncing_;
+    syncing_ = true;
+    bool changed = false;
+    long long sum = 0;
+    int edge = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        sum += total > 0 ? shown[i]->width_ : 1;
+        const long long whole = total > 0 ? total : static_cast<long long>(shown.size());
+        const int next = static_cast<int>((space * sum * 2 + whole) / (whole * 2));
+        const int w = std::max(0, next - edge);
+        edge = next;
+        if (h->sectionSize(shown[i]->index_) != w) {
+            h->resizeSection(shown[i]->index_, w);
+            changed = true;
+        }
+    }
+    syncing_ = s;
+    if (changed) {
+        view_->relayoutRows();
+        placeEditor();
+    }
+}
+
+void TTreeList::userResizedAutoColumn(int logical, int oldSize, int size) {
+    // Dragging a column edge takes the difference from the next column; the widths the user
+    // leaves become the proportions kept from then on.
+    QHeaderView* h = view_->header();
+    const bool s = syncing_;
+    syncing_ = true;
+    for (int v = h->visualIndex(logical) + 1; v < h->count(); ++v) {
+        auto* c = column(h->logicalIndex(v));
+        if (!c || !c->visible_) continue;
+        const int current = h->sectionSize(c->index_);
+        h->resizeSection(c->index_, std::max(h->minimumSectionSize(), current - (size - oldSize)));
+        break;
+    }
+    syncing_ = s;
+    for (const auto& c : columns_)
+        if (c->visible_) c->width_ = h->sectionSize(c->index_);
+    autoSizeColumns();
 }
 
 TTreeListNode* TTreeList::item(int index) const {
@@ -1022,9 +1099,19 @@ QSize TreeListDelegate::sizeHint(const QStyleOptionViewItem& option,
     auto* c = tree_->column(index.column());
     if (!tree_->options_.autoRowHeight || !c || !c->multiLine())
         return QSize(c ? c->width() : 0, rh);
-    const QString text = qs(TreeListModel::nodeOf(index)->text(index.column()));
-    const QRect b = option.fontMetrics.boundingRect(
-        QRect(0, 0, std::max(10, c->width() - 6), 100000), Qt::TextWordWrap, text);
+    // Measure against the width the column really has on screen (automatic widths differ
+    // from the set ones), less the indentation of the tree column and the text margins.
+    const TreeListView* view = tree_->view_;
+    int width = view->header()->sectionSize(index.column());
+    if (width <= 0) width = c->width();
+    const int treeColumn =
+        view->treePosition() >= 0 ? view->treePosition() : view->header()->logicalIndex(0);
+    auto* node = TreeListModel::nodeOf(index);
+    if (index.column() == treeColumn)
+        width -= view->indentation() * (node->level() + (view->rootIsDecorated() ? 1 : 0));
+    const QString text = qs(node->text(index.column()));
+    const QRect b = option.fontMetrics.boundingRect(QRect(0, 0, std::max(1, width - 6), 100000),
+                                                    Qt::TextWordWrap, text);
     return QSize(c->width(), std::max(rh, b.height() + 4));
 }
 
@@ -1094,7 +1181,13 @@ void TreeListView::scrollContentsBy(int dx, int dy) {
 
 void TreeListView::resizeEvent(QResizeEvent* e) {
     QTreeView::resizeEvent(e);
+    tree_->autoSizeColumns();
     tree_->placeEditor();
+}
+
+void TreeListView::relayoutRows() {
+    // Row heights follow the column widths only when they are measured per row.
+    if (tree_->options_.autoRowHeight) scheduleDelayedItemsLayout();
 }
 
 // ---- editor

@@ -311,6 +311,10 @@ private:
     void showDropDown();
     void hideDropDown();
     void navigateTab(bool backwards);
+    // Automatic widths: the visible columns share the view's width by their own widths.
+    void autoSizeColumns();
+    int autoWidthSpace() const;
+    void userResizedAutoColumn(int logical, int oldSize, int size);
 
     std::vector<std::unique_ptr<TTreeListColumn>> columns_;
     std::vector<TTreeListNode*> roots_;

@@ -61,6 +61,8 @@ private:
 class PLATFORM_API TreeListView : public QTreeView {
 public:
     explicit TreeListView(TTreeList* tree, QWidget* parent);
+    // Row heights are measured again at the next layout (column widths changed).
+    void relayoutRows();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -2,8 +2,11 @@
 // and the simple controls' properties.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QEvent>
 #include <QLabel>
 #include <QTabBar>
+#include <QToolButton>
 
 #include "platform/Form.h"
 #include "platform/Framework.h"
@@ -22,6 +25,19 @@ Box box(const TControl& c) {
 void PrintTo(const Box& b, std::ostream* os) {
     *os << "{" << b.left << "," << b.top << "," << b.width << "," << b.height << "}";
 }
+
+// Counts the show and hide events the window system sends.
+class SpontaneousCounter : public QObject {
+public:
+    explicit SpontaneousCounter(int& count) : count_(count) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if ((e->type() == QEvent::Show || e->type() == QEvent::Hide) && e->spontaneous()) ++count_;
+        return false;
+    }
+
+private:
+    int& count_;
+};
 
 class Controls : public ::testing::Test {
 protected:
@@ -103,6 +119,22 @@ TEST_F(Controls, FormEventsAndDocking) {
     form->hide();
     form->show();
     EXPECT_EQ(log, "create show deactivate hide show ");
+
+    // Minimizing and restoring the window: the window system hides and shows it again
+    // (spontaneous events), which is not the program's show and must not rerun OnShow.
+    int spontaneous = 0;
+    SpontaneousCounter counter(spontaneous);
+    form->widget()->installEventFilter(&counter);
+    log.clear();
+    form->widget()->setWindowState(Qt::WindowMinimized);
+    form->widget()->setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(spontaneous, 2) << "the window system's hide and show reached the form";
+    EXPECT_EQ(log, "");
+    form->hide();
+    form->show();
+    EXPECT_EQ(log, "hide show ");
+    form->widget()->removeEventFilter(&counter);
+    log.clear();
 
     TForm host;
     host.setBounds(0, 0, 300, 200);
@@ -195,6 +227,12 @@ TEST_F(Controls, SimpleControls) {
     cal->pickDate(year(2009) / August / day(1));
     EXPECT_EQ(cal->date(), year(2009) / August / day(1));
     EXPECT_EQ(sender, cal);
+    // Month names in Chinese, as the rest of the application.
+    auto* qcal = static_cast<QCalendarWidget*>(cal->widget());
+    EXPECT_EQ(qcal->locale(), QLocale(QLocale::Chinese, QLocale::China));
+    auto* month = qcal->findChild<QToolButton*>("qt_calendar_monthbutton");
+    ASSERT_NE(month, nullptr);
+    EXPECT_EQ(month->text().toStdString(), "八月");
 
     auto* spin = new TSpinEdit(form.get());
     spin->setMaxValue(72);

@@ -460,4 +460,139 @@ TEST_F(TreeListNodes, CustomDrawRunsTreeThenColumn) {
     EXPECT_TRUE(tree->drawCell(other, 0).selected);
 }
 
+// ---- layout: automatic column widths and row heights
+
+class TreeListLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TApplication::ensureQtApp();
+        form = std::make_unique<TForm>();
+        form->setBounds(0, 0, 1200, 500);
+        tree = new TTreeList(form.get());
+        tree->setBounds(0, 0, 400, 300);
+        form->show();
+    }
+    // Sizes the tree so that its rows get exactly this width.
+    void setClientWidth(int client) {
+        const int frame = tree->view()->width() - tree->view()->viewport()->width();
+        tree->setBounds(0, 0, client + frame, 300);
+        QApplication::processEvents();
+        ASSERT_EQ(tree->view()->viewport()->width(), client);
+    }
+    int shownWidth(int column) const { return tree->view()->header()->sectionSize(column); }
+    int rowHeight(TTreeListNode* n) const {
+        return tree->view()->visualRect(tree->model()->indexOf(n)).height();
+    }
+    std::unique_ptr<TForm> form;
+    TTreeList* tree = nullptr;
+};
+
+TEST_F(TreeListLayout, AutomaticWidthsKeepTheColumnsProportions) {
+    for (int w : {33, 81, 100, 208}) tree->createColumn()->setWidth(w);
+    tree->options().autoWidth = true;
+    tree->applyOptions();
+    tree->column(2)->setVisible(false);
+    struct Case {
+        int client;
+        std::vector<int> hidden;
+    } cases[] = {{322, {2}}, {644, {2}}, {161, {2}}, {500, {2}}, {322, {1, 2}}, {900, {}}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < tree->columnCount(); ++i)
+            tree->column(i)->setVisible(std::find(c.hidden.begin(), c.hidden.end(), i) ==
+                                        c.hidden.end());
+        setClientWidth(c.client);
+        int own = 0, sum = 0;
+        for (int i = 0; i < tree->columnCount(); ++i)
+            if (tree->column(i)->visible()) own += tree->column(i)->width();
+        for (int i = 0; i < tree->columnCount(); ++i) {
+            const TTreeListColumn* col = tree->column(i);
+            if (!col->visible()) {
+                EXPECT_EQ(shownWidth(i), 0) << c.client << " column " << i;
+                continue;
+            }
+            EXPECT_NEAR(shownWidth(i), double(c.client) * col->width() / own, 1.0)
+                << c.client << " column " << i;
+            sum += shownWidth(i);
+        }
+        EXPECT_EQ(sum, c.client) << "the columns fill the rows exactly";
+    }
+    // However narrow the tree was, the columns keep their own widths.
+    setClientWidth(20);
+    setClientWidth(322);
+    EXPECT_EQ(tree->column(0)->width(), 33);
+    EXPECT_EQ(tree->column(3)->width(), 208);
+    tree->column(2)->setVisible(false);
+    EXPECT_EQ(shownWidth(0), 33);
+    EXPECT_EQ(shownWidth(1), 81);
+    EXPECT_EQ(shownWidth(3), 208);
+
+    // Without automatic widths the columns go back to their own widths.
+    tree->options().autoWidth = false;
+    tree->applyOptions();
+    setClientWidth(644);
+    EXPECT_EQ(shownWidth(0), 33);
+    EXPECT_EQ(shownWidth(3), 208);
+}
+
+TEST_F(TreeListLayout, UserResizingAnAutomaticColumnTakesFromTheNext) {
+    for (int w : {33, 81, 208}) tree->createColumn()->setWidth(w);
+    tree->options().autoWidth = true;
+    tree->applyOptions();
+    setClientWidth(322);
+    tree->view()->header()->resizeSection(0, 53);  // as a drag of the edge does
+    EXPECT_EQ(shownWidth(0), 53);
+    EXPECT_EQ(shownWidth(1), 61);
+    EXPECT_EQ(shownWidth(2), 208);
+    setClientWidth(644);
+    EXPECT_EQ(shownWidth(0), 106);
+    EXPECT_EQ(shownWidth(1), 122);
+    EXPECT_EQ(shownWidth(2), 416);
+}
+
+TEST_F(TreeListLayout, MemoRowsAreMeasuredAgainstTheShownColumnWidth) {
+    // As the information trees: thirteen columns, the normal layout shows three; the full
+    // layout (template editing) shows them all and copies the content into the memo column.
+    const int memo = 2, content = 7;
+    for (int i = 0; i < 13; ++i)
+        tree->createColumn(i == memo ? TColumnKind::Memo : TColumnKind::Plain);
+    tree->options().autoWidth = true;
+    tree->options().autoRowHeight = true;
+    tree->applyOptions();
+    for (int i = 0; i < 13; ++i) tree->column(i)->setVisible(false);
+    const int shown[] = {0, 1, content}, widths[] = {33, 81, 208};
+    for (int i = 0; i < 3; ++i) {
+        tree->column(shown[i])->setWidth(widths[i]);
+        tree->column(shown[i])->setVisible(true);
+    }
+    setClientWidth(20);  // laid out narrow first, as a page before it gets its size
+    auto* shortRow = tree->add();
+    shortRow->setText(content, "二类地区");
+    auto* longRow = tree->add();
+    longRow->setText(content, "xxxxxxxx xxxxxxxx xxxxxxxx");
+    auto* child = shortRow->addChild();
+    child->setText(content, "说明");
+    shortRow->expand();
+    setClientWidth(1133);
+
+    for (int i = 0; i < 13; ++i) tree->column(i)->setVisible(true);
+    for (auto* n : {shortRow, longRow, child}) n->setText(memo, n->text(content));
+    QApplication::processEvents();
+
+    const int memoWidth = shownWidth(memo);
+    ASSERT_GT(memoWidth, 80);
+    ASSERT_LT(memoWidth, 120);
+    EXPECT_EQ(rowHeight(shortRow), 20) << "texts that fit on one line make one line";
+    EXPECT_EQ(rowHeight(child), 20);
+    const QFontMetrics fm(tree->view()->font());
+    const int lines = fm.boundingRect(QRect(0, 0, memoWidth - 6, 100000), Qt::TextWordWrap,
+                                      QString::fromStdString(longRow->text(memo)))
+                          .height();
+    EXPECT_EQ(rowHeight(longRow), lines + 4);
+    EXPECT_GT(lines, 2 * fm.height()) << "the words wrap at the column's edge";
+
+    // A wider column needs fewer lines.
+    setClientWidth(4000);
+    EXPECT_EQ(rowHeight(longRow), 20);
+}
+
 }  // namespace
