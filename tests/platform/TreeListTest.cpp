@@ -488,9 +488,9 @@ protected:
 };
 
 TEST_F(TreeListLayout, AutomaticWidthsKeepTheColumnsProportions) {
-    for (int w : {33, 81, 100, 208}) tree->createColumn()->setWidth(w);
     tree->options().autoWidth = true;
     tree->applyOptions();
+    for (int w : {33, 81, 100, 208}) tree->createColumn()->setWidth(w);
     tree->column(2)->setVisible(false);
     struct Case {
         int client;
