@@ -218,11 +218,15 @@ void expectCells(const XlrdSheet& sheet, const std::vector<XlrdExpect>& cells) {
         SCOPED_TRACE(testing::Message() << "cell " << e.row << "," << e.col);
         const XlrdCell& cell = sheet.cell(e.row, e.col);
         EXPECT_EQ(cell.kind, e.kind);
-        if (cell.kind == "number")
+        // Braces: the gtest macros are if statements themselves.
+        if (cell.kind == "number") {
             EXPECT_EQ(std::stod(cell.value), std::stod(e.value));
-        else
+        } else {
             EXPECT_EQ(cell.value, e.value);
-        if (cell.kind != "empty") EXPECT_EQ(cell.format, e.format);
+        }
+        if (cell.kind != "empty") {
+            EXPECT_EQ(cell.format, e.format);
+        }
     }
 }
 
