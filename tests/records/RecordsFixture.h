@@ -21,6 +21,7 @@
 #include "module/Registry.h"
 #include "records/InfoMan.h"
 #include "tests/support/FakeHostModules.h"
+#include "tests/support/RecordingManagers.h"
 #include "tests/support/TempDir.h"
 
 namespace recordstest {
@@ -117,80 +118,8 @@ inline std::vector<TBaseInfo*> FindAll(TIoTable& table, const std::string& code)
     return found;
 }
 
-// A tree manager that records what the records manager asks of it.
-class FakeTreeMan : public InfoTreeManIntf {
-public:
-    FakeTreeMan(std::string name, int32_t group, Log& log)
-        : Name(std::move(name)), Group(group), Calls(log) {}
-
-    bool LoadFromOwner() override { return Record("LoadFromOwner"); }
-    bool Reload() override { return Record("Reload"); }
-    bool RefreshNodeByCode(const std::string& code) override {
-        return Record("RefreshNodeByCode(" + code + ")");
-    }
-    void SetBandCaption(void*) override { Record("SetBandCaption"); }
-    void SetClosed(bool closed) override {
-        IsClosed = closed;
-        Record(closed ? "SetClosed(true)" : "SetClosed(false)");
-    }
-    bool Closed() const override { return IsClosed; }
-    int32_t GroupNo() const override { return Group; }
-    bool HasCodeIndex() const override { return true; }
-    TBaseInfo* CodeIndexRecord(const std::string& code) override {
-        auto it = CodeIndex.find(code);
-        return it == CodeIndex.end() ? nullptr : it->second;
-    }
-    void SetCodeRowCell(const std::string& code, int column, const std::string& text) override {
-        Record("SetCodeRowCell(" + code + "," + std::to_string(column) + "," + text + ")");
-    }
-    void AddNode(bool asChild) override { Record(asChild ? "AddNode(child)" : "AddNode"); }
-    void DeleteFocused() override { Record("DeleteFocused"); }
-    void MoveUp() override { Record("MoveUp"); }
-    void MoveDown() override { Record("MoveDown"); }
-    void ApplyTemplate() override { Record("ApplyTemplate"); }
-    void SaveTemplate() override { Record("SaveTemplate"); }
-    void SetTemplateMode(bool on) override {
-        Record(on ? "SetTemplateMode(on)" : "SetTemplateMode(off)");
-    }
-    void ShowCodeColumn(bool visible) override {
-        Record(visible ? "ShowCodeColumn(on)" : "ShowCodeColumn(off)");
-    }
-    void CollectRecords(std::vector<TBaseInfo*>& list) override {
-        list.insert(list.end(), Collected.begin(), Collected.end());
-    }
-    void RefreshCalcContents() override { Record("RefreshCalcContents"); }
-    void AddCalcItem(int32_t number, const std::string& code, const std::string& t1,
-                     const std::string& t2, const std::string& t3, const std::string& t4) override {
-        Record("AddCalcItem(" + std::to_string(number) + "," + code + "," + t1 + "," + t2 + "," +
-               t3 + "," + t4 + ")");
-    }
-
-    std::string Name;
-    int32_t Group;
-    Log& Calls;
-    bool IsClosed = false;
-    std::map<std::string, TBaseInfo*> CodeIndex;
-    std::vector<TBaseInfo*> Collected;
-
-private:
-    bool Record(const std::string& call) {
-        Calls.push_back(Name + "." + call);
-        return true;
-    }
-};
-
-class FakeTechNormMan : public TechNormManIntf {
-public:
-    explicit FakeTechNormMan(Log& log) : Calls(log) {}
-    void SetSourceRoot(TIoMemNode* root) override {
-        Calls.push_back(root ? "technorm.SetSourceRoot(node)" : "technorm.SetSourceRoot(none)");
-    }
-    void Rebuild() override { Calls.push_back("technorm.Rebuild"); }
-    void ApplyIndexToAll(const std::string& index) override {
-        Calls.push_back("technorm.ApplyIndexToAll(" + index + ")");
-    }
-    Log& Calls;
-};
+using FakeTreeMan = testsupport::RecordingTreeMan;
+using FakeTechNormMan = testsupport::RecordingTechNormMan;
 
 // Factories that create recording fakes: budget, attributes, calculation, filing, in the
 // order the manager creates them.

@@ -229,7 +229,7 @@ TEST_F(WindowTest, NavigationSelectsThePageAndRefreshesIt) {
          3,
          {"calc.RefreshCalcContents", "calc.SetBandCaption(费 用 组 成)", "calc.Reload"}},
         {Form->btnOnlineFiling, 6, {"filing.SetBandCaption(备案信息)", "filing.Reload"}},
-        {Form->btnTechNorm, 4, {"technorm.Rebuild"}},
+        {Form->btnTechNorm, 4, {"technorm.SetSourceRoot(none)", "technorm.Rebuild"}},
         {Form->btnCompileInfo,
          1,
          {"description.SetInfoTable", "description.ShowInSheet(tabCompileInfo)",

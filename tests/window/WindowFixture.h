@@ -21,6 +21,7 @@
 #include "records/InfoMan.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/FakeHostModules.h"
+#include "tests/support/RecordingManagers.h"
 #include "tests/support/TempDir.h"
 #include "tree/InfoTreeMan.h"
 #include "window/BaseInfoFrm.h"
@@ -32,66 +33,20 @@ using Log = std::vector<std::string>;
 
 using InfoModule = testsupport::FakeInfoModule;
 
-// Records the calls that reach a tree manager, with the button it was handed.
-class RecordingTreeMan : public InfoTreeManIntf {
+// Records the calls that reach a tree manager, with the caption of the button it was handed.
+class RecordingTreeMan : public testsupport::RecordingTreeMan {
 public:
-    RecordingTreeMan(std::string name, int32_t group, Log& log)
-        : Name(std::move(name)), Group(group), Calls(log) {}
-
-    bool LoadFromOwner() override { return Record("LoadFromOwner"); }
-    bool Reload() override { return Record("Reload"); }
-    bool RefreshNodeByCode(const std::string& code) override {
-        return Record("RefreshNodeByCode(" + code + ")");
-    }
-    void SetBandCaption(void* button) override {
-        Button = qobject_cast<components::TAsSpeedButton*>(static_cast<QObject*>(button));
-        Record("SetBandCaption(" + (Button ? Button->Caption() : std::string("none")) + ")");
-    }
-    void SetClosed(bool) override {}
-    bool Closed() const override { return false; }
-    int32_t GroupNo() const override { return Group; }
-    bool HasCodeIndex() const override { return false; }
-    TBaseInfo* CodeIndexRecord(const std::string&) override { return nullptr; }
-    void SetCodeRowCell(const std::string&, int, const std::string&) override {}
-    void AddNode(bool asChild) override { Record(asChild ? "AddNode(child)" : "AddNode"); }
-    void DeleteFocused() override { Record("DeleteFocused"); }
-    void MoveUp() override { Record("MoveUp"); }
-    void MoveDown() override { Record("MoveDown"); }
-    void ApplyTemplate() override { Record("ApplyTemplate"); }
-    void SaveTemplate() override { Record("SaveTemplate"); }
-    void SetTemplateMode(bool on) override {
-        Record(on ? "SetTemplateMode(on)" : "SetTemplateMode(off)");
-    }
-    void ShowCodeColumn(bool visible) override {
-        Record(visible ? "ShowCodeColumn(on)" : "ShowCodeColumn(off)");
-    }
-    void CollectRecords(std::vector<TBaseInfo*>&) override {}
-    void RefreshCalcContents() override { Record("RefreshCalcContents"); }
-    void AddCalcItem(int32_t, const std::string&, const std::string&, const std::string&,
-                     const std::string&, const std::string&) override {}
-
-    std::string Name;
-    int32_t Group;
-    Log& Calls;
+    using testsupport::RecordingTreeMan::RecordingTreeMan;
     components::TAsSpeedButton* Button = nullptr;
 
-private:
-    bool Record(const std::string& call) {
-        Calls.push_back(Name + "." + call);
-        return true;
+protected:
+    std::string ButtonText(void* button) override {
+        Button = qobject_cast<components::TAsSpeedButton*>(static_cast<QObject*>(button));
+        return Button ? Button->Caption() : std::string("none");
     }
 };
 
-class RecordingTechNormMan : public TechNormManIntf {
-public:
-    explicit RecordingTechNormMan(Log& log) : Calls(log) {}
-    void SetSourceRoot(TIoMemNode*) override {}
-    void Rebuild() override { Calls.push_back("technorm.Rebuild"); }
-    void ApplyIndexToAll(const std::string& index) override {
-        Calls.push_back("technorm.ApplyIndexToAll(" + index + ")");
-    }
-    Log& Calls;
-};
+using RecordingTechNormMan = testsupport::RecordingTechNormMan;
 
 class RecordingDescriptionForm : public DescriptionFormIntf {
 public:
