@@ -10,26 +10,11 @@
 #include "RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
+#include "tests/platform/richedit/RtfRoundTrip.h"
 
 using namespace platform::rtf;
 
 namespace {
-
-// The writer names a font for every run; the reader leaves the name empty when the data
-// names no known font.
-Document normalized(const Document& doc) {
-    Document out;
-    for (const Paragraph& p : doc.paragraphs) {
-        Paragraph q;
-        q.alignment = p.alignment;
-        for (Run r : p.runs) {
-            if (r.format.fontName.empty()) r.format.fontName = kChineseFont;
-            appendText(q, r.text, r.format);
-        }
-        out.paragraphs.push_back(q);
-    }
-    return out;
-}
 
 // Whatever the reader made of the data, writing it and reading it again gives it back.
 void expectStable(const std::string& data, const std::string& label) {
@@ -39,7 +24,7 @@ void expectStable(const std::string& data, const std::string& label) {
         EXPECT_FALSE(first.error.empty()) << label;
         return;
     }
-    Document doc = normalized(first.document);
+    Document doc = normalizedForRoundTrip(first.document);
     ReadResult second = readRtf(writeRtf(doc));
     ASSERT_TRUE(second.ok) << label;
     EXPECT_EQ(second.error, "") << label;
