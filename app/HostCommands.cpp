@@ -17,8 +17,8 @@
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/ProjectObjects.h"
-#include "module/IntfBaseInfo.h"
-#include "module/IntfForm.h"
+#include "intf/IntfBaseInfo.h"
+#include "intf/IntfForm.h"
 #include "platform/Render.h"
 #include "shared/AppFuncs.h"
 

@@ -17,7 +17,7 @@
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/Utils.h"
-#include "module/IntfBaseInfo.h"
+#include "intf/IntfBaseInfo.h"
 
 void THostDocRegistry::SetDocumentFlag(int flag) {
     Log.Add(TCallLog::DocumentRegistry, "SetDocumentFlag", std::to_string(flag));

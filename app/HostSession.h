@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/modules/CallLog.h"
-#include "module/Registry.h"
+#include "intf/Registry.h"
 
 class TPluginLibrary;
 class TIoModule;

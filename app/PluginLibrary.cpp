@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "module/IntfApi.h"
+#include "intf/IntfApi.h"
 
 std::string TPluginLibrary::DefaultPath() {
     return GetExeDir() + "/" + FileName;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "host/Utils.h"
-#include "module/IntfMod.h"
-#include "module/ModuleInfo.h"
+#include "intf/IntfMod.h"
+#include "intf/ModuleInfo.h"
 
 // A plug-in that cannot be used: missing, not loadable, lacking an export, or built
 // against other module classes.

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "module/InstBaseInfo.h"
-#include "module/IntfApi.h"
-#include "module/ModuleInfo.h"
+#include "intf/IntfApi.h"
+#include "intf/ModuleInfo.h"
 
 #define BASEINFO_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -2,7 +2,7 @@
 
 #include "description/RichEditFrm.h"
 #include "indicators/TechNormMan.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 #include "records/InfoMan.h"
 #include "tree/InfoTreeMan.h"
 #include "window/BaseInfoFrm.h"

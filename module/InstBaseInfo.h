@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "module/IntfBaseInfo.h"
+#include "intf/IntfBaseInfo.h"
 
 class TInfoMan;
 class TBaseInfoForm;

@@ -2,7 +2,7 @@
 
 #include "host/IoModule.h"
 #include "host/IoTable.h"
-#include "module/IntfBaseInfo.h"
+#include "intf/IntfBaseInfo.h"
 #include "shared/AppFuncs.h"
 
 TInfoMan::TInfoMan(TIntfBaseInfo* owner, InfoManFactories factories)

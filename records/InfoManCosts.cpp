@@ -6,8 +6,8 @@
 #include "host/MemTree.h"
 #include "host/ProjectObjects.h"
 #include "host/Utils.h"
-#include "module/HostModules.h"
-#include "module/IntfBaseInfo.h"
+#include "intf/HostModules.h"
+#include "intf/IntfBaseInfo.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
 

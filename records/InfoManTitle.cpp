@@ -6,7 +6,7 @@
 
 #include "host/IoModule.h"
 #include "host/Utils.h"
-#include "module/IntfBaseInfo.h"
+#include "intf/IntfBaseInfo.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "module/IntfForm.h"
+#include "intf/IntfForm.h"
 #include "platform/Controls.h"
 #include "platform/Menus.h"
 #include "platform/Toolbar.h"

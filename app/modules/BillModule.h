@@ -5,7 +5,7 @@
 #include "app/modules/CallLog.h"
 #include "host/MemTree.h"
 #include "host/ProjectObjects.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 
 class TIoModule;
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/modules/CallLog.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 
 // Module 140: takes the coefficient the budget tree passes on.
 class TCoefficientModule : public TIntfCoefficientMod {

@@ -7,7 +7,7 @@
 #include "app/modules/CostBreakdown.h"
 #include "host/MemTree.h"
 #include "host/ProjectObjects.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 
 class TIoModule;
 

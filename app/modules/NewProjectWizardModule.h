@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/modules/CallLog.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 
 // Module 10103: the new-project wizard, answering from a description of the document
 // being created (query number -> text). A query without answer gives the empty text

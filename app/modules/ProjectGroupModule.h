@@ -4,7 +4,7 @@
 
 #include "app/modules/CallLog.h"
 #include "host/MemTree.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 
 class TIoModule;
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "app/modules/CallLog.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 
 // Module 122: follows the region class of the document.
 class TRegionModule : public TIntfRegionMod {

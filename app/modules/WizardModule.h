@@ -2,7 +2,7 @@
 #include <string>
 
 #include "app/modules/CallLog.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 
 // Module 10101: the wizard's catalogues, read from an INI file of the installation
 // ("Conf/Wizard.Ini"): the sections "清单库", "定额库" and "编制说明模板", each line

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "module/IntfApi.h"
-#include "module/ModuleInfo.h"
+#include "intf/IntfApi.h"
+#include "intf/ModuleInfo.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 

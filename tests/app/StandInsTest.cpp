@@ -24,7 +24,7 @@
 #include "host/IoModule.h"
 #include "host/MemTree.h"
 #include "host/Utils.h"
-#include "module/IntfBaseInfo.h"
+#include "intf/IntfBaseInfo.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "module/IntfApi.h"
-#include "module/IntfBaseInfo.h"
-#include "module/ModuleInfo.h"
+#include "intf/IntfApi.h"
+#include "intf/IntfBaseInfo.h"
+#include "intf/ModuleInfo.h"
 #include "platform/Framework.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "TestModules.h"
 #include "host/IoModule.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 #include "module/InstBaseInfo.h"
-#include "module/IntfForm.h"
-#include "module/Registry.h"
+#include "intf/IntfForm.h"
+#include "intf/Registry.h"
 #include "platform/Framework.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/TempDir.h"

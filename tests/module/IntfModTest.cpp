@@ -9,7 +9,7 @@
 
 #include "TestModules.h"
 #include "host/Utils.h"
-#include "module/Registry.h"
+#include "intf/Registry.h"
 #include "platform/Framework.h"
 
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "module/IntfBaseInfo.h"
-#include "module/IntfForm.h"
-#include "module/IntfMod.h"
+#include "intf/IntfBaseInfo.h"
+#include "intf/IntfForm.h"
+#include "intf/IntfMod.h"
 
 // A window that tells what it saw at creation and how many of its kind are alive.
 class TTestForm : public TIntfForm {

@@ -2,15 +2,15 @@
 // Stand-ins for the other host modules (101, 120, 122, 135, 140, 150) that record every call
 // reaching them as text ("120.SetRegionClass(2)") in one shared log, so a test can assert
 // what the module passed on and in which order. Header only: tests that use it link
-// module_intf (and host) already.
+// intf (and host) already.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/MemTree.h"
 #include "host/ProjectObjects.h"
-#include "module/HostModules.h"
-#include "module/IntfBaseInfo.h"
+#include "intf/HostModules.h"
+#include "intf/IntfBaseInfo.h"
 
 namespace testsupport {
 

@@ -14,7 +14,7 @@
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
-#include "module/Registry.h"
+#include "intf/Registry.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 #include "platform/Framework.h"

@@ -15,7 +15,7 @@
 #include "host/IoTable.h"
 #include "host/Utils.h"
 #include "indicators/TechNormMan.h"
-#include "module/IntfBaseInfo.h"
+#include "intf/IntfBaseInfo.h"
 #include "platform/Dialogs.h"
 #include "platform/HostDialogs.h"
 #include "records/InfoMan.h"

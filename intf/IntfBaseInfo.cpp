@@ -1,4 +1,4 @@
-#include "module/IntfBaseInfo.h"
+#include "intf/IntfBaseInfo.h"
 
 #include "shared/AppFuncs.h"
 

@@ -1,4 +1,4 @@
-#include "module/IntfBaseMod.h"
+#include "intf/IntfBaseMod.h"
 
 void TIntfBaseMod::SetUnitProject(TIoModule* module) {
     UnitProject = module;

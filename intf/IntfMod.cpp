@@ -1,10 +1,14 @@
-#include "module/IntfMod.h"
+#include "intf/IntfMod.h"
 
 #include "host/IniFile.h"
 #include "host/Utils.h"
-#include "module/IntfForm.h"
-#include "module/Registry.h"
-#include "platform/Framework.h"
+#include "intf/FrameworkLink.h"
+#include "intf/Registry.h"
+
+TFrameworkLink& FrameworkLink() {
+    static TFrameworkLink link;
+    return link;
+}
 
 TIntfMod::TIntfMod() = default;
 
@@ -16,8 +20,7 @@ void TIntfMod::Construct() {
     Form = nullptr;
     AppRegistry = nullptr;
     DocRegistry = nullptr;
-    SavedScreen = platform::Screen;
-    SavedApplication = platform::Application;
+    if (FrameworkLink().saveGlobals) FrameworkLink().saveGlobals(SavedScreen, SavedApplication);
     Constructed = true;
     Text.clear();
     ModuleID = GetModuleID();
@@ -40,13 +43,11 @@ void TIntfMod::Destruct() {
     }
     DocRegistry = nullptr;
     AppRegistry = nullptr;
-    delete Form;
+    if (Form && FrameworkLink().destroyForm) FrameworkLink().destroyForm(Form);
     Form = nullptr;
     // Put back what the framework held when this module was made, whatever happened since.
-    if (Constructed) {
-        platform::Screen = SavedScreen;
-        platform::Application = SavedApplication;
-    }
+    if (Constructed && FrameworkLink().restoreGlobals)
+        FrameworkLink().restoreGlobals(SavedScreen, SavedApplication);
 }
 
 int32_t TIntfMod::GetModuleID() {
@@ -78,7 +79,7 @@ bool TIntfMod::CreateForm() {
     if (!formClass) return true;
     // The window's own creation runs before it learns its module.
     Form = formClass();
-    if (Form) Form->Module = this;
+    if (Form && FrameworkLink().attachForm) FrameworkLink().attachForm(Form, this);
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "module/IntfBaseMod.h"
+#include "intf/IntfBaseMod.h"
 
 class TIoMemNode;
 class TCalcTree;

@@ -1,4 +1,4 @@
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 
 // Out of line so that each class's vtable and type information live in this library only.
 TIntfProjectGroupMod::~TIntfProjectGroupMod() = default;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "module/IntfApi.h"
+#include "intf/IntfApi.h"
 
 class TIntfMod;
 

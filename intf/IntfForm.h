@@ -1,5 +1,5 @@
 #pragma once
-#include "module/IntfApi.h"
+#include "intf/IntfApi.h"
 #include "platform/Form.h"
 
 class TIntfMod;

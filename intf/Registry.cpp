@@ -1,4 +1,4 @@
-#include "module/Registry.h"
+#include "intf/Registry.h"
 
 // Out of line so that the registries' vtables live in this library only.
 TAppRegistry::~TAppRegistry() = default;

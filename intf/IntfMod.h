@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "module/IntfApi.h"
+#include "intf/IntfApi.h"
 
 class TIntfMod;
 class TIntfForm;

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "module/IntfBaseMod.h"
+#include "intf/IntfBaseMod.h"
 
 // (sender module, item code, previous content, new content)
 using TInfoChangedEvent =

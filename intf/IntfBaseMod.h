@@ -1,5 +1,5 @@
 #pragma once
-#include "module/IntfMod.h"
+#include "intf/IntfMod.h"
 
 class TIoModule;
 

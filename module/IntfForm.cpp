@@ -1,5 +1,0 @@
-#include "module/IntfForm.h"
-
-TIntfForm::TIntfForm() : platform::TForm(nullptr) {}
-
-TIntfForm::~TIntfForm() = default;
