@@ -1,0 +1,51 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "host/HostApi.h"
+
+// Who holds a document: written beside it by the program that holds it.
+struct HOST_API TDocumentHolder {
+    std::string User;
+    std::string Host;
+    long Process = 0;
+
+    // "user on host, process 1234"; "another program" when nothing is known.
+    std::string describe() const;
+};
+
+// A program's hold on a document file. A window editing a document holds it alone
+// (exclusive); a command that writes holds it for the write (shared, so several such
+// commands may run at once and meet in the database's own transactions, but none while
+// a window edits it). The hold is an flock on the database file itself: it ends with the
+// process however the process ends, and it is separate from the database's own locks.
+// The exclusive holder also writes who it is into "<file>-holder" for the others'
+// message; that file means nothing without the flock, so a crash leaves nothing stale.
+class HOST_API TDocumentHold {
+public:
+    enum class Mode { Exclusive, Shared };
+
+    // Takes the hold without waiting; none when another program holds the document
+    // against this mode (holder then tells who, as far as known). Throws EHostError when
+    // the file cannot be opened at all.
+    static std::unique_ptr<TDocumentHold> tryTake(const std::string& path, Mode mode,
+                                                  TDocumentHolder* holder = nullptr);
+    // As tryTake, but keeps trying for up to waitMs milliseconds (a write command
+    // waiting for another's short write to end).
+    static std::unique_ptr<TDocumentHold> take(const std::string& path, Mode mode, int waitMs,
+                                               TDocumentHolder* holder = nullptr);
+
+    ~TDocumentHold();
+    TDocumentHold(const TDocumentHold&) = delete;
+    TDocumentHold& operator=(const TDocumentHold&) = delete;
+
+    Mode mode() const { return Held; }
+    static std::string holderFile(const std::string& path);
+
+private:
+    TDocumentHold(int fd, std::string path, Mode mode, bool wroteHolder);
+    int Fd;
+    std::string Path;
+    Mode Held;
+    bool WroteHolder;
+};

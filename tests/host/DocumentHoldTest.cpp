@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/DocumentHold.h"
+#include "host/HostError.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Mode = TDocumentHold::Mode;
+
+// Another process that takes a hold on the file and keeps it until it is killed.
+class OtherProgram {
+public:
+    OtherProgram(const std::string& path, Mode mode) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        Pid = fork();
+        if (Pid == 0) {
+            close(ready[0]);
+            auto hold = TDocumentHold::tryTake(path, mode);
+            const char answer = hold ? '1' : '0';
+            (void)!write(ready[1], &answer, 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char answer = 0;
+        EXPECT_EQ(read(ready[0], &answer, 1), 1);
+        close(ready[0]);
+        Took = answer == '1';
+    }
+    ~OtherProgram() { kill(); }
+    void kill() {
+        if (Pid <= 0) return;
+        ::kill(Pid, SIGKILL);
+        waitpid(Pid, nullptr, 0);
+        Pid = 0;
+    }
+    pid_t Pid = 0;
+    bool Took = false;
+};
+
+class DocumentHoldTest : public ::testing::Test {
+protected:
+    void SetUp() override { std::ofstream(Path) << "document"; }
+    testsupport::TTempDir Dir;
+    std::string Path = Dir.File("doc.db");
+};
+
+TEST_F(DocumentHoldTest, AWindowsHoldKeepsOutEveryOtherHoldAndNamesItsHolder) {
+    OtherProgram window(Path, Mode::Exclusive);
+    ASSERT_TRUE(window.Took);
+    for (Mode mode : {Mode::Exclusive, Mode::Shared}) {
+        TDocumentHolder holder;
+        EXPECT_EQ(TDocumentHold::tryTake(Path, mode, &holder), nullptr);
+        EXPECT_EQ(holder.Process, window.Pid);
+        EXPECT_NE(holder.describe().find("process " + std::to_string(window.Pid)),
+                  std::string::npos)
+            << holder.describe();
+    }
+}
+
+TEST_F(DocumentHoldTest, WritingCommandsShareAHoldButKeepAWindowOut) {
+    OtherProgram command(Path, Mode::Shared);
+    ASSERT_TRUE(command.Took);
+    EXPECT_NE(TDocumentHold::tryTake(Path, Mode::Shared), nullptr);
+    TDocumentHolder holder;
+    EXPECT_EQ(TDocumentHold::tryTake(Path, Mode::Exclusive, &holder), nullptr);
+    EXPECT_EQ(holder.describe(), "another program") << "a command leaves no holder file";
+}
+
+TEST_F(DocumentHoldTest, TheHoldEndsWithTheProcessHoweverItEnds) {
+    OtherProgram window(Path, Mode::Exclusive);
+    ASSERT_TRUE(window.Took);
+    window.kill();
+    // The killed program's holder file is still there, but it holds nothing any more.
+    auto hold = TDocumentHold::tryTake(Path, Mode::Exclusive);
+    ASSERT_NE(hold, nullptr);
+    hold.reset();
+    EXPECT_FALSE(std::filesystem::exists(TDocumentHold::holderFile(Path)));
+}
+
+TEST_F(DocumentHoldTest, TakeWaitsForAShortHoldToEnd) {
+    auto window = TDocumentHold::tryTake(Path, Mode::Exclusive);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(TDocumentHold::take(Path, Mode::Shared, 30), nullptr) << "within one process too";
+    window.reset();
+    EXPECT_NE(TDocumentHold::take(Path, Mode::Shared, 30), nullptr);
+}
+
+TEST_F(DocumentHoldTest, AMissingDocumentIsAnError) {
+    EXPECT_THROW(TDocumentHold::tryTake(Dir.File("missing.db"), Mode::Shared), EHostError);
+}
+
+}  // namespace
