@@ -103,7 +103,7 @@ protected:
     }
 
     // Opens a document with these items and a records manager over it.
-    void OpenDocument(const std::vector<testsupport::TItemSpec>& items, bool withManagers = true) {
+    void OpenDocument(const std::vector<testsupport::TItemRow>& items, bool withManagers = true) {
         Document = testsupport::TDocumentBuilder(Dir.File("Unit.db")).Items(items).Open();
         Owner.UnitProject = Document.get();
         Man = std::make_unique<TInfoMan>(
@@ -123,7 +123,7 @@ protected:
     }
     // The window with the real tree and indicator managers over the document, bound to its
     // tree lists as the module binds them.
-    void OpenWithManagers(const std::vector<testsupport::TItemSpec>& items) {
+    void OpenWithManagers(const std::vector<testsupport::TItemRow>& items) {
         CreateForm();
         Document = testsupport::TDocumentBuilder(Dir.File("Unit.db")).Items(items).Open();
         Owner.UnitProject = Document.get();

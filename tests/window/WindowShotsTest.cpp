@@ -23,7 +23,7 @@ int inkIn(const QImage& img, const QRect& r) {
 }
 
 // A heading item with its items below it, numbered in order.
-void addGroup(std::vector<testsupport::TItemSpec>& items, int group, const std::string& id,
+void addGroup(std::vector<testsupport::TItemRow>& items, int group, const std::string& id,
               const std::string& heading,
               const std::vector<std::tuple<std::string, std::string, std::string>>& rows) {
     const int seq = static_cast<int>(std::count_if(
@@ -45,7 +45,7 @@ void addGroup(std::vector<testsupport::TItemSpec>& items, int group, const std::
 class WindowShotsTest : public WindowTest {};
 
 TEST_F(WindowShotsTest, EveryPage) {
-    std::vector<testsupport::TItemSpec> items;
+    std::vector<testsupport::TItemRow> items;
     addGroup(items, 1, "b1", "项目信息",
              {{"YSMC", "建设项目名称", "国道一〇八线某段改建工程"},
               {"YSBH", "预算编号", "090515"},
