@@ -8,18 +8,16 @@
 
 #include "WindowFixture.h"
 #include "platform/Render.h"
+#include "tests/support/Ink.h"
 
 using namespace windowtest;
 using namespace platform;
 
 namespace {
 
+// Text and lines, on the window's light pages and navigation.
 int inkIn(const QImage& img, const QRect& r) {
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (qGray(img.pixel(x, y)) < 110) ++n;
-    return n;
+    return testsupport::InkIn(img, r, 110);
 }
 
 // A heading item with its items below it, numbered in order.
