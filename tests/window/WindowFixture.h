@@ -46,8 +46,6 @@ protected:
     }
 };
 
-using RecordingTechNormMan = testsupport::RecordingTechNormMan;
-
 class RecordingDescriptionForm : public DescriptionFormIntf {
 public:
     explicit RecordingDescriptionForm(Log& log) : Calls(log) {}
@@ -65,17 +63,7 @@ public:
 
 // The window's factories as the module passes them, with recording managers.
 inline InfoManFactories RecordingFactories(Log& log) {
-    InfoManFactories f;
-    auto created = std::make_shared<int>(0);
-    f.CreateTreeMan = [&log, created](TInfoMan&) -> std::unique_ptr<InfoTreeManIntf> {
-        static const char* names[] = {"budget", "attr", "calc", "filing"};
-        static const int32_t groups[] = {1, 2, 3, 8};
-        const int i = (*created)++ % 4;
-        return std::make_unique<RecordingTreeMan>(names[i], groups[i], log);
-    };
-    f.CreateTechNormMan = [&log](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
-        return std::make_unique<RecordingTechNormMan>(log);
-    };
+    InfoManFactories f = testsupport::RecordingManagerFactories<RecordingTreeMan>(log);
     f.CreateDescriptionForm = [&log]() -> std::unique_ptr<DescriptionFormIntf> {
         return std::make_unique<RecordingDescriptionForm>(log);
     };
