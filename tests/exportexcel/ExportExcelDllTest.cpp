@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "ExportExcelApi.h"
-#include "XlsReaders.h"
+#include "exportexcel/ExportExcelApi.h"
+#include "tests/exportexcel/XlsReaders.h"
 #include "platform/Framework.h"
 #include "platform/TreeList.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "TechNormFixture.h"
+#include "tests/indicators/TechNormFixture.h"
 #include "host/BaseInfo.h"
 #include "host/Utils.h"
 #include "indicators/ExportExcel.h"

@@ -1,7 +1,7 @@
 // The indicator tree: rows from bill items and from projects, and the indices the user keeps.
 #include <cmath>
 
-#include "TechNormFixture.h"
+#include "tests/indicators/TechNormFixture.h"
 #include "records/InfoMan.h"
 
 namespace indicatorstest {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "TestModules.h"
+#include "tests/module/TestModules.h"
 #include "host/IoModule.h"
 #include "intf/HostModules.h"
 #include "module/InstBaseInfo.h"

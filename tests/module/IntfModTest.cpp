@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "TestModules.h"
+#include "tests/module/TestModules.h"
 #include "host/Utils.h"
 #include "intf/Registry.h"
 #include "platform/Framework.h"

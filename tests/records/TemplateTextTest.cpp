@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "TemplateText.h"
+#include "tools/datatool/TemplateText.h"
 #include "records/InfoMan.h"
 #include "records/TemplateFile.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "TemplateText.h"
+#include "tools/datatool/TemplateText.h"
 #include "host/Stream.h"
 #include "records/TemplateFile.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "RtfPrint.h"
+#include "tests/platform/richedit/RtfPrint.h"
 #include "platform/richedit/RichEdit.h"
 #include "platform/richedit/RtfReader.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "RtfPrint.h"
+#include "tests/platform/richedit/RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
 
 using platform::rtf::Alignment;

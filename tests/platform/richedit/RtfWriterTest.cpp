@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "RtfPrint.h"
+#include "tests/platform/richedit/RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "RtfPrint.h"
+#include "tests/platform/richedit/RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
 #include "platform/richedit/WordConverter.h"
