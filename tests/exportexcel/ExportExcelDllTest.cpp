@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "exportexcel/ExportExcelApi.h"
-#include "tests/exportexcel/XlsReaders.h"
 #include "platform/Framework.h"
 #include "platform/TreeList.h"
+#include "tests/exportexcel/XlsReaders.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "tests/module/TestModules.h"
 #include "host/Utils.h"
 #include "intf/Registry.h"
 #include "platform/Framework.h"
+#include "tests/module/TestModules.h"
 
 namespace fs = std::filesystem;
 

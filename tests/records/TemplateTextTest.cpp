@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/datatool/TemplateText.h"
 #include "records/InfoMan.h"
 #include "records/TemplateFile.h"
+#include "tools/datatool/TemplateText.h"
 
 namespace {
 
