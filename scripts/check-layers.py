@@ -38,26 +38,26 @@ SOURCE_FOLDERS = set(RANK) | STANDALONE | FREE
 
 # Where Qt headers may appear: the UI layer, the reference host, and the UI's tests, benchmarks
 # and tools. The core's own tests and benchmarks are held to the core's rule below.
-QT_ALLOWED = ("platform/", "app/", "tests/", "bench/", "tools/gallery/", "tools/fuzz/rtf")
+QT_ALLOWED = ("platform/", "app/", "tests/", "bench/", "tools/gallery/")
 # The Qt-free core: built and tested without Qt (BASEINFO_WITH_QT=OFF).
 CORE = ("host/", "shared/", "intf/", "records/", "tollcharge/", "tools/datatool/",
         "tests/host/", "tests/shared/", "tests/records/", "tests/tollcharge/",
-        "bench/host/", "bench/records/")
+        "tools/fuzz/records/", "bench/host/", "bench/records/")
 CORE_EXCEPT = ("intf/IntfForm",)
 
 # Findings that work in progress removes: (file or folder, kind of finding, who removes it).
 # They are printed on every run but do not fail it. Strike each line as its work lands;
 # nothing is added here without the lead knowing.
 PENDING = [
-    ("components/", "Qt header", "components become platform controls"),
-    ("tree/", "Qt header", "the tree manager reaches Qt through platform/"),
-    ("window/BaseInfoFrm.cpp", "Qt header", "the window's drawing moves behind platform/"),
-    ("description/RichEditFrm.cpp", "Qt header", "the editor's text access moves behind platform/"),
-    ("exportexcel/", "not spelt", "exportexcel's own sources and include folder"),
-    ("tests/exportexcel/", "not spelt", "exportexcel's own sources and include folder"),
-    ("tests/records/", "not spelt", "the records fixture moves to tests/support/"),
-    ("tests/window/", "not spelt", "the window fixture moves to tests/support/"),
-    ("tests/components/", "not spelt", "the picture helpers move to tests/support/"),
+    ("components/", "Qt header", "in progress: the panel and the button become platform controls"),
+    ("tree/", "Qt header", "in progress: tree/ reaches Qt through platform/"),
+    ("window/BaseInfoFrm.cpp", "Qt header", "open: the window's drawing to move behind platform/"),
+    ("description/RichEditFrm.cpp", "Qt header", "open: the editor's text access to move behind platform/"),
+    ("exportexcel/", "not spelt", "in progress: exportexcel/ spelt from the root"),
+    ("tests/exportexcel/", "not spelt", "in progress: exportexcel/ spelt from the root"),
+    ("tests/records/", "not spelt", "in progress: the shared fixtures of test support"),
+    ("tests/window/", "not spelt", "in progress: the shared fixtures of test support"),
+    ("tests/components/", "not spelt", "in progress: the picture helpers of test support"),
 ]
 
 EXTENSIONS = (".h", ".hpp", ".cpp", ".cc")
