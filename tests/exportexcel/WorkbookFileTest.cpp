@@ -1,6 +1,6 @@
 // The workbook writer checked by readers we did not write: python3-xlrd and LibreOffice.
 
-#include "WorkbookFile.h"
+#include "exportexcel/WorkbookFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "IndicatorBook.h"
-#include "XlsReaders.h"
+#include "tests/exportexcel/IndicatorBook.h"
+#include "tests/exportexcel/XlsReaders.h"
 
 namespace {
 namespace fs = std::filesystem;
