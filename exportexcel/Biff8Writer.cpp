@@ -1,6 +1,7 @@
 #include "exportexcel/Biff8Writer.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "exportexcel/BiffBuffer.h"
 #include "exportexcel/CompoundFile.h"
@@ -486,6 +487,7 @@ std::uint16_t columnWidthUnits(int pixels) {
 bool buildWorkbookStream(const Worksheet& sheet, std::vector<std::uint8_t>& out,
                          std::string& error) {
     out.clear();
+    if (!sheet.finished()) throw std::logic_error("worksheet written before finish()");
     if (sheet.dataRows() > kMaxDataRows) {
         error =
             "too many rows for an Excel 97-2003 worksheet: " + std::to_string(sheet.dataRows()) +

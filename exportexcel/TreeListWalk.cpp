@@ -98,6 +98,7 @@ Worksheet worksheetFromTreeList(const platform::TTreeList& tree, const std::stri
         for (int c = 0; c < ncols; ++c) appendCell(sheet, node->value(c), aligns[c]);
         for (int i = node->count() - 1; i >= 0; --i) stack.emplace_back(node->item(i), depth + 1);
     }
+    sheet.finish();
     return sheet;
 }
 

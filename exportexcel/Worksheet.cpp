@@ -94,6 +94,8 @@ Worksheet::Worksheet(std::string sheetName, std::vector<Column> columns, std::si
         textXf_[c] = formats_.index({false, align, false, -1});
     }
     rows_.reserve(std::min(expectedRows, kMaxDataRows) + 1);
+    staged_.reserve(ncols);
+    stagedAt_.reserve(ncols);
     cells_.reserve(std::min(expectedRows, kMaxDataRows) * ncols * 14 + ncols * 10);
 
     // The caption row: every column has a cell, bold, blank where there is no caption.
@@ -110,7 +112,18 @@ Worksheet::Worksheet(std::string sheetName, std::vector<Column> columns, std::si
     }
 }
 
+void Worksheet::internRow() {
+    if (staged_.empty()) return;
+    indices_.resize(staged_.size());
+    strings_.intern(staged_, indices_);
+    for (std::size_t i = 0; i < staged_.size(); ++i)
+        put32(cells_.data() + stagedAt_[i], indices_[i]);
+    staged_.clear();
+    stagedAt_.clear();
+}
+
 void Worksheet::beginRow(int level) {
+    internRow();
     ++dataRows_;
     column_ = 0;
     if (!withinLimits()) return;
@@ -131,17 +144,17 @@ void Worksheet::appendText(std::string_view utf8) {
         ++column_;
         return;
     }
-    bool lineBreak;
-    const std::uint32_t isst = strings_.add(utf8, lineBreak);
+    staged_.push_back(strings_.stage(utf8));
     std::uint16_t xf = textXf_[column_];
-    if (lineBreak) {
+    if (staged_.back().lineBreak) {
         auto& wrap = wrapXf_[column_];
         if (wrap == 0) wrap = formats_.index({false, columns_[column_].align, true, -1});
         xf = wrap;
     }
     BiffBuffer b(cells_);
     writeLabelSst(b, static_cast<std::uint16_t>(rows_.size() - 1),
-                  static_cast<std::uint16_t>(column_), xf, isst);
+                  static_cast<std::uint16_t>(column_), xf, 0);
+    stagedAt_.push_back(cells_.size() - 4);
     noteCell();
 }
 
@@ -182,6 +195,7 @@ Worksheet toWorksheet(const Workbook& book) {
             }
         }
     }
+    sheet.finish();
     return sheet;
 }
 

@@ -21,11 +21,12 @@ public:
     Worksheet(std::string sheetName, std::vector<Column> columns, std::size_t expectedRows = 0);
 
     // Cells go in column order after beginRow; cells beyond the columns are dropped, and
-    // missing ones are empty.
+    // missing ones are empty. finish() after the last row, before the sheet is written.
     void beginRow(int level);
     void appendText(std::string_view utf8);              // empty: an empty cell
     void appendNumber(double value, int decimals = -1);  // not finite: an empty cell
     void appendEmpty() { ++column_; }
+    void finish() { internRow(); }
 
     struct RowInfo {
         std::size_t cellsAt;  // where the row's cell records start
@@ -41,6 +42,7 @@ public:
     bool withinLimits() const {
         return dataRows_ <= kMaxDataRows && columns_.size() <= kMaxColumns;
     }
+    bool finished() const { return staged_.empty(); }
     const std::vector<RowInfo>& rows() const { return rows_; }  // captions first
     const std::vector<std::uint8_t>& cellRecords() const { return cells_; }
     const StringPool& strings() const { return strings_; }
@@ -51,6 +53,8 @@ public:
 private:
     bool keeping() const { return column_ < columns_.size() && withinLimits(); }
     void noteCell();
+    // A row's texts are interned together, and their string indices filled into its records.
+    void internRow();
 
     std::string sheetName_;
     std::vector<Column> columns_;
@@ -61,6 +65,9 @@ private:
     std::vector<std::uint16_t> numberXf_;  // per column and decimals + 1, 0 until used
     std::vector<RowInfo> rows_;
     std::vector<std::uint8_t> cells_;
+    std::vector<StringPool::Staged> staged_;  // the current row's texts
+    std::vector<std::size_t> stagedAt_;       // where their string indices go in cells_
+    std::vector<std::uint32_t> indices_;
     std::size_t dataRows_ = 0;
     std::size_t column_ = 0;
     int maxLevel_ = 0;
