@@ -3,6 +3,7 @@
 // Little-endian BIFF records appended to a byte vector: a record's length is patched in when
 // it ends, and checked against the format's limit.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -57,6 +58,12 @@ public:
 
     void chars(std::u16string_view s, bool compressed) {
         std::uint8_t* p = grow(s.size() * (compressed ? 1 : 2));
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!compressed) {
+                std::memcpy(p, s.data(), s.size() * 2);
+                return;
+            }
+        }
         for (const char16_t c : s) {
             if (compressed) {
                 *p++ = static_cast<std::uint8_t>(c);
