@@ -15,8 +15,7 @@ namespace xls {
 StringPool::StringPool(std::size_t expectedTexts) {
     entries_.reserve(expectedTexts);
     chars_.reserve(expectedTexts * 8);
-    // At most three quarters full: probes stay short, and the table small enough for the
-    // cache, which a large sheet's unique texts make the cost of each look-up.
+    // At most three quarters full: probes stay short and the table stays small.
     rehash(std::bit_ceil(std::max<std::size_t>(64, expectedTexts * 4 / 3 + 1)));
 }
 
