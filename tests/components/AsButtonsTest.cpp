@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "WidgetShots.h"
+#include "tests/components/WidgetShots.h"
 #include "components/AsButtons.h"
 #include "components/AsPanel.h"
 #include "platform/canvas/QtCanvas.h"

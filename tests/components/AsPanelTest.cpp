@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "WidgetShots.h"
+#include "tests/components/WidgetShots.h"
 #include "components/AsPanel.h"
 #include "platform/canvas/QtCanvas.h"
 

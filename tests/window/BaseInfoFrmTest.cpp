@@ -2,7 +2,7 @@
 // date and flag panels, the title lines and the indicator page.
 #include <fstream>
 
-#include "WindowFixture.h"
+#include "tests/window/WindowFixture.h"
 #include "components/AsButtons.h"
 #include "components/AsPanel.h"
 

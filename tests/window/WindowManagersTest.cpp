@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "WindowFixture.h"
+#include "tests/window/WindowFixture.h"
 #include "host/IoModule.h"
 
 using namespace windowtest;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "WindowFixture.h"
+#include "tests/window/WindowFixture.h"
 #include "platform/Render.h"
 #include "tests/support/Ink.h"
 
