@@ -9,6 +9,10 @@ python3 "$root/scripts/test_check_layers.py"
 python3 "$root/scripts/check-layers.py" "$root"
 bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
+# A throwaway database server for the server-store tests, gone again however the run ends.
+pg=$(bash "$root/scripts/pg-test-server.sh" start)
+trap 'bash "$root/scripts/pg-test-server.sh" stop "$pg"' EXIT
+export BASEINFO_TEST_PG=$(cat "$pg/uri")
 (cd "$build" && ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600)
 
 # The core without Qt: host/, shared/, intf/ (without the form), records/, the toll library,

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# A throwaway PostgreSQL server for the tests.
+#   pg-test-server.sh start        makes a temporary folder, starts a server in it and prints
+#                                  the folder; its connection name is in FOLDER/uri
+#   pg-test-server.sh stop FOLDER  stops that server and removes the folder
+# The server runs as an unprivileged user (as root: "nobody"), trusts only local
+# connections and listens on a Unix socket inside the folder, never on a network port.
+set -euo pipefail
+
+bindir() {
+  local dir
+  for dir in $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V -r); do
+    [ -x "$dir/initdb" ] && [ -x "$dir/pg_ctl" ] && { echo "$dir"; return 0; }
+  done
+  echo "pg-test-server: no PostgreSQL server found (scripts/install-deps.sh installs postgresql-15)" >&2
+  return 1
+}
+
+# Runs a command as the server's user.
+as_server() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u nobody -- "$@"
+  else
+    "$@"
+  fi
+}
+
+start() {
+  local bin folder port waited
+  bin=$(bindir)
+  folder=$(mktemp -d "${TMPDIR:-/tmp}/baseinfo-pg.XXXXXX")
+  chmod 700 "$folder"
+  [ "$(id -u)" -eq 0 ] && chown nobody: "$folder"
+  # The socket's name carries the port; any number does, the folder is ours alone.
+  port=$((20000 + RANDOM % 20000))
+  if ! as_server "$bin/initdb" -D "$folder/data" -U baseinfo --auth=trust -E UTF8 --locale=C \
+      >"$folder/initdb.log" 2>&1; then
+    echo "pg-test-server: initdb failed:" >&2
+    cat "$folder/initdb.log" >&2
+    rm -rf "$folder"
+    return 1
+  fi
+  if ! as_server "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 30 \
+      -o "-c listen_addresses='' -c unix_socket_directories='$folder' -p $port -c fsync=off -c max_connections=100" \
+      start >"$folder/pg_ctl.log" 2>&1; then
+    echo "pg-test-server: the server did not start:" >&2
+    cat "$folder/pg_ctl.log" "$folder/server.log" >&2 2>/dev/null || true
+    as_server "$bin/pg_ctl" -D "$folder/data" -m immediate stop >/dev/null 2>&1 || true
+    rm -rf "$folder"
+    return 1
+  fi
+  waited=0
+  until "$bin/pg_isready" -q -h "$folder" -p "$port"; do
+    waited=$((waited + 1))
+    if [ "$waited" -gt 60 ]; then
+      echo "pg-test-server: the server does not answer after 30 s:" >&2
+      cat "$folder/server.log" >&2 || true
+      stop "$folder"
+      return 1
+    fi
+    sleep 0.5
+  done
+  echo "postgresql://baseinfo@/postgres?host=$folder&port=$port" >"$folder/uri"
+  echo "$folder"
+}
+
+stop() {
+  local folder=${1:?pg-test-server: stop needs the folder start printed}
+  [ -d "$folder" ] || return 0
+  case "$folder" in
+    */baseinfo-pg.*) ;;
+    *) echo "pg-test-server: $folder is not a test server's folder" >&2; return 1 ;;
+  esac
+  if [ -f "$folder/data/postmaster.pid" ]; then
+    as_server "$(bindir)/pg_ctl" -D "$folder/data" -m fast -w -t 30 stop >/dev/null 2>&1 ||
+      as_server "$(bindir)/pg_ctl" -D "$folder/data" -m immediate stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$folder"
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop "${2:-}" ;;
+  *) echo "usage: pg-test-server.sh start | stop FOLDER" >&2; exit 2 ;;
+esac
