@@ -159,7 +159,7 @@ std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool
     hostdb::DbHandle db = exists ? OpenExisting(path, version) : CreateNew(path);
     module->Data->Path = path;
     module->Data->Version = version;
-    module->Data->Connection = std::make_unique<TIoConnection>(std::move(db), path);
+    module->Data->Connection = std::make_unique<TSqliteConnection>(std::move(db), path);
     return module;
 }
 

@@ -7,11 +7,8 @@
 #include "host/ProjectObjects.h"
 #include "host/Utils.h"
 #include "host/detail/FieldValue.h"
+#include "host/detail/Store.h"
 #include "host/detail/TableImpl.h"
-#include "host/sqlite/Connection.h"
-
-using hostdb::Quote;
-using hostdb::StatementUse;
 
 namespace {
 
@@ -54,40 +51,20 @@ std::string TrimBlanks(const std::string& s) {
 // ---- Impl ----
 
 TIoTable::Impl::Impl(TIoTable* self, TTableClass tableClass)
-    : Self(self), Schema(hostdb::SchemaOf(tableClass)) {
-    const std::string table = Quote(Schema.Name);
-    const std::string row = Quote(hostdb::kRowColumn);
-    std::string columns, marks, sets;
-    int n = 0;
-    for (const TFieldDef& field : *Schema.Fields) {
-        ++n;
-        columns += (columns.empty() ? "" : ", ") + Quote(field.Name);
-        marks += (marks.empty() ? "?" : ", ?") + std::to_string(n);
-        sets += (sets.empty() ? "" : ", ") + Quote(field.Name) + " = ?" + std::to_string(n);
-    }
-    LoadSql = "SELECT " + row + ", " + columns + " FROM " + table + " ORDER BY " + row;
-    InsertSql = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
-    UpdateSql =
-        "UPDATE " + table + " SET " + sets + " WHERE " + row + " = ?" + std::to_string(n + 1);
-    DeleteSql = "DELETE FROM " + table + " WHERE " + row + " = ?1";
-}
+    : Self(self), Schema(hostdb::SchemaOf(tableClass)) {}
 
 bool TIoTable::Impl::EnsureOpen() {
     return Opened || Self->Open();
 }
 
 void TIoTable::Impl::Load() {
-    const auto& fields = *Schema.Fields;
     std::vector<std::unique_ptr<TIoObject>> loaded;
-    hostdb::Statement& load = Self->Connection->Cached(LoadSql);
-    StatementUse use(load);
-    while (load.Step()) {
+    Self->Connection->LoadRows(Schema, [&](int64_t row, std::vector<TFieldValue>& values) {
         auto object = Self->CreateRecord();
-        for (size_t i = 0; i < fields.size(); ++i)
-            object->SetField(i, load.Column(static_cast<int>(i + 1), fields[i].Type));
-        TSqliteTable::Attach(*object, Self, load.Int(0));
+        for (size_t i = 0; i < values.size(); ++i) object->SetField(i, values[i]);
+        TSqliteTable::Attach(*object, Self, row);
         loaded.push_back(std::move(object));
-    }
+    });
     Objects = std::move(loaded);
     Stored = Objects.size();
     Cursor = 0;
@@ -126,21 +103,15 @@ TIoObject* TIoTable::Impl::FindFirst(const std::vector<int>& fields,
     size_t first = 0;
     if (Self->Connection) {
         // Stored records are found through the table's indexes, by bound values.
-        std::string sql =
-            "SELECT " + Quote(hostdb::kRowColumn) + " FROM " + Quote(Schema.Name) + " WHERE ";
-        for (size_t k = 0; k < fields.size(); ++k)
-            sql += (k ? " AND " : "") + Quote(defs[static_cast<size_t>(fields[k])].Name) + " = ?" +
-                   std::to_string(k + 1);
-        sql += " ORDER BY " + Quote(hostdb::kRowColumn);
-        hostdb::Statement& query = Self->Connection->Cached(sql);
-        StatementUse use(query);
-        for (size_t k = 0; k < values.size(); ++k) query.Bind(static_cast<int>(k + 1), values[k]);
-        while (query.Step()) {
-            int found = IndexOfRow(query.Int(0));
-            if (found < 0) continue;
+        TIoObject* hit = nullptr;
+        Self->Connection->FindRows(Schema, fields, values, [&](int64_t row) {
+            int found = IndexOfRow(row);
+            if (found < 0) return false;
             if (index) *index = static_cast<size_t>(found);
-            return Objects[static_cast<size_t>(found)].get();
-        }
+            hit = Objects[static_cast<size_t>(found)].get();
+            return true;
+        });
+        if (hit) return hit;
         first = Stored;  // records not stored yet are only in memory
     }
     for (size_t i = first; i < Objects.size(); ++i) {
@@ -153,31 +124,15 @@ TIoObject* TIoTable::Impl::FindFirst(const std::vector<int>& fields,
 }
 
 int64_t TIoTable::Impl::InsertRow(const TIoObject& object) {
-    const auto& defs = *Schema.Fields;
-    hostdb::Statement& insert = Self->Connection->Cached(InsertSql);
-    StatementUse use(insert);
-    for (size_t i = 0; i < defs.size(); ++i)
-        insert.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
-    insert.Step();
-    return sqlite3_last_insert_rowid(Self->Connection->Db());
+    return Self->Connection->InsertRow(Schema, object);
 }
 
 bool TIoTable::Impl::UpdateRow(const TIoObject& object) {
-    const auto& defs = *Schema.Fields;
-    hostdb::Statement& update = Self->Connection->Cached(UpdateSql);
-    StatementUse use(update);
-    for (size_t i = 0; i < defs.size(); ++i)
-        update.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
-    update.BindInt(static_cast<int>(defs.size() + 1), object.RowId());
-    update.Step();
-    return sqlite3_changes(Self->Connection->Db()) == 1;
+    return Self->Connection->UpdateRow(Schema, object);
 }
 
 void TIoTable::Impl::DeleteRow(int64_t row) {
-    hostdb::Statement& remove = Self->Connection->Cached(DeleteSql);
-    StatementUse use(remove);
-    remove.BindInt(1, row);
-    remove.Step();
+    Self->Connection->DeleteRows(Schema, {row});
 }
 
 void TIoTable::Impl::InsertAt(size_t index, std::unique_ptr<TIoObject> object) {
@@ -360,14 +315,10 @@ bool TIoTable::DeleteObject(TIoObject* object, int /*action*/) {
 int TIoTable::DeleteWhere(const std::string& condition) {
     if (!Data->EnsureOpen() || !Connection) return 0;
     std::vector<int64_t> rows;
-    if (!Connection->SelectRows(Data->Schema.Name, condition, rows))
+    if (!Connection->SelectRows(Data->Schema, condition, rows))
         throw EHostError(Connection->LastError());
     if (rows.empty()) return 0;
-    {
-        hostdb::AtomicChange change(Connection->Db());
-        for (int64_t row : rows) Data->DeleteRow(row);
-        change.Done();
-    }
+    Connection->DeleteRows(Data->Schema, rows);
     for (int64_t row : rows) {
         int index = Data->IndexOfRow(row);
         if (index >= 0) Data->DetachAt(static_cast<size_t>(index));
@@ -399,7 +350,7 @@ bool TIoTable::SelectObjects(const std::string& condition, TIoObjectArray& resul
     result.Clear();
     if (!Data->EnsureOpen() || !Connection) return false;
     std::vector<int64_t> rows;
-    if (!Connection->SelectRows(Data->Schema.Name, condition, rows)) return false;
+    if (!Connection->SelectRows(Data->Schema, condition, rows)) return false;
     for (int64_t row : rows) {
         int index = Data->IndexOfRow(row);
         if (index >= 0) result.Add(Data->Objects[static_cast<size_t>(index)].get());

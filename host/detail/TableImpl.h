@@ -44,8 +44,6 @@ struct TIoTable::Impl {
     };
     std::vector<std::vector<SavedRecord>> Snapshots;  // one per open transaction level
 
-    std::string LoadSql, InsertSql, UpdateSql, DeleteSql;
-
     bool EnsureOpen();
     void Load();
     int IndexOfRow(int64_t row) const;

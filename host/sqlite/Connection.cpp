@@ -5,6 +5,10 @@
 #include "host/HostError.h"
 #include "host/detail/TableImpl.h"
 #include "host/sqlite/Condition.h"
+#include "host/sqlite/Schema.h"
+
+using hostdb::Quote;
+using hostdb::StatementUse;
 
 namespace {
 
@@ -30,29 +34,112 @@ bool OnlyBlanks(const char* text) {
 
 }  // namespace
 
-TIoConnection::TIoConnection(hostdb::DbHandle db, std::string path)
+TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path)
     : Handle(std::move(db)), File(std::move(path)) {}
 
-TIoConnection::~TIoConnection() {
-    for (TIoTable::Impl* table : Tables) table->Disconnect();
-    Tables.clear();
+TSqliteConnection::~TSqliteConnection() {
+    DisconnectTables();
     Statements.clear();
     // Closing with a transaction open rolls it back.
 }
 
-hostdb::Statement& TIoConnection::Cached(const std::string& sql) {
+hostdb::Statement& TSqliteConnection::Cached(const std::string& sql) {
     auto found = Statements.find(sql);
     if (found != Statements.end()) return *found->second;
     auto statement = std::make_unique<hostdb::Statement>(Db(), sql);
     return *Statements.emplace(sql, std::move(statement)).first->second;
 }
 
-bool TIoConnection::SelectRows(const char* table, const std::string& condition,
-                               std::vector<int64_t>& rows) {
+const TSqliteConnection::TableSql& TSqliteConnection::SqlOf(const hostdb::TableSchema& schema) {
+    auto found = Sql.find(&schema);
+    if (found != Sql.end()) return found->second;
+    const std::string table = Quote(schema.Name);
+    const std::string row = Quote(hostdb::kRowColumn);
+    std::string columns, marks, sets;
+    int n = 0;
+    for (const TFieldDef& field : *schema.Fields) {
+        ++n;
+        columns += (columns.empty() ? "" : ", ") + Quote(field.Name);
+        marks += (marks.empty() ? "?" : ", ?") + std::to_string(n);
+        sets += (sets.empty() ? "" : ", ") + Quote(field.Name) + " = ?" + std::to_string(n);
+    }
+    TableSql sql;
+    sql.Load = "SELECT " + row + ", " + columns + " FROM " + table + " ORDER BY " + row;
+    sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
+    sql.Update =
+        "UPDATE " + table + " SET " + sets + " WHERE " + row + " = ?" + std::to_string(n + 1);
+    sql.Delete = "DELETE FROM " + table + " WHERE " + row + " = ?1";
+    return Sql.emplace(&schema, std::move(sql)).first->second;
+}
+
+void TSqliteConnection::LoadRows(const hostdb::TableSchema& table, const RowSink& take) {
+    const auto& fields = *table.Fields;
+    hostdb::Statement& load = Cached(SqlOf(table).Load);
+    StatementUse use(load);
+    std::vector<TFieldValue> values(fields.size());
+    while (load.Step()) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            values[i] = load.Column(static_cast<int>(i + 1), fields[i].Type);
+        take(load.Int(0), values);
+    }
+}
+
+int64_t TSqliteConnection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {
+    const auto& defs = *table.Fields;
+    hostdb::Statement& insert = Cached(SqlOf(table).Insert);
+    StatementUse use(insert);
+    for (size_t i = 0; i < defs.size(); ++i)
+        insert.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
+    insert.Step();
+    return sqlite3_last_insert_rowid(Db());
+}
+
+bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& object) {
+    const auto& defs = *table.Fields;
+    hostdb::Statement& update = Cached(SqlOf(table).Update);
+    StatementUse use(update);
+    for (size_t i = 0; i < defs.size(); ++i)
+        update.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
+    update.BindInt(static_cast<int>(defs.size() + 1), object.RowId());
+    update.Step();
+    return sqlite3_changes(Db()) == 1;
+}
+
+void TSqliteConnection::DeleteRows(const hostdb::TableSchema& table,
+                                   const std::vector<int64_t>& rows) {
+    hostdb::AtomicChange change(Db());
+    hostdb::Statement& remove = Cached(SqlOf(table).Delete);
+    for (int64_t row : rows) {
+        StatementUse use(remove);
+        remove.BindInt(1, row);
+        remove.Step();
+    }
+    change.Done();
+}
+
+void TSqliteConnection::FindRows(const hostdb::TableSchema& table, const std::vector<int>& fields,
+                                 const std::vector<TFieldValue>& values,
+                                 const std::function<bool(int64_t row)>& accept) {
+    const auto& defs = *table.Fields;
+    std::string sql =
+        "SELECT " + Quote(hostdb::kRowColumn) + " FROM " + Quote(table.Name) + " WHERE ";
+    for (size_t k = 0; k < fields.size(); ++k)
+        sql += (k ? " AND " : "") + Quote(defs[static_cast<size_t>(fields[k])].Name) + " = ?" +
+               std::to_string(k + 1);
+    sql += " ORDER BY " + Quote(hostdb::kRowColumn);
+    hostdb::Statement& query = Cached(sql);
+    StatementUse use(query);
+    for (size_t k = 0; k < values.size(); ++k) query.Bind(static_cast<int>(k + 1), values[k]);
+    while (query.Step())
+        if (accept(query.Int(0))) return;
+}
+
+bool TSqliteConnection::SelectRows(const hostdb::TableSchema& table, const std::string& condition,
+                                   std::vector<int64_t>& rows) {
     rows.clear();
     hostdb::Condition parsed = hostdb::ParseCondition(condition);
-    std::string row = hostdb::Quote("RowNo");
-    std::string sql = "SELECT " + row + " FROM " + hostdb::Quote(table);
+    std::string row = hostdb::Quote(hostdb::kRowColumn);
+    std::string sql = "SELECT " + row + " FROM " + hostdb::Quote(table.Name);
     // Line breaks end a trailing comment inside the caller's text.
     if (!parsed.Where.empty()) sql += " WHERE (\n" + parsed.Where + "\n)";
     sql += " ORDER BY ";
@@ -76,45 +163,27 @@ bool TIoConnection::SelectRows(const char* table, const std::string& condition,
     return true;
 }
 
-void TIoConnection::Attach(TIoTable::Impl* table) {
-    if (std::find(Tables.begin(), Tables.end(), table) == Tables.end()) Tables.push_back(table);
-}
-
-void TIoConnection::Detach(TIoTable::Impl* table) {
-    Tables.erase(std::remove(Tables.begin(), Tables.end(), table), Tables.end());
-}
-
-void TIoConnection::Begin() {
-    if (Level == 0)
+void TSqliteConnection::BeginLevel(int level) {
+    if (level == 1)
         hostdb::Exec(Db(), "BEGIN IMMEDIATE");
     else
-        hostdb::Exec(Db(), "SAVEPOINT tx" + std::to_string(Level + 1));
-    ++Level;
-    for (TIoTable::Impl* table : Tables) table->PushSnapshot();
+        hostdb::Exec(Db(), "SAVEPOINT tx" + std::to_string(level));
 }
 
-void TIoConnection::Commit() {
-    if (Level == 0) throw EHostError("commit without a transaction");
-    if (Level == 1)
+void TSqliteConnection::CommitLevel(int level) {
+    if (level == 1)
         hostdb::Exec(Db(), "COMMIT");
     else
-        hostdb::Exec(Db(), "RELEASE tx" + std::to_string(Level));
-    for (TIoTable::Impl* table : Tables) table->DropSnapshot();
-    --Level;
+        hostdb::Exec(Db(), "RELEASE tx" + std::to_string(level));
 }
 
-void TIoConnection::Rollback() {
-    if (Level == 0) throw EHostError("rollback without a transaction");
-    int rc = SQLITE_OK;
+void TSqliteConnection::RollbackLevel(int level) {
     // The database may have ended the transaction itself after a hard error.
-    if (!sqlite3_get_autocommit(Db())) {
-        std::string sql = Level == 1 ? std::string("ROLLBACK")
-                                     : "ROLLBACK TO tx" + std::to_string(Level) + "; RELEASE tx" +
-                                           std::to_string(Level);
-        rc = sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, nullptr);
-    }
-    for (TIoTable::Impl* table : Tables) table->RestoreSnapshot();
-    --Level;
+    if (sqlite3_get_autocommit(Db())) return;
+    std::string sql = level == 1 ? std::string("ROLLBACK")
+                                 : "ROLLBACK TO tx" + std::to_string(level) + "; RELEASE tx" +
+                                       std::to_string(level);
+    int rc = sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) hostdb::Fail(Db(), rc, "rollback");
 }
 

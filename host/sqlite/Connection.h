@@ -1,19 +1,17 @@
 #pragma once
-// The open database of one document, private to the host runtime.
+// The open SQLite file of one document, private to the host runtime.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/IoTable.h"
+#include "host/detail/Store.h"
 #include "host/sqlite/Sqlite.h"
 
-class TIoConnection {
+class TSqliteConnection final : public TIoConnection {
 public:
-    TIoConnection(hostdb::DbHandle db, std::string path);
-    ~TIoConnection();
-    TIoConnection(const TIoConnection&) = delete;
-    TIoConnection& operator=(const TIoConnection&) = delete;
+    TSqliteConnection(hostdb::DbHandle db, std::string path);
+    ~TSqliteConnection() override;
 
     sqlite3* Db() const { return Handle.get(); }
     const std::string& Path() const { return File; }
@@ -21,28 +19,31 @@ public:
     // A prepared statement kept for the connection's life.
     hostdb::Statement& Cached(const std::string& sql);
 
-    // Row keys of the rows of table that match a caller's condition, in the order it asks
-    // and then in row order. The condition may only read. False when the database refuses
-    // the condition (LastError says why); throws EHostError when running it fails.
-    bool SelectRows(const char* table, const std::string& condition, std::vector<int64_t>& rows);
-    const std::string& LastError() const { return Error; }
+    void LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
+    int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) override;
+    bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object) override;
+    void DeleteRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows) override;
+    void FindRows(const hostdb::TableSchema& table, const std::vector<int>& fields,
+                  const std::vector<TFieldValue>& values,
+                  const std::function<bool(int64_t row)>& accept) override;
+    bool SelectRows(const hostdb::TableSchema& table, const std::string& condition,
+                    std::vector<int64_t>& rows) override;
 
-    // Open tables take part in transactions.
-    void Attach(TIoTable::Impl* table);
-    void Detach(TIoTable::Impl* table);
-
-    void Begin();
-    void Commit();
-    void Rollback();
-    int Depth() const { return Level; }
+protected:
+    void BeginLevel(int level) override;
+    void CommitLevel(int level) override;
+    void RollbackLevel(int level) override;
 
 private:
+    struct TableSql {
+        std::string Load, Insert, Update, Delete;
+    };
+    const TableSql& SqlOf(const hostdb::TableSchema& table);
+
     hostdb::DbHandle Handle;
     std::string File;
     std::map<std::string, std::unique_ptr<hostdb::Statement>> Statements;
-    std::vector<TIoTable::Impl*> Tables;
-    int Level = 0;
-    std::string Error;
+    std::map<const hostdb::TableSchema*, TableSql> Sql;
 };
 
 namespace hostdb {
