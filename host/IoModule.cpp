@@ -8,6 +8,8 @@
 
 #include "host/HostError.h"
 #include "host/ProjectObjects.h"
+#include "host/postgres/Document.h"
+#include "host/postgres/DocumentName.h"
 #include "host/sqlite/Connection.h"
 #include "host/sqlite/Schema.h"
 
@@ -148,6 +150,14 @@ TIoModule::~TIoModule() {
 
 std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool create) {
     if (file.empty()) throw EHostError("no document file given");
+    if (hostpg::IsServerName(file)) {
+        hostpg::ServerDocument opened = hostpg::OpenDocument(file, create);
+        std::unique_ptr<TIoModule> module(new TIoModule());
+        module->Data->Path = opened.Display;
+        module->Data->Version = opened.Version;
+        module->Data->Connection = std::move(opened.Connection);
+        return module;
+    }
     std::string path = AbsolutePath(file);
     struct stat info {};
     bool exists = ::stat(path.c_str(), &info) == 0;

@@ -6,10 +6,12 @@
 #include "host/HostApi.h"
 #include "host/IoTable.h"
 
-// The data of one document: one SQLite file.
+// The data of one document: one SQLite file, or a document on a PostgreSQL server.
 class HOST_API TIoModule {
 public:
-    // Opens a document; with create, a missing file becomes a new empty document.
+    // Opens a document: a file, or "postgresql://[user@]host[:port]/database?document=NAME"
+    // (any other libpq parameter passes through); with create, a missing one becomes a new
+    // empty document.
     // Throws EHostError with a clear message for a missing, corrupt, non-document or
     // locked file; the file is never changed in that case.
     static std::unique_ptr<TIoModule> OpenDocument(const std::string& path, bool create = false);
@@ -17,7 +19,7 @@ public:
     TIoModule(const TIoModule&) = delete;
     TIoModule& operator=(const TIoModule&) = delete;
 
-    // Full path of the document's database file.
+    // Full path of the document's database file (a server document: its name, no secret).
     std::string GetDBFile() const;
     // That table of the document (created on first use, owned by the module), or none.
     TIoTable* GetIoTable(TTableClass tableClass);

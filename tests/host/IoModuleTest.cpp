@@ -1,4 +1,4 @@
-// Opening documents: new, good, bad, locked; transactions.
+// Opening documents: new, good, bad, locked; transactions (on both stores).
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -7,25 +7,17 @@
 
 #include "host/HostError.h"
 #include "host/IoModule.h"
+#include "tests/host/StoreParam.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/TempDir.h"
 
+using hosttest::TStore;
+using hosttest::TStoreDocs;
 using testsupport::TDocumentBuilder;
 using testsupport::TItemRow;
 using testsupport::TTempDir;
 
 namespace {
-
-void RunSql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
 
 std::string ErrorOpening(const std::string& path, bool create = false) {
     try {
@@ -104,23 +96,49 @@ TEST(IoModuleTest, BadFilesGiveAClearErrorAndStayUnchanged) {
     EXPECT_NE(ErrorOpening("").find("no document"), std::string::npos);
 }
 
-TEST(IoModuleTest, ForeignAndNewerDatabasesAreRefused) {
-    TTempDir dir;
-    std::string foreign = dir.File("foreign.db");
-    RunSql(foreign, "CREATE TABLE t(x); INSERT INTO t VALUES (1);");
+TEST(IoModuleTest, ForeignDatabasesAreRefused) {
+    TStoreDocs files(TStore::File);
+    std::string foreign = files.Dir.File("foreign.db");
+    files.RunSql(foreign, "CREATE TABLE t(x); INSERT INTO t VALUES (1);");
     std::string before = TTempDir::Read(foreign);
     EXPECT_NE(ErrorOpening(foreign).find("not a BaseInfo document"), std::string::npos);
     EXPECT_EQ(TTempDir::Read(foreign), before);
+}
 
-    std::string newer = BuildDocument(dir, "newer.db", 3);
-    RunSql(newer, "UPDATE DocumentMeta SET Value = '999' WHERE Name = 'SchemaVersion'");
-    before = TTempDir::Read(newer);
-    EXPECT_NE(ErrorOpening(newer).find("newer version"), std::string::npos);
-    EXPECT_EQ(TTempDir::Read(newer), before);
+class SchemaCheckTest : public ::testing::TestWithParam<TStore> {
+protected:
+    void SetUp() override {
+        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    }
+    std::string Build(const std::string& base) {
+        return TDocumentBuilder(Docs.Name(base)).Item({.Code = "A", .Content = "a"}).Build();
+    }
+    TStoreDocs Docs{GetParam()};
+};
 
-    std::string missingColumn = BuildDocument(dir, "nocol.db", 3);
-    RunSql(missingColumn, "ALTER TABLE BaseInfo DROP COLUMN Flag");
-    EXPECT_NE(ErrorOpening(missingColumn).find("no column Flag"), std::string::npos);
+TEST_P(SchemaCheckTest, NewerAndDamagedDocumentsAreRefusedAndLeftAlone) {
+    struct Case {
+        std::string base, damage, message;
+    };
+    const std::vector<Case> cases = {
+        {"newer", "UPDATE DocumentMeta SET Value = '999' WHERE Name = 'SchemaVersion'",
+         "newer version (schema 999"},
+        {"noversion", "DELETE FROM DocumentMeta WHERE Name = 'SchemaVersion'", "no schema version"},
+        {"foreign", "UPDATE DocumentMeta SET Value = 'x' WHERE Name = 'Format'",
+         "not a BaseInfo document"},
+        {"nocol", "ALTER TABLE BaseInfo DROP COLUMN Flag", "no column Flag"},
+        {"notable", "DROP TABLE ExtraValue", "table ExtraValue is missing"},
+    };
+    for (const Case& c : cases) {
+        std::string name = Build(c.base);
+        Docs.RunSql(name, c.damage);
+        std::string message = ErrorOpening(name);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.base << ": " << message;
+        EXPECT_NE(message.find(GetParam() == TStore::File ? name : TStoreDocs::DocumentOf(name)),
+                  std::string::npos)
+            << message;
+        EXPECT_EQ(Docs.CountRows(name, "Code = 'A'"), 1) << c.base;
+    }
 }
 
 TEST(IoModuleTest, ALockedDocumentIsRefusedClearly) {
@@ -158,10 +176,11 @@ TEST(IoModuleTest, ALockedDocumentIsRefusedClearly) {
     EXPECT_EQ(TIoModule::OpenDocument(path)->BaseInfoTable()->GetInfo("C1"), "mine");
 }
 
-class TransactionTest : public ::testing::Test {
+class TransactionTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        Path = Dir.File("tx.db");
+        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        Path = Docs.Name("tx");
         Doc = TDocumentBuilder(Path)
                   .Items({{.Code = "A", .Content = "a", .ID = "1"},
                           {.Code = "B", .Content = "b", .ID = "2"},
@@ -173,13 +192,13 @@ protected:
         return static_cast<TBaseInfo*>(Table->FindObject(id));
     }
 
-    TTempDir Dir;
+    TStoreDocs Docs{GetParam()};
     std::string Path;
     std::unique_ptr<TIoModule> Doc;
     TBaseInfoTable* Table = nullptr;
 };
 
-TEST_F(TransactionTest, RollbackBringsBackTheDocumentAndTheObjects) {
+TEST_P(TransactionTest, RollbackBringsBackTheDocumentAndTheObjects) {
     TBaseInfo* a = Item("1");
     TBaseInfo* b = Item("2");
     Doc->StartTransaction();
@@ -221,7 +240,7 @@ TEST_F(TransactionTest, RollbackBringsBackTheDocumentAndTheObjects) {
     EXPECT_EQ(Table->GetInfo("B"), "after");
 }
 
-TEST_F(TransactionTest, CommitKeepsAndNestedRollbackUndoesOnlyItsPart) {
+TEST_P(TransactionTest, CommitKeepsAndNestedRollbackUndoesOnlyItsPart) {
     Item("1")->Content = "outer";
     {
         TIoTransaction outer(Doc.get());
@@ -245,7 +264,7 @@ TEST_F(TransactionTest, CommitKeepsAndNestedRollbackUndoesOnlyItsPart) {
     EXPECT_EQ(Table->GetRecordCount(), 3);
 }
 
-TEST_F(TransactionTest, ATableOpenedInsideATransactionIsRestoredToWhatItRead) {
+TEST_P(TransactionTest, ATableOpenedInsideATransactionIsRestoredToWhatItRead) {
     TIoTable* extras = Doc->ExtraValueTable();
     Doc->StartTransaction();
     auto* value = static_cast<TExtraValue*>(extras->NewObject("K"));
@@ -256,5 +275,10 @@ TEST_F(TransactionTest, ATableOpenedInsideATransactionIsRestoredToWhatItRead) {
     EXPECT_EQ(extras->GetRecordCount(), 0);
     EXPECT_THROW(Doc->Commit(), EHostError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, SchemaCheckTest, ::testing::Values(TStore::File, TStore::Server),
+                         hosttest::StoreLabel);
+INSTANTIATE_TEST_SUITE_P(Stores, TransactionTest, ::testing::Values(TStore::File, TStore::Server),
+                         hosttest::StoreLabel);
 
 }  // namespace

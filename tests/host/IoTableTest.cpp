@@ -1,7 +1,5 @@
-// Table operations against a real document file.
+// Table operations against a real document, once in a file and once on the test server.
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -9,12 +7,13 @@
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
+#include "tests/host/StoreParam.h"
 #include "tests/support/DocumentBuilder.h"
-#include "tests/support/TempDir.h"
 
+using hosttest::TStore;
+using hosttest::TStoreDocs;
 using testsupport::TDocumentBuilder;
 using testsupport::TItemRow;
-using testsupport::TTempDir;
 
 namespace {
 
@@ -70,24 +69,11 @@ std::vector<std::string> Ids(const TIoObjectArray& records) {
     return ids;
 }
 
-int64_t RowCount(const std::string& path, const std::string& where = "1") {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    std::string sql = "SELECT count(*) FROM BaseInfo WHERE " + where;
-    int64_t count = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        count = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return count;
-}
-
-class IoTableTest : public ::testing::Test {
+class IoTableTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        Path = Dir.File("doc.db");
+        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        Path = Docs.Name("doc");
         Doc = TDocumentBuilder(Path).Items(SampleItems()).Extra("CE3B9C97FB9D483E", "1").Open();
         Table = Doc->BaseInfoTable();
         ASSERT_TRUE(Table->Open());
@@ -102,13 +88,15 @@ protected:
         return static_cast<TBaseInfo*>(Table->FindObject(id));
     }
 
-    TTempDir Dir;
+    int64_t RowCount(const std::string& where = "1=1") { return Docs.CountRows(Path, where); }
+
+    TStoreDocs Docs{GetParam()};
     std::string Path;
     std::unique_ptr<TIoModule> Doc;
     TBaseInfoTable* Table = nullptr;
 };
 
-TEST_F(IoTableTest, ConditionTextsSelectAndOrderAsWritten) {
+TEST_P(IoTableTest, ConditionTextsSelectAndOrderAsWritten) {
     struct Case {
         std::string condition;
         std::vector<std::string> ids;
@@ -132,7 +120,7 @@ TEST_F(IoTableTest, ConditionTextsSelectAndOrderAsWritten) {
     }
 }
 
-TEST_F(IoTableTest, RefusedConditionsChangeNothing) {
+TEST_P(IoTableTest, RefusedConditionsChangeNothing) {
     const std::vector<std::string> conditions = {
         "GroupNo = 1; DELETE FROM BaseInfo",
         "1=1) ; DROP TABLE BaseInfo --",
@@ -152,7 +140,7 @@ TEST_F(IoTableTest, RefusedConditionsChangeNothing) {
     EXPECT_EQ(Table->GetRecordCount(), 10);
 }
 
-TEST_F(IoTableTest, LocateByFieldsInAnyLetterCase) {
+TEST_P(IoTableTest, LocateByFieldsInAnyLetterCase) {
     struct Case {
         std::string fields;
         std::vector<TFieldValue> values;
@@ -186,7 +174,7 @@ TEST_F(IoTableTest, LocateByFieldsInAnyLetterCase) {
     EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "B");
 }
 
-TEST_F(IoTableTest, EveryRoadToARowReachesTheSameObject) {
+TEST_P(IoTableTest, EveryRoadToARowReachesTheSameObject) {
     std::vector<TIoObject*> walked;
     for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
         walked.push_back(Table->GetCurObject());
@@ -208,7 +196,7 @@ TEST_F(IoTableTest, EveryRoadToARowReachesTheSameObject) {
     EXPECT_EQ(b->Owner(), Table);
 }
 
-TEST_F(IoTableTest, SaveAddsANewRecordOnceAndUpdatesInPlace) {
+TEST_P(IoTableTest, SaveAddsANewRecordOnceAndUpdatesInPlace) {
     auto* item = static_cast<TBaseInfo*>(Table->NewObject(""));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->ID.empty() && item->Code.empty() && item->Content.empty());
@@ -220,14 +208,14 @@ TEST_F(IoTableTest, SaveAddsANewRecordOnceAndUpdatesInPlace) {
     item->Content = "second";
     EXPECT_TRUE(item->Save(0));
     EXPECT_TRUE(item->Save(2));
-    EXPECT_EQ(RowCount(Path, "Code = 'NEWCODE'"), 1);
+    EXPECT_EQ(RowCount("Code = 'NEWCODE'"), 1);
 
     auto* existing = ById("A");
     existing->Content = "changed";
     EXPECT_TRUE(existing->Save(2));
     existing->Name = "renamed";
     EXPECT_TRUE(existing->Save(0));
-    EXPECT_EQ(RowCount(Path), 11);
+    EXPECT_EQ(RowCount(), 11);
 
     Reopen();
     EXPECT_EQ(Table->GetRecordCount(), 11);
@@ -239,15 +227,15 @@ TEST_F(IoTableTest, SaveAddsANewRecordOnceAndUpdatesInPlace) {
     EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "A");
 }
 
-TEST_F(IoTableTest, RecordsOutsideTheTableAreNotSaved) {
+TEST_P(IoTableTest, RecordsOutsideTheTableAreNotSaved) {
     TBaseInfo loose(Table, osFromFile);
     loose.Code = "LOOSE";
     EXPECT_TRUE(loose.Detached());
     EXPECT_FALSE(loose.Save(0));
-    EXPECT_EQ(RowCount(Path, "Code = 'LOOSE'"), 0);
+    EXPECT_EQ(RowCount("Code = 'LOOSE'"), 0);
 }
 
-TEST_F(IoTableTest, EveryFieldSurvivesTheDocument) {
+TEST_P(IoTableTest, EveryFieldSurvivesTheDocument) {
     auto item = testsupport::MakeItem({.Code = "BZXX",
                                        .Content = "编制说明",
                                        .GroupNo = 3,
@@ -275,7 +263,7 @@ TEST_F(IoTableTest, EveryFieldSurvivesTheDocument) {
         EXPECT_EQ(stored->GetField(i), source.GetField(i)) << source.Fields()[i].Name;
 }
 
-TEST_F(IoTableTest, RemovedRecordsStayValidAndDetached) {
+TEST_P(IoTableTest, RemovedRecordsStayValidAndDetached) {
     auto* a = ById("A");
     auto* e = ById("E");
     ASSERT_TRUE(Table->DeleteObject(a, 0));
@@ -298,7 +286,7 @@ TEST_F(IoTableTest, RemovedRecordsStayValidAndDetached) {
     EXPECT_EQ(Table->FindObject("F"), nullptr);
 }
 
-TEST_F(IoTableTest, DeletingTheCurrentRecordDuringAWalkVisitsTheRest) {
+TEST_P(IoTableTest, DeletingTheCurrentRecordDuringAWalkVisitsTheRest) {
     std::vector<std::string> kept;
     Table->MoveFirst();
     while (!Table->Eof()) {
@@ -311,10 +299,10 @@ TEST_F(IoTableTest, DeletingTheCurrentRecordDuringAWalkVisitsTheRest) {
         }
     }
     EXPECT_EQ(kept, (std::vector<std::string>{"C", "E", "F"}));
-    EXPECT_EQ(RowCount(Path), 3);
+    EXPECT_EQ(RowCount(), 3);
 }
 
-TEST_F(IoTableTest, GetInfoAndSetInfoByCodeAndGroup) {
+TEST_P(IoTableTest, GetInfoAndSetInfoByCodeAndGroup) {
     EXPECT_EQ(Table->GetInfo("DQLB"), "二类地区");  // the first in table order
     EXPECT_EQ(Table->GetInfo("DQLB", 2), "second");
     EXPECT_EQ(Table->GetInfo("DQLB", 3), "");
@@ -338,7 +326,7 @@ TEST_F(IoTableTest, GetInfoAndSetInfoByCodeAndGroup) {
     EXPECT_EQ(Table->GetRecordCount(), 12);
 }
 
-TEST_F(IoTableTest, LookUpsSeeRecordsNotStoredYet) {
+TEST_P(IoTableTest, LookUpsSeeRecordsNotStoredYet) {
     auto* item = static_cast<TBaseInfo*>(Table->NewObject(""));
     item->Code = "PENDING";
     item->Content = "p";
@@ -350,7 +338,7 @@ TEST_F(IoTableTest, LookUpsSeeRecordsNotStoredYet) {
     EXPECT_EQ(Table->GetRecordCount(), 10);
 }
 
-TEST_F(IoTableTest, ExtraValuesByKey) {
+TEST_P(IoTableTest, ExtraValuesByKey) {
     TIoTable* extras = Doc->ExtraValueTable();
     auto* flag = static_cast<TExtraValue*>(extras->FindObject("CE3B9C97FB9D483E"));
     ASSERT_NE(flag, nullptr);
@@ -383,9 +371,12 @@ TEST(IoTableDetached, ATableWithoutConnectionIsLeftAlone) {
     EXPECT_FALSE(table.Locate("Code", std::string("YSMC")));
 }
 
-TEST(IoTableLifetime, TablesOutlivingTheirDocumentAreDetached) {
-    TTempDir dir;
-    auto doc = TDocumentBuilder(dir.File("d.db")).Item({.Code = "X", .ID = "1"}).Open();
+class IoTableLifetime : public ::testing::TestWithParam<TStore> {};
+
+TEST_P(IoTableLifetime, TablesOutlivingTheirDocumentAreDetached) {
+    TStoreDocs docs(GetParam());
+    if (!docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    auto doc = TDocumentBuilder(docs.Name("d")).Item({.Code = "X", .ID = "1"}).Open();
     TBaseInfoTable own(doc.get());
     own.Connection = doc->Connection();
     ASSERT_TRUE(own.Open());
@@ -395,5 +386,10 @@ TEST(IoTableLifetime, TablesOutlivingTheirDocumentAreDetached) {
     EXPECT_EQ(static_cast<TBaseInfo*>(record)->Code, "X");
     EXPECT_FALSE(record->Save(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, IoTableTest, ::testing::Values(TStore::File, TStore::Server),
+                         hosttest::StoreLabel);
+INSTANTIATE_TEST_SUITE_P(Stores, IoTableLifetime, ::testing::Values(TStore::File, TStore::Server),
+                         hosttest::StoreLabel);
 
 }  // namespace

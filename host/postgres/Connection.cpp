@@ -1,0 +1,345 @@
+#include "host/postgres/Connection.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/HostError.h"
+#include "host/detail/FieldValue.h"
+#include "host/postgres/Condition.h"
+#include "host/sqlite/Schema.h"
+
+namespace hostpg {
+namespace {
+
+std::string FloatText(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end && *end == '\0';
+}
+
+// What a caller recognises the record by, for a conflict message.
+std::string ItemLabel(const hostdb::TableSchema& table, const TIoObject& object) {
+    auto field = [&](const char* name) {
+        int index = hostdetail::FindField(*table.Fields, name);
+        return index < 0 ? std::string() : FieldToText(object.GetField(static_cast<size_t>(index)));
+    };
+    switch (table.Class) {
+        case TTableClass::BaseInfo: {
+            std::string code = field("Code"), name = field("Name");
+            std::string label = "item \"" + (code.empty() ? field("ID") : code) + "\"";
+            return name.empty() ? label : label + " (" + name + ")";
+        }
+        case TTableClass::ExtraValue:
+            return "value \"" + field("Key") + "\"";
+        default:
+            return std::string(table.Name) + " record \"" + field("ID") + "\"";
+    }
+}
+
+// A condition the server could not take, as against a server that failed.
+bool IsRefusal(const Failure& failure) {
+    const std::string& state = failure.State;
+    return state.rfind("42", 0) == 0 || state.rfind("22", 0) == 0 || state == "0A000";
+}
+
+}  // namespace
+
+std::string ColumnName(const char* field) {
+    return hostdetail::FoldCase(field);
+}
+
+std::string TableName(const hostdb::TableSchema& table) {
+    return hostdetail::FoldCase(table.Name);
+}
+
+Connection::Connection(ConnHandle conn, std::string schema, std::string display)
+    : Handle(std::move(conn)), Name(std::move(schema)), Shown(std::move(display)) {}
+
+Connection::~Connection() {
+    DisconnectTables();
+    // Closing the connection ends an open transaction without its changes.
+}
+
+std::string Connection::Qualified(const std::string& table) const {
+    return QuoteIdent(Name) + "." + table;
+}
+
+void Connection::Fail(const PGresult* result) {
+    Failure failure = FailureOf(Conn(), result);
+    throw EHostError("document \"" + Shown + "\": " + failure.Message);
+}
+
+PGresult* Connection::Run(const std::string& sql, Params& params) {
+    auto found = Prepared.find(sql);
+    if (found == Prepared.end()) {
+        std::string statement = "s" + std::to_string(Prepared.size() + 1);
+        ResultHandle prepared(PQprepare(Conn(), statement.c_str(), sql.c_str(), 0, nullptr));
+        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) Fail(prepared.get());
+        found = Prepared.emplace(sql, statement).first;
+    }
+    Last.reset(PQexecPrepared(Conn(), found->second.c_str(), params.Count(), params.ValuePointers(),
+                              params.Lengths(), params.Formats(), 1));
+    ExecStatusType status = PQresultStatus(Last.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) Fail(Last.get());
+    return Last.get();
+}
+
+void Connection::Exec(const std::string& sql) {
+    ResultHandle result(PQexec(Conn(), sql.c_str()));
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) Fail(result.get());
+}
+
+const Connection::TableSql& Connection::SqlOf(const hostdb::TableSchema& schema) {
+    auto found = Sql.find(&schema);
+    if (found != Sql.end()) return found->second;
+    TableSql sql;
+    const std::string table = Qualified(TableName(schema));
+    std::string columns, marks, sets;
+    int n = 0;
+    for (const TFieldDef& field : *schema.Fields) {
+        ++n;
+        std::string column = ColumnName(field.Name);
+        sql.Columns.push_back(column);
+        columns += (columns.empty() ? "" : ", ") + column;
+        marks += (marks.empty() ? "$" : ", $") + std::to_string(n);
+        sets += (sets.empty() ? "" : ", ") + column + " = $" + std::to_string(n);
+    }
+    const std::string row = kRowColumn, version = kVersionColumn;
+    sql.Load =
+        "SELECT " + row + ", " + version + ", " + columns + " FROM " + table + " ORDER BY " + row;
+    sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ") RETURNING " +
+                 row + ", " + version;
+    sql.Update = "UPDATE " + table + " SET " + sets + ", " + version + " = " + version +
+                 " + 1 WHERE " + row + " = $" + std::to_string(n + 1) + " AND " + version + " = $" +
+                 std::to_string(n + 2) + " RETURNING " + version;
+    sql.Version = "SELECT " + version + " FROM " + table + " WHERE " + row + " = $1";
+    sql.Delete = "DELETE FROM " + table + " WHERE " + row + " = ANY($1::bigint[])";
+    return Sql.emplace(&schema, std::move(sql)).first->second;
+}
+
+void Connection::BindFields(const hostdb::TableSchema& table, const TIoObject& object,
+                            Params& params) {
+    const auto& defs = *table.Fields;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        TFieldValue value = object.GetField(i);
+        switch (defs[i].Type) {
+            case TFieldType::Text:
+                params.Text(FieldToText(value));
+                break;
+            case TFieldType::Integer:
+                params.Int(FieldToInt(value));
+                break;
+            case TFieldType::Float:
+                params.Text(FloatText(FieldToFloat(value)));
+                break;
+            case TFieldType::Blob:
+                params.Bytes(FieldToText(value));
+                break;
+        }
+    }
+}
+
+void Connection::LoadRows(const hostdb::TableSchema& table, const RowSink& take) {
+    const auto& defs = *table.Fields;
+    Params none;
+    PGresult* result = Run(SqlOf(table).Load, none);
+    auto& versions = Current[&table];
+    versions.clear();
+    std::vector<TFieldValue> values(defs.size());
+    const int rows = PQntuples(result);
+    for (int r = 0; r < rows; ++r) {
+        for (size_t i = 0; i < defs.size(); ++i) {
+            int column = static_cast<int>(i + 2);
+            switch (defs[i].Type) {
+                case TFieldType::Text:
+                case TFieldType::Blob:
+                    values[i] = std::string(PQgetvalue(result, r, column),
+                                            static_cast<size_t>(PQgetlength(result, r, column)));
+                    break;
+                case TFieldType::Integer:
+                    values[i] = BinaryInt(result, r, column);
+                    break;
+                case TFieldType::Float:
+                    values[i] = BinaryDouble(result, r, column);
+                    break;
+            }
+        }
+        int64_t row = BinaryInt(result, r, 0);
+        versions[row] = BinaryInt(result, r, 1);
+        take(row, values);
+    }
+    Last.reset();
+}
+
+int64_t Connection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {
+    Params params;
+    BindFields(table, object, params);
+    PGresult* result = Run(SqlOf(table).Insert, params);
+    int64_t row = BinaryInt(result, 0, 0);
+    Current[&table][row] = BinaryInt(result, 0, 1);
+    return row;
+}
+
+bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& object) {
+    const TableSql& sql = SqlOf(table);
+    auto& versions = Current[&table];
+    auto known = versions.find(object.RowId());
+    int64_t read = known == versions.end() ? 0 : known->second;
+    Params params;
+    BindFields(table, object, params);
+    params.Int(object.RowId());
+    params.Int(read);
+    PGresult* result = Run(sql.Update, params);
+    if (PQntuples(result) == 1) {
+        versions[object.RowId()] = BinaryInt(result, 0, 0);
+        return true;
+    }
+    Params row;
+    row.Int(object.RowId());
+    if (PQntuples(Run(sql.Version, row)) == 0) return false;  // removed by another program
+    throw EHostError("document \"" + Shown + "\": the " + ItemLabel(table, object) +
+                     " was changed by another user since it was read; nothing was overwritten. "
+                     "Open the document again to see the change.");
+}
+
+void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows) {
+    std::string list = "{";
+    for (size_t i = 0; i < rows.size(); ++i) list += (i ? "," : "") + std::to_string(rows[i]);
+    list += "}";
+    Params params;
+    params.Text(list);
+    Run(SqlOf(table).Delete, params);
+    auto& versions = Current[&table];
+    for (int64_t row : rows) versions.erase(row);
+}
+
+void Connection::FindRows(const hostdb::TableSchema& table, const std::vector<int>& fields,
+                          const std::vector<TFieldValue>& values,
+                          const std::function<bool(int64_t row)>& accept) {
+    const auto& defs = *table.Fields;
+    std::string sql =
+        "SELECT " + std::string(kRowColumn) + " FROM " + Qualified(TableName(table)) + " WHERE ";
+    Params params;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const TFieldDef& def = defs[static_cast<size_t>(fields[k])];
+        const TFieldValue& value = values[k];
+        if (std::holds_alternative<std::monostate>(value)) return;  // matches nothing
+        std::string cast;
+        switch (def.Type) {
+            case TFieldType::Text:
+                params.Text(FieldToText(value));
+                cast = "text";
+                break;
+            case TFieldType::Blob:
+                params.Bytes(FieldToText(value));
+                cast = "bytea";
+                break;
+            case TFieldType::Integer:
+            case TFieldType::Float: {
+                // A number is compared as a number; a text that is none matches nothing.
+                double number = 0;
+                if (auto* text = std::get_if<std::string>(&value)) {
+                    if (!ParseNumber(*text, number)) return;
+                } else {
+                    number = FieldToFloat(value);
+                }
+                if (def.Type == TFieldType::Integer) {
+                    if (number != std::floor(number) || std::fabs(number) > 9.2e18) return;
+                    params.Int(static_cast<int64_t>(number));
+                    cast = "bigint";
+                } else {
+                    params.Text(FloatText(number));
+                    cast = "double precision";
+                }
+                break;
+            }
+        }
+        sql += (k ? " AND " : "") + ColumnName(def.Name) + " = $" + std::to_string(k + 1) +
+               "::" + cast;
+    }
+    sql += " ORDER BY " + std::string(kRowColumn);
+    PGresult* result = Run(sql, params);
+    const int rows = PQntuples(result);
+    for (int r = 0; r < rows; ++r)
+        if (accept(BinaryInt(result, r, 0))) break;
+    Last.reset();
+}
+
+bool Connection::SelectRows(const hostdb::TableSchema& table, const std::string& condition,
+                            std::vector<int64_t>& rows) {
+    rows.clear();
+    Condition checked = CheckCondition(condition, SqlOf(table).Columns);
+    if (!checked.Accepted) {
+        Error = "condition refused (" + condition + "): " + checked.Problem;
+        return false;
+    }
+    std::string sql = "SELECT " + std::string(kRowColumn) + " FROM " + Qualified(TableName(table));
+    if (!checked.Where.empty()) sql += " WHERE (\n" + checked.Where + "\n)";
+    sql += " ORDER BY ";
+    if (!checked.OrderBy.empty()) sql += checked.OrderBy + "\n, ";
+    sql += kRowColumn;
+
+    // Inside a transaction a refused statement would end it: the condition gets a
+    // savepoint of its own.
+    const bool guarded = Depth() > 0;
+    if (guarded) Exec("SAVEPOINT condition");
+    // One statement at most: the extended protocol takes no second one.
+    ResultHandle result(
+        PQexecParams(Conn(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+        Failure failure = FailureOf(Conn(), result.get());
+        if (guarded && PQstatus(Conn()) == CONNECTION_OK)
+            Exec("ROLLBACK TO SAVEPOINT condition; RELEASE SAVEPOINT condition");
+        if (!IsRefusal(failure)) Fail(result.get());
+        Error = "condition refused (" + condition + "): " + failure.Message;
+        return false;
+    }
+    if (guarded) Exec("RELEASE SAVEPOINT condition");
+    const int count = PQntuples(result.get());
+    rows.reserve(static_cast<size_t>(count));
+    for (int r = 0; r < count; ++r) rows.push_back(BinaryInt(result.get(), r, 0));
+    Error.clear();
+    return true;
+}
+
+void Connection::BeginLevel(int level) {
+    Exec(level == 1 ? std::string("BEGIN") : "SAVEPOINT tx" + std::to_string(level));
+    Saved.push_back(Current);
+}
+
+void Connection::CommitLevel(int level) {
+    if (level == 1) {
+        // The server answers COMMIT of a failed transaction with a rollback, not an error.
+        ResultHandle result(PQexec(Conn(), "COMMIT"));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) Fail(result.get());
+        if (std::string(PQcmdStatus(result.get())) != "COMMIT")
+            throw EHostError("document \"" + Shown +
+                             "\": the server rolled the transaction back; nothing was written");
+    } else {
+        Exec("RELEASE SAVEPOINT tx" + std::to_string(level));
+    }
+    if (!Saved.empty()) Saved.pop_back();
+}
+
+void Connection::RollbackLevel(int level) {
+    if (!Saved.empty()) {
+        Current = std::move(Saved.back());
+        Saved.pop_back();
+    }
+    if (PQstatus(Conn()) != CONNECTION_OK) return;  // the server ended it with the connection
+    Exec(level == 1 ? std::string("ROLLBACK")
+                    : "ROLLBACK TO SAVEPOINT tx" + std::to_string(level) +
+                          "; RELEASE SAVEPOINT tx" + std::to_string(level));
+}
+
+}  // namespace hostpg

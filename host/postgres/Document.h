@@ -1,0 +1,25 @@
+#pragma once
+// Opening and creating documents on a PostgreSQL server.
+#include <memory>
+#include <string>
+
+#include "host/detail/Store.h"
+
+namespace hostpg {
+
+struct ServerDocument {
+    std::unique_ptr<TIoConnection> Connection;
+    std::string Display;  // the document's name without secrets
+    int Version = 0;
+};
+
+// Opens document NAME of a "postgresql://...?document=NAME" name; with create, a document
+// that does not exist is made empty. Throws EHostError naming the document (never a
+// password) for a server that cannot be reached, a database or document that does not
+// exist, missing permissions, a schema that is not a document or one of a newer version.
+ServerDocument OpenDocument(const std::string& name, bool create);
+
+// Whether the document exists (copy refuses to replace one).
+bool DocumentExists(const std::string& name);
+
+}  // namespace hostpg
