@@ -1,0 +1,245 @@
+// Documents on the test server: names and secrets, bad input, several programs at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/HostError.h"
+#include "host/IoModule.h"
+#include "host/IoTable.h"
+#include "tests/host/StoreParam.h"
+#include "tests/support/DocumentBuilder.h"
+
+using hosttest::TStore;
+using hosttest::TStoreDocs;
+using testsupport::TDocumentBuilder;
+
+namespace {
+
+std::string ErrorOpening(const std::string& name, bool create = false) {
+    try {
+        TIoModule::OpenDocument(name, create);
+    } catch (const EHostError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// The server's name with the part after "postgresql://" changed.
+std::string WithAuthority(const std::string& uri, const std::string& authority) {
+    size_t start = uri.find("://") + 3;
+    size_t end = uri.find('/', start);
+    return uri.substr(0, start) + authority + uri.substr(end);
+}
+
+TEST(ServerDocumentName, PasswordsInTheNameAreRefusedAndNeverShown) {
+    const std::vector<std::string> names = {
+        "postgresql://engineer:S3cretPass@db.example/cost?document=road",
+        "postgres://engineer:S3cretPass@/cost?host=/nowhere&document=road",
+        "postgresql://engineer@db.example/cost?password=S3cretPass&document=road",
+        "postgresql://engineer@db.example/cost?document=road&password=S3cretPass",
+    };
+    for (const std::string& name : names) {
+        std::string message = ErrorOpening(name, true);
+        EXPECT_NE(message.find("password does not belong"), std::string::npos) << message;
+        EXPECT_NE(message.find(".pgpass"), std::string::npos) << message;
+        EXPECT_EQ(message.find("S3cretPass"), std::string::npos) << message;
+        EXPECT_NE(message.find("engineer"), std::string::npos) << message;
+    }
+}
+
+TEST(ServerDocumentName, NamesWithoutAUsableDocumentAreRefused) {
+    struct Case {
+        std::string name, message;
+    };
+    const std::vector<Case> cases = {
+        {"postgresql://db.example/cost", "does not say which document"},
+        {"postgresql://db.example/cost?document=", "does not say which document"},
+        {"postgresql://db.example/cost?document=pg_catalog", "the server's own"},
+        {"postgresql://db.example/cost?document=public", "the server's own"},
+        {"postgresql://db.example/cost?document=" + std::string(64, 'x'), "longer than 63"},
+        {"postgresql://db.example/cost?document=a%0Ab", "control character"},
+    };
+    for (const Case& c : cases) {
+        std::string message = ErrorOpening(c.name, true);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find("db.example/cost"), std::string::npos) << message;
+    }
+}
+
+class ServerDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (hosttest::ServerUri().empty()) GTEST_SKIP() << hosttest::kNoServer;
+    }
+    std::string Build(const std::string& base) {
+        return TDocumentBuilder(Docs.Name(base))
+            .Items({{.Code = "A", .Content = "a", .Name = "甲", .ID = "1"},
+                    {.Code = "B", .Content = "b", .ID = "2"}})
+            .Build();
+    }
+    static TBaseInfo* Item(TIoModule& doc, const std::string& id) {
+        return static_cast<TBaseInfo*>(doc.BaseInfoTable()->FindObject(id));
+    }
+    TStoreDocs Docs{TStore::Server};
+};
+
+TEST_F(ServerDocumentTest, UnreachableMissingAndForbiddenDocumentsGiveAClearError) {
+    const std::string server = hosttest::ServerUri();
+    std::string good = Build("good");
+    std::string missing = Docs.Name("missing");
+    const std::string document = "document=" + TStoreDocs::DocumentOf(good);
+    std::string wrongDatabase = server;
+    wrongDatabase.replace(wrongDatabase.find("/postgres?"), 10, "/nosuchdb?");
+    Docs.RunSql(good,
+                "DROP ROLE IF EXISTS baseinfo_guest; CREATE ROLE baseinfo_guest LOGIN; "
+                "GRANT CONNECT ON DATABASE postgres TO baseinfo_guest");
+
+    struct Case {
+        std::string label, name, message;
+    };
+    const std::vector<Case> cases = {
+        {"missing document", missing, "does not exist on the server"},
+        {"wrong database", wrongDatabase + "&" + document, "nosuchdb"},
+        {"server down", "postgresql:///postgres?host=/nonexistent/socket&" + document,
+         "could not be reached"},
+        {"no permission", WithAuthority(server, "baseinfo_guest@") + "&" + document,
+         "permission denied"},
+        {"unknown user", WithAuthority(server, "nobody_here@") + "&" + document,
+         "could not be reached"},
+    };
+    for (const Case& c : cases) {
+        std::string message = ErrorOpening(c.name);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.label << ": " << message;
+        EXPECT_NE(message.find("cannot open document \"postgresql://"), std::string::npos)
+            << c.label << ": " << message;
+        EXPECT_NE(message.find(TStoreDocs::DocumentOf(c.name)), std::string::npos) << message;
+    }
+    EXPECT_EQ(Docs.CountRows(missing.substr(0, missing.rfind('&')) +
+                             "&document=" + TStoreDocs::DocumentOf(good)),
+              2);
+    Docs.RunSql(good, "DROP OWNED BY baseinfo_guest; DROP ROLE baseinfo_guest");
+}
+
+TEST_F(ServerDocumentTest, AStaleSaveIsRefusedAndOverwritesNothing) {
+    std::string name = Build("stale");
+    auto mine = TIoModule::OpenDocument(name);
+    auto theirs = TIoModule::OpenDocument(name);
+    TBaseInfo* a = Item(*mine, "1");
+    TBaseInfo* theirA = Item(*theirs, "1");
+    theirA->Content = "theirs";
+    ASSERT_TRUE(theirA->Save(0));
+
+    a->Content = "mine";
+    try {
+        a->Save(0);
+        ADD_FAILURE() << "a stale save was taken";
+    } catch (const EHostError& error) {
+        std::string message = error.what();
+        EXPECT_NE(message.find("item \"A\" (甲)"), std::string::npos) << message;
+        EXPECT_NE(message.find("changed by another user"), std::string::npos) << message;
+    }
+    EXPECT_EQ(Docs.CountRows(name, "Content = 'theirs'"), 1);
+    // Their record saves again; a fresh read of mine sees their change and may change it.
+    theirA->Content = "theirs again";
+    EXPECT_TRUE(theirA->Save(0));
+    mine = TIoModule::OpenDocument(name);
+    a = Item(*mine, "1");
+    EXPECT_EQ(a->Content, "theirs again");
+    a->Content = "mine";
+    EXPECT_TRUE(a->Save(0));
+    EXPECT_EQ(Docs.CountRows(name, "Content = 'mine'"), 1);
+}
+
+TEST_F(ServerDocumentTest, AConflictInsideATransactionLeavesTheDocumentAsItWas) {
+    std::string name = Build("conflict");
+    auto mine = TIoModule::OpenDocument(name);
+    ASSERT_TRUE(mine->BaseInfoTable()->Open());  // read before their change
+    auto theirs = TIoModule::OpenDocument(name);
+    Item(*theirs, "2")->Content = "theirs";
+    ASSERT_TRUE(Item(*theirs, "2")->Save(0));
+
+    TBaseInfo* a = Item(*mine, "1");
+    TBaseInfo* b = Item(*mine, "2");
+    {
+        TIoTransaction transaction(mine.get());
+        a->Content = "changed";
+        ASSERT_TRUE(a->Save(0));
+        b->Content = "stale";
+        EXPECT_THROW(b->Save(0), EHostError);
+    }  // rolled back
+    EXPECT_EQ(a->Content, "a");
+    EXPECT_EQ(b->Content, "b");
+    EXPECT_EQ(Docs.CountRows(name, "Content = 'a'"), 1);
+    EXPECT_EQ(Docs.CountRows(name, "Content = 'theirs'"), 1);
+    // The rollback brought back the versions too: the record that was not stale saves.
+    a->Content = "after";
+    EXPECT_TRUE(a->Save(0));
+}
+
+TEST_F(ServerDocumentTest, ARefusedConditionInsideATransactionKeepsItGoing) {
+    std::string name = Build("refused");
+    auto doc = TIoModule::OpenDocument(name);
+    TIoTransaction transaction(doc.get());
+    Item(*doc, "1")->Content = "kept";
+    ASSERT_TRUE(Item(*doc, "1")->Save(0));
+    TIoObjectArray result;
+    EXPECT_FALSE(doc->BaseInfoTable()->SelectObjects("NoSuchColumn = 1", result));
+    EXPECT_FALSE(doc->BaseInfoTable()->SelectObjects("Code = 1", result));  // text = integer
+    EXPECT_THROW(doc->BaseInfoTable()->DeleteWhere("GroupNo = 'x'"), EHostError);
+    ASSERT_TRUE(doc->BaseInfoTable()->SelectObjects("Code = 'B'", result));
+    EXPECT_EQ(result.Count(), 1);
+    transaction.Commit();
+    EXPECT_EQ(Docs.CountRows(name, "Content = 'kept'"), 1);
+}
+
+TEST_F(ServerDocumentTest, ConditionsThatCouldDoMoreThanReadAreRefused) {
+    std::string name = Build("attack");
+    auto doc = TIoModule::OpenDocument(name);
+    TBaseInfoTable* table = doc->BaseInfoTable();
+    const std::vector<std::string> conditions = {
+        "GroupNo = 1 OR pg_terminate_backend(pg_backend_pid())",
+        "pg_sleep(5) IS NULL",
+        "Code = (SELECT current_user)",
+        "EXISTS (SELECT 1 FROM pg_class)",
+        "Code = E'\\x41'",
+        "Code = $$A$$",
+        "Code = 'A' -- ",
+        "Code = 'A' /* */",
+        "Code = 'A'; DROP SCHEMA public CASCADE",
+        "set_config('search_path', 'x', false) = ''",
+        "Code = 'A' ORDER BY (SELECT 1)",
+        "\"Code\" = 'A'",  // quoted names are exact on the server: not a column
+        "Code = 'unclosed",
+        "(Code = 'A'",
+    };
+    for (const std::string& condition : conditions) {
+        TIoObjectArray result;
+        EXPECT_FALSE(table->SelectObjects(condition, result)) << condition;
+        EXPECT_THROW(table->DeleteWhere(condition), EHostError) << condition;
+    }
+    EXPECT_EQ(Docs.CountRows(name), 2);
+    // Plain comparisons and the computing functions pass.
+    for (const char* condition : {"lower(Code) = 'a'", "Code IN ('A', 'B') AND Content IS NOT NULL",
+                                  "length(Name) > 0 ORDER BY SEQ DESC",
+                                  "coalesce(Unit, '') = '' AND GroupNo BETWEEN 0 AND 9",
+                                  "code = 'A' order by code asc, seq"}) {
+        TIoObjectArray result;
+        EXPECT_TRUE(table->SelectObjects(condition, result)) << condition;
+        EXPECT_GE(result.Count(), 1) << condition;
+    }
+}
+
+TEST_F(ServerDocumentTest, GetDBFileNamesTheDocumentAndCreateMakesItOnce) {
+    std::string name = Docs.Name("created");
+    {
+        auto doc = TIoModule::OpenDocument(name, true);
+        EXPECT_EQ(doc->GetDBFile(), name);
+        EXPECT_TRUE(doc->BaseInfoTable()->SetInfo("YSMC", "名称"));
+    }
+    auto again = TIoModule::OpenDocument(name, true);  // opens, does not replace
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("YSMC"), "名称");
+    EXPECT_EQ(again->SchemaVersion(), 1);
+}
+
+}  // namespace
