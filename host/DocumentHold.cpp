@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "host/HostError.h"
+#include "host/postgres/DocumentName.h"
+#include "host/postgres/Hold.h"
 
 namespace {
 
@@ -72,6 +74,20 @@ std::string TDocumentHold::holderFile(const std::string& path) {
 
 std::unique_ptr<TDocumentHold> TDocumentHold::tryTake(const std::string& path, Mode mode,
                                                       TDocumentHolder* holder) {
+    if (hostpg::IsServerName(path)) {
+        const TDocumentHolder me = currentProgram();
+        hostpg::Holder other;
+        hostpg::ConnHandle conn =
+            hostpg::TryHold(path, mode == Mode::Exclusive, {me.User, me.Host, me.Process}, &other);
+        if (!conn) {
+            if (holder) *holder = {other.User, other.Host, other.Process};
+            return nullptr;
+        }
+        std::unique_ptr<TDocumentHold> hold(
+            new TDocumentHold(-1, hostpg::Redact(path), mode, false));
+        hold->Server = std::make_unique<TServerLock>(TServerLock{std::move(conn)});
+        return hold;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EHostError("cannot open document \"" + path + "\": " + std::strerror(errno));
     const int operation = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
@@ -105,5 +121,5 @@ TDocumentHold::TDocumentHold(int fd, std::string path, Mode mode, bool wroteHold
 TDocumentHold::~TDocumentHold() {
     // The holder file goes first, while the hold still keeps the next holder out.
     if (WroteHolder) std::remove(holderFile(Path).c_str());
-    ::close(Fd);
+    if (Fd >= 0) ::close(Fd);
 }

@@ -4,6 +4,8 @@
 
 #include "host/HostApi.h"
 
+struct TServerLock;  // the hold on a document on a server
+
 // Who holds a document: written beside it by the program that holds it.
 struct HOST_API TDocumentHolder {
     std::string User;
@@ -21,6 +23,8 @@ struct HOST_API TDocumentHolder {
 // process however the process ends, and it is separate from the database's own locks.
 // The exclusive holder also writes who it is into "<file>-holder" for the others'
 // message; that file means nothing without the flock, so a crash leaves nothing stale.
+// A document on a server ("postgresql://...") is held the same way by an advisory lock of
+// the server's, kept by a connection of the hold's own.
 class HOST_API TDocumentHold {
 public:
     enum class Mode { Exclusive, Shared };
@@ -45,6 +49,7 @@ public:
 private:
     TDocumentHold(int fd, std::string path, Mode mode, bool wroteHolder);
     int Fd;
+    std::unique_ptr<TServerLock> Server;
     std::string Path;
     Mode Held;
     bool WroteHolder;

@@ -8,10 +8,12 @@
 
 #include "host/DocumentHold.h"
 #include "host/HostError.h"
-#include "tests/support/TempDir.h"
+#include "tests/host/StoreParam.h"
+#include "tests/support/DocumentBuilder.h"
 
 namespace {
 
+using hosttest::TStore;
 using Mode = TDocumentHold::Mode;
 
 // Another process that takes a hold on the file and keeps it until it is killed.
@@ -46,14 +48,22 @@ public:
     bool Took = false;
 };
 
-class DocumentHoldTest : public ::testing::Test {
+// A file is held as it stands; a document on the server must exist.
+class DocumentHoldTest : public ::testing::TestWithParam<TStore> {
 protected:
-    void SetUp() override { std::ofstream(Path) << "document"; }
-    testsupport::TTempDir Dir;
-    std::string Path = Dir.File("doc.db");
+    void SetUp() override {
+        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        Path = Docs.Name("doc");
+        if (GetParam() == TStore::File)
+            std::ofstream(Path) << "document";
+        else
+            testsupport::TDocumentBuilder(Path).Build();
+    }
+    hosttest::TStoreDocs Docs{GetParam()};
+    std::string Path;
 };
 
-TEST_F(DocumentHoldTest, AWindowsHoldKeepsOutEveryOtherHoldAndNamesItsHolder) {
+TEST_P(DocumentHoldTest, AWindowsHoldKeepsOutEveryOtherHoldAndNamesItsHolder) {
     OtherProgram window(Path, Mode::Exclusive);
     ASSERT_TRUE(window.Took);
     for (Mode mode : {Mode::Exclusive, Mode::Shared}) {
@@ -66,7 +76,7 @@ TEST_F(DocumentHoldTest, AWindowsHoldKeepsOutEveryOtherHoldAndNamesItsHolder) {
     }
 }
 
-TEST_F(DocumentHoldTest, WritingCommandsShareAHoldButKeepAWindowOut) {
+TEST_P(DocumentHoldTest, WritingCommandsShareAHoldButKeepAWindowOut) {
     OtherProgram command(Path, Mode::Shared);
     ASSERT_TRUE(command.Took);
     EXPECT_NE(TDocumentHold::tryTake(Path, Mode::Shared), nullptr);
@@ -75,18 +85,19 @@ TEST_F(DocumentHoldTest, WritingCommandsShareAHoldButKeepAWindowOut) {
     EXPECT_EQ(holder.describe(), "another program") << "a command leaves no holder file";
 }
 
-TEST_F(DocumentHoldTest, TheHoldEndsWithTheProcessHoweverItEnds) {
+TEST_P(DocumentHoldTest, TheHoldEndsWithTheProcessHoweverItEnds) {
     OtherProgram window(Path, Mode::Exclusive);
     ASSERT_TRUE(window.Took);
     window.kill();
-    // The killed program's holder file is still there, but it holds nothing any more.
-    auto hold = TDocumentHold::tryTake(Path, Mode::Exclusive);
+    // The killed program's holder file is still there, but it holds nothing any more. (The
+    // server may take a moment to see the connection gone.)
+    auto hold = TDocumentHold::take(Path, Mode::Exclusive, 5000);
     ASSERT_NE(hold, nullptr);
     hold.reset();
     EXPECT_FALSE(std::filesystem::exists(TDocumentHold::holderFile(Path)));
 }
 
-TEST_F(DocumentHoldTest, TakeWaitsForAShortHoldToEnd) {
+TEST_P(DocumentHoldTest, TakeWaitsForAShortHoldToEnd) {
     auto window = TDocumentHold::tryTake(Path, Mode::Exclusive);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(TDocumentHold::take(Path, Mode::Shared, 30), nullptr) << "within one process too";
@@ -94,8 +105,11 @@ TEST_F(DocumentHoldTest, TakeWaitsForAShortHoldToEnd) {
     EXPECT_NE(TDocumentHold::take(Path, Mode::Shared, 30), nullptr);
 }
 
-TEST_F(DocumentHoldTest, AMissingDocumentIsAnError) {
-    EXPECT_THROW(TDocumentHold::tryTake(Dir.File("missing.db"), Mode::Shared), EHostError);
+TEST_P(DocumentHoldTest, AMissingDocumentIsAnError) {
+    EXPECT_THROW(TDocumentHold::tryTake(Docs.Name("missing"), Mode::Shared), EHostError);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, DocumentHoldTest, ::testing::Values(TStore::File, TStore::Server),
+                         hosttest::StoreLabel);
 
 }  // namespace
