@@ -14,6 +14,7 @@
 #include "app/DocumentSource.h"
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
+#include "app/commands/CopyCommand.h"
 #include "host/BaseInfo.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
@@ -678,6 +679,15 @@ const std::vector<TCommand>& Commands() {
              if (!folder || folder->empty()) throw EUsageError("demo needs --out FOLDER");
              return commandDemo(c, a[0], *folder);
          }},
+        {"copy",
+         "SOURCE TARGET",
+         "copy a document to a new one, file to server, server to\n"
+         "file or server to server, all or nothing; never replaces\n"
+         "TARGET\n",
+         2,
+         2,
+         {},
+         [](Context& c, const TArguments& a) { return commandCopy(c.Out, a[0], a[1]); }},
     };
     return commands;
 }

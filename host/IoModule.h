@@ -15,6 +15,12 @@ public:
     // Throws EHostError with a clear message for a missing, corrupt, non-document or
     // locked file; the file is never changed in that case.
     static std::unique_ptr<TIoModule> OpenDocument(const std::string& path, bool create = false);
+    // Whether a document of that name is there (a file, or a document on the server).
+    static bool DocumentExists(const std::string& name);
+    // Copies a document to a new one, in any store to any store, all or nothing: the copy
+    // is made under a temporary name and given the target's name only when whole. Refuses
+    // an existing target; throws EHostError naming the document that failed.
+    static void CopyDocument(const std::string& source, const std::string& target);
     ~TIoModule();
     TIoModule(const TIoModule&) = delete;
     TIoModule& operator=(const TIoModule&) = delete;

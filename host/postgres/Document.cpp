@@ -1,5 +1,7 @@
 #include "host/postgres/Document.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -180,6 +182,44 @@ ServerDocument OpenDocument(const std::string& text, bool create) {
     }
     result.Connection = std::move(db);
     return result;
+}
+
+std::string WithDocument(const std::string& text, const std::string& document) {
+    DocumentName name = ParseDocumentName(text);
+    std::string uri = name.ConnInfo;
+    uri += (uri.find('?') == std::string::npos ? "?" : "&");
+    std::string encoded;
+    for (char c : document) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x80 && (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~')) {
+            encoded += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", u);
+            encoded += hex;
+        }
+    }
+    return uri + "document=" + encoded;
+}
+
+void RenameDocument(const std::string& from, const std::string& target) {
+    DocumentName source = ParseDocumentName(from);
+    DocumentName to = ParseDocumentName(target);
+    Refusal refuse(to.Display);
+    Connection db(Connect(source, refuse), source.Document, source.Display);
+    try {
+        db.Exec("ALTER SCHEMA " + QuoteIdent(source.Document) + " RENAME TO " +
+                QuoteIdent(to.Document));
+    } catch (const EHostError& error) {
+        throw EHostError("cannot create document \"" + to.Display + "\": " + error.what());
+    }
+}
+
+void DropDocument(const std::string& text) {
+    DocumentName name = ParseDocumentName(text);
+    Refusal refuse(name.Display);
+    Connection db(Connect(name, refuse), name.Document, name.Display);
+    db.Exec("DROP SCHEMA IF EXISTS " + QuoteIdent(name.Document) + " CASCADE");
 }
 
 bool DocumentExists(const std::string& text) {
