@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/host/BenchItems.h"
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
 #include "host/Utils.h"
 
 namespace {
 
-constexpr int kItems = 10000;
+using hostbench::CodeOf;
 
-std::string CodeOf(int i) {
-    return "C" + std::to_string(i);
-}
+constexpr int kItems = 10000;
 
 // One document for the whole run, removed at exit.
 const std::string& DocumentPath() {
@@ -29,22 +28,7 @@ const std::string& DocumentPath() {
         std::filesystem::create_directories(folder);
         std::string file = folder + "/bench.db";
         auto doc = TIoModule::OpenDocument(file, true);
-        TIoTransaction transaction(doc.get());
-        TIoTable* table = doc->BaseInfoTable();
-        for (int i = 0; i < kItems; ++i) {
-            auto* item = static_cast<TBaseInfo*>(table->NewObject(""));
-            item->ID = GenLiteGUID();
-            item->PARENTID = "-1";
-            item->SEQ = i + 1;
-            item->Code = CodeOf(i);
-            item->GroupNo = 1 + i % 3;
-            item->Name = "项目名称 " + std::to_string(i);
-            item->Content = "内容 " + std::to_string(i);
-            item->ExtValue = "一\\二\\三";
-            item->Unit = "km";
-            item->Save(0);
-        }
-        transaction.Commit();
+        hostbench::FillItems(*doc, kItems);
         std::atexit([] {
             std::filesystem::remove_all(std::filesystem::path(DocumentPath()).parent_path());
         });
