@@ -133,9 +133,16 @@ void Connection::BindFields(const hostdb::TableSchema& table, const TIoObject& o
     for (size_t i = 0; i < defs.size(); ++i) {
         TFieldValue value = object.GetField(i);
         switch (defs[i].Type) {
-            case TFieldType::Text:
-                params.Text(FieldToText(value));
+            case TFieldType::Text: {
+                std::string text = FieldToText(value);
+                // The server's texts end at a zero byte; refused rather than cut short.
+                if (text.find('\0') != std::string::npos)
+                    throw EHostError("document \"" + Shown + "\": the " + ItemLabel(table, object) +
+                                     " holds a zero byte in " + defs[i].Name +
+                                     ", which the server cannot store");
+                params.Text(std::move(text));
                 break;
+            }
             case TFieldType::Integer:
                 params.Int(FieldToInt(value));
                 break;

@@ -230,6 +230,26 @@ TEST_F(ServerDocumentTest, ConditionsThatCouldDoMoreThanReadAreRefused) {
     }
 }
 
+TEST_F(ServerDocumentTest, ATextTheServerCannotHoldIsRefusedNotCutShort) {
+    std::string name = Build("zero");
+    auto doc = TIoModule::OpenDocument(name);
+    TBaseInfo* a = Item(*doc, "1");
+    a->Content = std::string("before\0after", 12);
+    try {
+        a->Save(0);
+        ADD_FAILURE() << "a text with a zero byte was stored";
+    } catch (const EHostError& error) {
+        EXPECT_NE(std::string(error.what()).find("item \"A\" (甲) holds a zero byte in Content"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(Docs.CountRows(name, "Content = 'a'"), 1);
+    auto* added = static_cast<TBaseInfo*>(doc->BaseInfoTable()->NewObject(""));
+    added->Code = std::string("Z\0", 2);
+    EXPECT_THROW(added->Save(0), EHostError);
+    EXPECT_EQ(Docs.CountRows(name), 2);
+}
+
 TEST_F(ServerDocumentTest, GetDBFileNamesTheDocumentAndCreateMakesItOnce) {
     std::string name = Docs.Name("created");
     {
