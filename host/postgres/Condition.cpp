@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 
 namespace hostpg {
 namespace {
@@ -44,6 +45,81 @@ std::string Trim(const std::string& s) {
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
     return s.substr(b, e - b);
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
+}
+
+// The word at pos is keyword (any letter case) standing alone.
+bool WordAt(const std::string& s, size_t pos, const char* keyword) {
+    size_t n = std::char_traits<char>::length(keyword);
+    if (pos + n > s.size() || (pos > 0 && IsWordChar(s[pos - 1]))) return false;
+    if (Lower(s.substr(pos, n)) != keyword) return false;
+    return pos + n == s.size() || !IsWordChar(s[pos + n]);
+}
+
+// Index just past the quoted text or name that starts at pos.
+size_t SkipQuoted(const std::string& s, size_t pos) {
+    char quote = s[pos];
+    for (size_t i = pos + 1; i < s.size(); ++i) {
+        if (s[i] != quote) continue;
+        if (i + 1 < s.size() && s[i + 1] == quote) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return s.size();
+}
+
+// A cast to an integer reads the leading number of the text and gives 0 where there is
+// none, as the file store does; the server would fail the whole condition on one row.
+std::string RewriteIntegerCasts(const std::string& s) {
+    static const std::set<std::string> integers = {"integer", "int", "bigint", "smallint"};
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        if (s[i] == '\'' || s[i] == '"') {
+            size_t end = SkipQuoted(s, i);
+            out.append(s, i, end - i);
+            i = end;
+            continue;
+        }
+        if (WordAt(s, i, "cast")) {
+            size_t open = i + 4;
+            while (open < s.size() && IsBlank(s[open])) ++open;
+            if (open < s.size() && s[open] == '(') {
+                int depth = 0;
+                size_t as = std::string::npos, j = open;
+                for (; j < s.size(); ++j) {
+                    if (s[j] == '\'' || s[j] == '"') {
+                        j = SkipQuoted(s, j) - 1;
+                        continue;
+                    }
+                    if (s[j] == '(') ++depth;
+                    if (s[j] == ')' && --depth == 0) break;
+                    if (depth == 1 && WordAt(s, j, "as")) as = j;
+                }
+                if (j < s.size() && as != std::string::npos) {
+                    std::string type = Lower(Trim(s.substr(as + 2, j - as - 2)));
+                    std::string value = RewriteIntegerCasts(s.substr(open + 1, as - open - 1));
+                    if (integers.count(type)) {
+                        const std::string text = "((" + value + ")::text)";
+                        out += "(CASE WHEN " + text +
+                               " ~ '^[[:space:]]*[-+]?[0-9]{1,18}' THEN substring(" + text +
+                               " from '^[[:space:]]*([-+]?[0-9]{1,18})')::bigint ELSE 0 END)";
+                    } else {
+                        out += "CAST(" + value + " AS " + s.substr(as + 2, j - as - 2) + ")";
+                    }
+                    i = j + 1;
+                    continue;
+                }
+            }
+        }
+        out += s[i];
+        ++i;
+    }
+    return out;
 }
 
 Condition Refuse(std::string problem) {
@@ -155,6 +231,8 @@ Condition CheckCondition(const std::string& text, const std::vector<std::string>
         result.OrderBy = Trim(text.substr(orderEnd));
         if (result.OrderBy.empty()) return Refuse("ORDER BY names nothing");
     }
+    result.Where = RewriteIntegerCasts(result.Where);
+    result.OrderBy = RewriteIntegerCasts(result.OrderBy);
     return result;
 }
 
