@@ -26,9 +26,14 @@ as_server() {
 }
 
 start() {
-  local bin folder port waited
+  local bin base folder port waited
   bin=$(bindir)
-  folder=$(mktemp -d "${TMPDIR:-/tmp}/baseinfo-pg.XXXXXX")
+  # The server's user must reach the folder, and a socket's path is at most 107 bytes.
+  base=${TMPDIR:-/tmp}
+  if [ ${#base} -gt 60 ] || { [ "$(id -u)" -eq 0 ] && ! runuser -u nobody -- test -x "$base"; }; then
+    base=/tmp
+  fi
+  folder=$(mktemp -d "$base/baseinfo-pg.XXXXXX")
   chmod 700 "$folder"
   [ "$(id -u)" -eq 0 ] && chown nobody: "$folder"
   # The socket's name carries the port; any number does, the folder is ours alone.
@@ -41,7 +46,7 @@ start() {
     return 1
   fi
   if ! as_server "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 30 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$folder' -p $port -c fsync=off -c max_connections=100" \
+      -o "-c listen_addresses='' -c unix_socket_directories='$folder' -p $port -c fsync=off -c max_connections=300" \
       start >"$folder/pg_ctl.log" 2>&1; then
     echo "pg-test-server: the server did not start:" >&2
     cat "$folder/pg_ctl.log" "$folder/server.log" >&2 2>/dev/null || true
