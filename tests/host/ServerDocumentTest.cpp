@@ -250,6 +250,33 @@ TEST_F(ServerDocumentTest, ATextTheServerCannotHoldIsRefusedNotCutShort) {
     EXPECT_EQ(Docs.CountRows(name), 2);
 }
 
+TEST_F(ServerDocumentTest, AConnectionLostHalfWayThroughABulkChangeWritesNothing) {
+    std::string name = Build("lost");
+    auto doc = TIoModule::OpenDocument(name);
+    TBaseInfo* a = Item(*doc, "1");
+    TBaseInfo* b = Item(*doc, "2");
+    try {
+        TIoTransaction transaction(doc.get());
+        a->Content = "changed";
+        ASSERT_TRUE(a->Save(0));
+        // The server ends this program's connection, as a network or a server stop would.
+        Docs.RunSql(name,
+                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> "
+                    "pg_backend_pid() AND application_name = 'baseinfo' AND query LIKE '%" +
+                        TStoreDocs::DocumentOf(name) + "%'");
+        b->Content = "changed";
+        b->Save(0);
+        ADD_FAILURE() << "a save on a lost connection succeeded";
+    } catch (const EHostError& error) {
+        std::string message = error.what();
+        EXPECT_NE(message.find("connection to the server was lost"), std::string::npos) << message;
+        EXPECT_NE(message.find(TStoreDocs::DocumentOf(name)), std::string::npos) << message;
+    }
+    EXPECT_EQ(a->Content, "a");
+    EXPECT_EQ(b->Content, "b");
+    EXPECT_EQ(Docs.CountRows(name, "Content = 'changed'"), 0);
+}
+
 TEST_F(ServerDocumentTest, GetDBFileNamesTheDocumentAndCreateMakesItOnce) {
     std::string name = Docs.Name("created");
     {
