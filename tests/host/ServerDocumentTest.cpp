@@ -1,5 +1,6 @@
 // Documents on the test server: names and secrets, bad input, several programs at once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -91,9 +92,10 @@ TEST_F(ServerDocumentTest, UnreachableMissingAndForbiddenDocumentsGiveAClearErro
     const std::string document = "document=" + TStoreDocs::DocumentOf(good);
     std::string wrongDatabase = server;
     wrongDatabase.replace(wrongDatabase.find("/postgres?"), 10, "/nosuchdb?");
+    // A role of this run's own: roles are the whole server's.
+    const std::string guest = "baseinfo_guest_" + std::to_string(::getpid());
     Docs.RunSql(good,
-                "DROP ROLE IF EXISTS baseinfo_guest; CREATE ROLE baseinfo_guest LOGIN; "
-                "GRANT CONNECT ON DATABASE postgres TO baseinfo_guest");
+                "CREATE ROLE " + guest + " LOGIN; GRANT CONNECT ON DATABASE postgres TO " + guest);
 
     struct Case {
         std::string label, name, message;
@@ -103,8 +105,7 @@ TEST_F(ServerDocumentTest, UnreachableMissingAndForbiddenDocumentsGiveAClearErro
         {"wrong database", wrongDatabase + "&" + document, "nosuchdb"},
         {"server down", "postgresql:///postgres?host=/nonexistent/socket&" + document,
          "could not be reached"},
-        {"no permission", WithAuthority(server, "baseinfo_guest@") + "&" + document,
-         "permission denied"},
+        {"no permission", WithAuthority(server, guest + "@") + "&" + document, "permission denied"},
         {"unknown user", WithAuthority(server, "nobody_here@") + "&" + document,
          "could not be reached"},
     };
@@ -118,7 +119,7 @@ TEST_F(ServerDocumentTest, UnreachableMissingAndForbiddenDocumentsGiveAClearErro
     EXPECT_EQ(Docs.CountRows(missing.substr(0, missing.rfind('&')) +
                              "&document=" + TStoreDocs::DocumentOf(good)),
               2);
-    Docs.RunSql(good, "DROP OWNED BY baseinfo_guest; DROP ROLE baseinfo_guest");
+    Docs.RunSql(good, "DROP OWNED BY " + guest + "; DROP ROLE " + guest);
 }
 
 TEST_F(ServerDocumentTest, AStaleSaveIsRefusedAndOverwritesNothing) {
