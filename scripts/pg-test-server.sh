@@ -45,6 +45,9 @@ start() {
     rm -rf "$folder"
     return 1
   fi
+  # One role signs in with a password, so the tests can see libpq's own means give it.
+  { echo "local all baseinfo_password scram-sha-256"; cat "$folder/data/pg_hba.conf"; } \
+    >"$folder/pg_hba.conf" && as_server cp "$folder/pg_hba.conf" "$folder/data/pg_hba.conf"
   if ! as_server "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 30 \
       -o "-c listen_addresses='' -c unix_socket_directories='$folder' -p $port -c fsync=off -c max_connections=300" \
       start >"$folder/pg_ctl.log" 2>&1; then

@@ -40,7 +40,17 @@ std::string Scrub(std::string message) {
     }
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
-    return message;
+    // One line: libpq puts its hints on lines of their own.
+    std::string line;
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (message[i] != '\n') {
+            line += message[i];
+            continue;
+        }
+        while (i + 1 < message.size() && (message[i + 1] == '\t' || message[i + 1] == ' ')) ++i;
+        line += "; ";
+    }
+    return line;
 }
 
 ConnHandle Connect(const DocumentName& name, const Refusal& refuse) {

@@ -1,6 +1,9 @@
 // Documents on the test server: names and secrets, bad input, several programs at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -120,6 +123,63 @@ TEST_F(ServerDocumentTest, UnreachableMissingAndForbiddenDocumentsGiveAClearErro
                              "&document=" + TStoreDocs::DocumentOf(good)),
               2);
     Docs.RunSql(good, "DROP OWNED BY " + guest + "; DROP ROLE " + guest);
+}
+
+// Sets an environment variable for one scope (none: unset), and puts back what was there.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const char* value) : Name(name) {
+        if (const char* old = std::getenv(name)) Old = old, Had = true;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~TScopedEnv() { Had ? setenv(Name, Old.c_str(), 1) : unsetenv(Name); }
+
+private:
+    const char* Name;
+    std::string Old;
+    bool Had = false;
+};
+
+TEST_F(ServerDocumentTest, APasswordComesFromLibpqsOwnMeansAndIsNeverShown) {
+    std::string name = Build("secret");
+    const std::string document = TStoreDocs::DocumentOf(name);
+    const std::string password = "Pw-Secret-" + std::to_string(::getpid());
+    // The test server asks this role, and only this one, for a password.
+    Docs.RunSql(name,
+                "DO $$BEGIN CREATE ROLE baseinfo_password LOGIN; EXCEPTION WHEN duplicate_object "
+                "THEN NULL; END$$; ALTER ROLE baseinfo_password PASSWORD '" +
+                    password + "'; GRANT USAGE ON SCHEMA \"" + document +
+                    "\" TO baseinfo_password; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES "
+                    "IN SCHEMA \"" +
+                    document + "\" TO baseinfo_password");
+    const std::string asUser =
+        WithAuthority(hosttest::ServerUri(), "baseinfo_password@") + "&document=" + document;
+    TScopedEnv noPassword("PGPASSWORD", nullptr);
+    TScopedEnv noFile("PGPASSFILE", "/nonexistent/pgpass");
+    TScopedEnv noService("PGSERVICE", nullptr);
+
+    std::string message = ErrorOpening(asUser);
+    if (message.empty())
+        GTEST_SKIP() << "this server asks no password of baseinfo_password "
+                        "(scripts/pg-test-server.sh makes one that does)";
+    EXPECT_NE(message.find("no password supplied"), std::string::npos) << message;
+    EXPECT_NE(message.find(document), std::string::npos) << message;
+    {
+        TScopedEnv wrong("PGPASSWORD", "Wrong-Secret-99");
+        message = ErrorOpening(asUser);
+        EXPECT_NE(message.find("password authentication failed"), std::string::npos) << message;
+        EXPECT_EQ(message.find("Wrong-Secret-99"), std::string::npos) << message;
+    }
+    {
+        TScopedEnv right("PGPASSWORD", password.c_str());
+        EXPECT_EQ(TIoModule::OpenDocument(asUser)->BaseInfoTable()->GetInfo("A"), "a");
+    }
+    std::string passFile = Docs.Dir.Write("pgpass", "*:*:*:baseinfo_password:" + password + "\n");
+    ASSERT_EQ(::chmod(passFile.c_str(), 0600), 0);
+    TScopedEnv file("PGPASSFILE", passFile.c_str());
+    auto doc = TIoModule::OpenDocument(asUser);
+    EXPECT_TRUE(doc->BaseInfoTable()->SetInfo("A", "by password"));
+    EXPECT_EQ(doc->GetDBFile().find(password), std::string::npos);
 }
 
 TEST_F(ServerDocumentTest, AStaleSaveIsRefusedAndOverwritesNothing) {
