@@ -186,6 +186,12 @@ void Connection::LoadRows(const hostdb::TableSchema& table, const RowSink& take)
         take(row, values);
     }
     Last.reset();
+    // Read inside a transaction: a rollback brings back these versions with the records
+    // the table keeps from this read; what a level knew from before stays.
+    for (Versions& level : Saved) {
+        auto& known = level[&table];
+        for (const auto& [row, version] : versions) known.emplace(row, version);
+    }
 }
 
 int64_t Connection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {

@@ -238,6 +238,27 @@ TEST_F(ServerDocumentTest, AConflictInsideATransactionLeavesTheDocumentAsItWas) 
     EXPECT_TRUE(a->Save(0));
 }
 
+TEST_F(ServerDocumentTest, ATableFirstReadInsideARolledBackTransactionSavesAfterwards) {
+    std::string name = Build("readinside");
+    auto doc = TIoModule::OpenDocument(name);
+    {
+        TIoTransaction outer(doc.get());
+        TIoTransaction inner(doc.get());
+        TBaseInfo* a = Item(*doc, "1");  // the table is read here, two levels deep
+        a->Content = "undone";
+        ASSERT_TRUE(a->Save(0));
+    }
+    TBaseInfo* a = Item(*doc, "1");
+    TBaseInfo* b = Item(*doc, "2");
+    EXPECT_EQ(a->Content, "a");
+    // The rolled-back write took its row version with it: no false conflict.
+    a->Content = "after";
+    EXPECT_TRUE(a->Save(0));
+    b->Content = "after";
+    EXPECT_TRUE(b->Save(0));
+    EXPECT_EQ(Docs.CountRows(name, "Content = 'after'"), 2);
+}
+
 TEST_F(ServerDocumentTest, ARefusedConditionInsideATransactionKeepsItGoing) {
     std::string name = Build("refused");
     auto doc = TIoModule::OpenDocument(name);
