@@ -107,13 +107,19 @@ bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObj
 
 void TSqliteConnection::DeleteRows(const hostdb::TableSchema& table,
                                    const std::vector<int64_t>& rows) {
-    hostdb::AtomicChange change(Db());
     hostdb::Statement& remove = Cached(SqlOf(table).Delete);
-    for (int64_t row : rows) {
+    auto removeRow = [&](int64_t row) {
         StatementUse use(remove);
         remove.BindInt(1, row);
         remove.Step();
+    };
+    // One statement is whole by itself; several need a savepoint.
+    if (rows.size() == 1) {
+        removeRow(rows.front());
+        return;
     }
+    hostdb::AtomicChange change(Db());
+    for (int64_t row : rows) removeRow(row);
     change.Done();
 }
 
