@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <stdexcept>
 
-#include "components/AsButtons.h"
-#include "components/AsPanel.h"
 #include "host/BaseInfo.h"
 #include "host/Utils.h"
 #include "indicators/ExportExcel.h"
@@ -67,9 +65,9 @@ TBaseInfo* recordOf(TTreeListNode* node) {
     return node ? static_cast<TBaseInfo*>(node->data()) : nullptr;
 }
 
-// The navigation button as the tree managers take it: the speed button's control.
+// The navigation button as the tree managers take it: the speed button itself.
 TControl* navButton(TObject* sender) {
-    return dynamic_cast<TAsSpeedButtonControl*>(sender);
+    return dynamic_cast<components::TAsSpeedButton*>(sender);
 }
 
 bool markerFileExists(const char* name) {
@@ -77,40 +75,6 @@ bool markerFileExists(const char* name) {
 }
 
 }  // namespace
-
-// ---- TAsPanelControl, TAsSpeedButtonControl
-
-TAsPanelControl::TAsPanelControl(TWinControl* parent)
-    : TWinControl(parent, newWidget<components::TAsPanel>()) {
-    panel()->SetBevelWidth(0);
-}
-
-components::TAsPanel* TAsPanelControl::panel() const {
-    return static_cast<components::TAsPanel*>(widget());
-}
-
-TAsSpeedButtonControl::TAsSpeedButtonControl(TWinControl* parent)
-    : TControl(parent, newWidget<components::TAsSpeedButton>()) {
-    // The button's own click (mouse, keyboard accelerator) and the control's click are one.
-    button()->OnClick = [this](QObject*) {
-        if (OnClick) OnClick(this);
-    };
-}
-
-components::TAsSpeedButton* TAsSpeedButtonControl::button() const {
-    return static_cast<components::TAsSpeedButton*>(widget());
-}
-
-void TAsSpeedButtonControl::setButtonCaption(const std::string& caption) {
-    setCaption(caption);
-    button()->SetCaption(caption);
-}
-
-void TAsSpeedButtonControl::userClick() {
-    button()->MouseDown(Qt::LeftButton, Qt::NoModifier, 1, 1);
-    button()->MouseUp(Qt::LeftButton, Qt::NoModifier, 1, 1);
-    button()->Click();
-}
 
 // ---- TBaseInfoForm: layout
 
@@ -128,11 +92,11 @@ TBaseInfoForm::TBaseInfoForm() {
 
     createTreeMenu();
 
-    pnlBack = new TAsPanelControl(this);
+    pnlBack = new components::TAsPanel(this);
     pnlBack->setName("pnlBack");
-    pnlBack->panel()->SetColor(clBtnFace);
-    pnlBack->panel()->SetColorTo(clBtnFace);
-    pnlBack->panel()->SetGradientDirection(components::gdHorizontal);
+    pnlBack->SetColor(clBtnFace);
+    pnlBack->SetColorTo(clBtnFace);
+    pnlBack->SetGradientDirection(components::gdHorizontal);
     pnlBack->setAlign(TAlign::Client);
 
     createHeader();
@@ -157,10 +121,10 @@ TBaseInfoForm::~TBaseInfoForm() {
 }
 
 void TBaseInfoForm::createHeader() {
-    pnlTop = new TAsPanelControl(pnlBack);
+    pnlTop = new components::TAsPanel(pnlBack);
     pnlTop->setName("pnlTop");
-    pnlTop->panel()->SetColor(clWhite);
-    pnlTop->panel()->SetColorTo(clWhite);
+    pnlTop->SetColor(clWhite);
+    pnlTop->SetColorTo(clWhite);
     pnlTop->setHeight(113);
     pnlTop->setAlign(TAlign::Top);
 
@@ -172,10 +136,10 @@ void TBaseInfoForm::createHeader() {
     LblProName->setTransparent(true);
     LblProName->setCaption("XXX公路单位工程 [090515], 2009年5月15日 创建, 2009年5月19日 修改");
 
-    pnlTopLine = new TAsPanelControl(pnlTop);
+    pnlTopLine = new components::TAsPanel(pnlTop);
     pnlTopLine->setName("pnlTopLine");
-    pnlTopLine->panel()->SetColor(clHighlight);
-    pnlTopLine->panel()->SetColorTo(clBtnFace);
+    pnlTopLine->SetColor(clHighlight);
+    pnlTopLine->SetColorTo(clBtnFace);
     pnlTopLine->setBounds(24, 40, 973, 1);
     pnlTopLine->setAnchors(akLeft | akTop | akRight);
 
@@ -201,35 +165,35 @@ void TBaseInfoForm::createHeader() {
     btnCheck->setAnchors(akTop | akRight);
     btnCheck->OnClick = [this](TObject* s) { btnCheckClick(s); };
 
-    pnlLeft = new TAsPanelControl(pnlBack);
+    pnlLeft = new components::TAsPanel(pnlBack);
     pnlLeft->setName("pnlLeft");
-    pnlLeft->panel()->SetColor(Cream);
-    pnlLeft->panel()->SetColorTo(clBtnFace);
-    pnlLeft->panel()->SetGradientDirection(components::gdVertical);
+    pnlLeft->SetColor(Cream);
+    pnlLeft->SetColorTo(clBtnFace);
+    pnlLeft->SetGradientDirection(components::gdVertical);
     pnlLeft->setWidth(154);
     pnlLeft->setAlign(TAlign::Left);
 
-    pnlRight = new TAsPanelControl(pnlBack);
+    pnlRight = new components::TAsPanel(pnlBack);
     pnlRight->setName("pnlRight");
-    pnlRight->panel()->SetColor(clBtnFace);
-    pnlRight->panel()->SetColorTo(Cream);
-    pnlRight->panel()->SetGradientDirection(components::gdVertical);
+    pnlRight->SetColor(clBtnFace);
+    pnlRight->SetColorTo(Cream);
+    pnlRight->SetGradientDirection(components::gdVertical);
     pnlRight->setWidth(41);
     pnlRight->setAlign(TAlign::Right);
 
-    pnlBottom = new TAsPanelControl(pnlBack);
+    pnlBottom = new components::TAsPanel(pnlBack);
     pnlBottom->setName("pnlBottom");
     pnlBottom->setHeight(41);
     pnlBottom->setAlign(TAlign::Bottom);
 
-    pnlClient = new TAsPanelControl(pnlBack);
+    pnlClient = new components::TAsPanel(pnlBack);
     pnlClient->setName("pnlClient");
     pnlClient->setAlign(TAlign::Client);
 }
 
 void TBaseInfoForm::createNavigation() {
     struct Nav {
-        TAsSpeedButtonControl** field;
+        components::TAsSpeedButton** field;
         const char* name;
         int top;
         const char* caption;
@@ -247,19 +211,19 @@ void TBaseInfoForm::createNavigation() {
         {&btnAuditing, "btnAuditing", 336, "审核签字信息", &TBaseInfoForm::btnAuditingClick},
     };
     for (const Nav& n : buttons) {
-        auto* b = new TAsSpeedButtonControl(pnlLeft);
+        auto* b = new components::TAsSpeedButton(pnlLeft);
         b->setName(n.name);
         b->setBounds(21, n.top, 120, 35);
-        b->button()->SetStyle(components::bsEncarta);
-        b->button()->SetFlat(true);
-        b->button()->SetTransparent(true);
-        b->button()->SetGroupIndex(1);
-        b->setButtonCaption(n.caption);
+        b->SetStyle(components::bsEncarta);
+        b->SetFlat(true);
+        b->SetTransparent(true);
+        b->SetGroupIndex(1);
+        b->SetCaption(n.caption);
         auto handler = n.handler;
         b->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
         *n.field = b;
     }
-    btnBudgetInfo->button()->SetDown(true);
+    btnBudgetInfo->SetDown(true);
 }
 
 void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::string& recIdCaption,
@@ -488,10 +452,10 @@ void TBaseInfoForm::createTechNormPage() {
 }
 
 void TBaseInfoForm::createDatePanel() {
-    pnlCalendar = new TAsPanelControl(tabCalcInfo);
+    pnlCalendar = new components::TAsPanel(tabCalcInfo);
     pnlCalendar->setName("pnlCalendar");
-    pnlCalendar->panel()->SetColor(Cream);
-    pnlCalendar->panel()->SetColorTo(Cream);
+    pnlCalendar->SetColor(Cream);
+    pnlCalendar->SetColorTo(Cream);
     pnlCalendar->setBounds(0, 0, 268, 173);
 
     MthCalendar = new TMonthCalendar(pnlCalendar);
@@ -822,9 +786,9 @@ void TBaseInfoForm::TBXItem5Click(TObject*) {
 
 void TBaseInfoForm::btnDateConfirmClick(TObject*) {
     // A copy: the handler may install another one on the panel while it runs.
-    const components::TNotifyEvent confirmed = pnlCalendar->panel()->OnClick;
+    const TNotifyEvent confirmed = pnlCalendar->OnClick;
     if (!confirmed) return;
-    closeEditorAfter(calendarTree(), [this, &confirmed] { confirmed(MthCalendar->widget()); });
+    closeEditorAfter(calendarTree(), [this, &confirmed] { confirmed(MthCalendar); });
 }
 
 void TBaseInfoForm::btnDateCancelClick(TObject*) {
