@@ -9,12 +9,12 @@
 #include "platform/ControlGuard.h"
 #include "records/InfoTreeManIntf.h"
 
-class QObject;
 class TInfoMan;
 class TBaseInfo;
 class TBaseInfoTable;
 
 namespace platform {
+class TObject;
 class TTreeList;
 class TTreeListColumn;
 class TTreeListNode;
@@ -80,7 +80,7 @@ public:
     void EditTextChanged();
     void PickCloseUp(bool& accept);
     int GetEditColumn(platform::TTreeListNode* node);
-    void DateConfirmed(QObject* sender);
+    void DateConfirmed(platform::TObject* sender);
     void CalcButtonClick();
     void FlagPopup();
     void FlagCloseUp(std::string& value, bool& accept);

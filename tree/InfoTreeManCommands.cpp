@@ -151,7 +151,7 @@ void TInfoTreeMan::ShowCodeColumn(bool visible) {
 void TInfoTreeMan::SetBandCaption(platform::TControl* button) {
     // Only a speed button names the band.
     if (!Tree || !button) return;
-    if (auto* b = dynamic_cast<components::TAsSpeedButton*>(button->widget()))
+    if (auto* b = dynamic_cast<components::TAsSpeedButton*>(button))
         Tree->setBandCaption(b->Caption());
 }
 
