@@ -78,11 +78,11 @@ TInfoTreeMan::~TInfoTreeMan() {
 }
 
 int TInfoTreeMan::RecordIdColumn() const {
-    return Group == 3 ? InfoColumn::CalcRecordId : InfoColumn::RecordId;
+    return InfoColumnIndex(TInfoColumnRole::RecordId, Group == 3);
 }
 
 int TInfoTreeMan::FlagColumn() const {
-    return Group == 3 ? InfoColumn::CalcFlag : InfoColumn::Flag;
+    return InfoColumnIndex(TInfoColumnRole::Flag, Group == 3);
 }
 
 void TInfoTreeMan::BindTree(TTreeList* tree) {

@@ -8,6 +8,7 @@
 #include "host/Utils.h"
 #include "platform/ControlGuard.h"
 #include "records/InfoTreeManIntf.h"
+#include "tree/InfoColumns.h"
 
 class TInfoMan;
 class TBaseInfo;
@@ -21,27 +22,6 @@ class TTreeListNode;
 class TControl;
 struct TCustomDrawCell;
 }  // namespace platform
-
-// Column positions of the information trees (the calculation tree has its button column at
-// 11, which moves the filing identifier and the flag one place to the right).
-namespace InfoColumn {
-constexpr int Seq = 0;
-constexpr int Name = 1;
-constexpr int Memo = 2;
-constexpr int ExtValue = 3;
-constexpr int GroupNo = 4;
-constexpr int Kind = 5;
-constexpr int Pick = 6;
-constexpr int Content = 7;
-constexpr int Unit = 8;
-constexpr int Code = 9;
-constexpr int Date = 10;
-constexpr int RecordId = 11;
-constexpr int Flag = 12;
-constexpr int CalcButton = 11;
-constexpr int CalcRecordId = 12;
-constexpr int CalcFlag = 13;
-}  // namespace InfoColumn
 
 // One group of information items shown and edited as a tree list: loads the items into
 // rows, writes every finished cell edit back into its record (creating records for rows the
