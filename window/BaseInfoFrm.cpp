@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "tree/InfoColumns.h"
 #include "window/MessageDlg.h"
 
 using namespace platform;
@@ -19,11 +20,6 @@ namespace {
 
 // Colours of the window's panels.
 constexpr TColor Cream = clCream;
-
-// Columns of the information trees, by index.
-constexpr int ColGroupNo = 4;
-constexpr int ColCode = 9;
-constexpr int ColFlag = 12;
 
 // Pages of pgcInfo.
 constexpr int PageAuditing = 5;
@@ -228,30 +224,14 @@ void TBaseInfoForm::createNavigation() {
 
 void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::string& recIdCaption,
                                    const std::string& bandCaption) {
-    struct Col {
-        TColumnKind kind;
-        const char* suffix;
-        const char* caption;
-    };
-    std::vector<Col> cols = {
-        {TColumnKind::Plain, "Seq", "序号"},        {TColumnKind::Plain, "Name", "名称"},
-        {TColumnKind::Memo, "Content", "引用内容"}, {TColumnKind::Plain, "ExtValue", "扩展值"},
-        {TColumnKind::Plain, "GroupNo", "组别"},    {TColumnKind::Plain, "Kind", "编辑类型"},
-        {TColumnKind::PickList, "Pick", "下拉列"},  {TColumnKind::Wrapper, "Wapper", "内容"},
-        {TColumnKind::Plain, "Unit", "计量单位"},   {TColumnKind::Plain, "Code", "代号"},
-        {TColumnKind::Popup, "Time", ""},
-    };
-    if (calcTree) cols.push_back({TColumnKind::Button, "Btn", ""});
-    cols.push_back({TColumnKind::Plain, "RecID", recIdCaption.c_str()});
-    cols.push_back({TColumnKind::Popup, "Flag", "检测标记"});
-
     const std::string prefix =
         tree == tlOnlineFiling ? "tlColOnlineFiling" : "tlc" + tree->name().substr(2);
-    for (const Col& c : cols) {
-        TTreeListColumn* col = tree->createColumn(c.kind);
-        col->setName(prefix + c.suffix);
-        col->setCaption(c.caption);
-        if (c.kind == TColumnKind::PickList) col->dropDownRows = 12;
+    for (const TInfoColumnDef& c : InfoColumns) {
+        if (!HasInfoColumn(c, calcTree)) continue;
+        TTreeListColumn* col = tree->createColumn(c.Kind);
+        col->setName(prefix + c.Name);
+        col->setCaption(c.Role == TInfoColumnRole::RecordId ? recIdCaption : c.Caption);
+        if (c.Kind == TColumnKind::PickList) col->dropDownRows = 12;
     }
 
     TTreeListOptions& o = tree->options();
@@ -273,7 +253,6 @@ void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::st
     tree->setAlign(TAlign::Client);
 
     // The normal layout: sequence, name and content.
-    for (int i = 0; i < tree->columnCount(); ++i) tree->column(i)->setVisible(false);
     int widths[3] = {37, 141, 364};
     if (tree == tlBudgetInfo) {
         widths[0] = 33;
@@ -282,10 +261,12 @@ void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::st
     } else if (tree == tlOnlineFiling) {
         widths[0] = 69;
     }
-    const int shown[3] = {0, 1, 7};
-    for (int i = 0; i < 3; ++i) {
-        tree->column(shown[i])->setWidth(widths[i]);
-        tree->column(shown[i])->setVisible(true);
+    int shown = 0;
+    for (int i = 0; i < tree->columnCount(); ++i) {
+        const TInfoColumnDef* c = InfoColumnAt(i, calcTree);
+        const bool normal = c && c->Normal && shown < 3;
+        if (normal) tree->column(i)->setWidth(widths[shown++]);
+        tree->column(i)->setVisible(normal);
     }
 }
 
@@ -341,26 +322,26 @@ void TBaseInfoForm::createPages() {
     tlOnlineFiling->setName("tlOnlineFiling");
     createInfoTree(tlOnlineFiling, false, "备案标识", "备案信息");
 
-    tlcBudgetInfoGroupNo = tlBudgetInfo->column(ColGroupNo);
-    tlcBudgetInfoCode = tlBudgetInfo->column(ColCode);
-    tlcBudgetInfoTime = tlBudgetInfo->column(10);
-    tlcBudgetInfoFlag = tlBudgetInfo->column(ColFlag);
-    tlcAttrInfoGroupNo = tlAttrInfo->column(ColGroupNo);
-    tlcAttrInfoCode = tlAttrInfo->column(ColCode);
-    tlcCalcInfoGroupNo = tlCalcInfo->column(ColGroupNo);
-    tlcCalcInfoCode = tlCalcInfo->column(ColCode);
-    tlcCalcInfoBtn = tlCalcInfo->column(11);
-    tlColOnlineFilingGroupNo = tlOnlineFiling->column(ColGroupNo);
-    tlColOnlineFilingCode = tlOnlineFiling->column(ColCode);
+    tlcBudgetInfoGroupNo = tlBudgetInfo->column(InfoColumn::GroupNo);
+    tlcBudgetInfoCode = tlBudgetInfo->column(InfoColumn::Code);
+    tlcBudgetInfoTime = tlBudgetInfo->column(InfoColumn::Date);
+    tlcBudgetInfoFlag = tlBudgetInfo->column(InfoColumn::Flag);
+    tlcAttrInfoGroupNo = tlAttrInfo->column(InfoColumn::GroupNo);
+    tlcAttrInfoCode = tlAttrInfo->column(InfoColumn::Code);
+    tlcCalcInfoGroupNo = tlCalcInfo->column(InfoColumn::GroupNo);
+    tlcCalcInfoCode = tlCalcInfo->column(InfoColumn::Code);
+    tlcCalcInfoBtn = tlCalcInfo->column(InfoColumn::CalcButton);
+    tlColOnlineFilingGroupNo = tlOnlineFiling->column(InfoColumn::GroupNo);
+    tlColOnlineFilingCode = tlOnlineFiling->column(InfoColumn::Code);
 
     // Drop-downs: the calendar for the dates of the budget and filing trees, the flag panel
     // for the check marks (the calculation tree's flag column has it too, unhooked).
     tlcBudgetInfoTime->popupControl = pnlCalendar;
-    tlOnlineFiling->column(10)->popupControl = pnlCalendar;
+    tlOnlineFiling->column(InfoColumn::Date)->popupControl = pnlCalendar;
     tlcBudgetInfoFlag->popupControl = pnlPopState;
-    tlAttrInfo->column(ColFlag)->popupControl = pnlPopState;
-    tlOnlineFiling->column(ColFlag)->popupControl = pnlPopState;
-    tlCalcInfo->column(13)->popupControl = pnlPopState;
+    tlAttrInfo->column(InfoColumn::Flag)->popupControl = pnlPopState;
+    tlOnlineFiling->column(InfoColumn::Flag)->popupControl = pnlPopState;
+    tlCalcInfo->column(InfoColumn::CalcFlag)->popupControl = pnlPopState;
 
     createTechNormPage();
 }
@@ -708,9 +689,10 @@ void TBaseInfoForm::PopupMnu1Popup(TObject*) {
     if (page == InfoPage::Description) return;
     bool hasRows = false;
     if (TTreeList* tree = treeOfPage(page)) {
-        TBXItem5->setCaption(tree->column(ColCode)->visible() ? HideCodeCaption : ShowCodeCaption);
-        btnEditTemplte->setTag(tree->column(ColGroupNo)->visible() ? TemplateEditOn
-                                                                   : TemplateEditOff);
+        TBXItem5->setCaption(tree->column(InfoColumn::Code)->visible() ? HideCodeCaption
+                                                                       : ShowCodeCaption);
+        btnEditTemplte->setTag(tree->column(InfoColumn::GroupNo)->visible() ? TemplateEditOn
+                                                                            : TemplateEditOff);
         hasRows = tree->count() > 0;
     } else if (page == InfoPage::TechNorm) {
         hasRows = tlTechNorm->count() > 0;
