@@ -109,7 +109,7 @@ void TAsPanel::SetBorderWidth(int w) {
     widget()->update();
 }
 
-void TAsPanel::SetBorderStyle(TBorderStyle s) {
+void TAsPanel::SetBorderStyle(platform::TBorderStyle s) {
     if (s == borderStyle_) return;
     borderStyle_ = s;
     updateMargins();
@@ -119,7 +119,7 @@ void TAsPanel::SetBorderStyle(TBorderStyle s) {
 void TAsPanel::SetCtl3D(bool on) {
     if (on == ctl3D_) return;
     ctl3D_ = on;
-    if (borderStyle_ == TBorderStyle::bsSingle) {
+    if (borderStyle_ == platform::TBorderStyle::Single) {
         updateMargins();
         widget()->update();
     }
@@ -132,7 +132,7 @@ void TAsPanel::SetAutoSize(bool on) {
 
 TCreateParams TAsPanel::CreateParams() const {
     TCreateParams p;
-    p.ThinBorder = borderStyle_ == TBorderStyle::bsSingle;
+    p.ThinBorder = borderStyle_ == platform::TBorderStyle::Single;
     if (ctl3D_ && p.ThinBorder) {
         p.ThinBorder = false;
         p.ClientEdge = true;

@@ -4,13 +4,12 @@
 
 #include "components/ComponentsApi.h"
 #include "platform/Controls.h"
+#include "platform/Form.h"
 #include "platform/canvas/Canvas.h"
 
 namespace components {
 
 enum TAsGradientDirection { gdHorizontal, gdVertical };
-
-enum class TBorderStyle { bsNone, bsSingle };
 
 // Two-colour fill of r, one strip of one pixel per step across (gdHorizontal) or down
 // (gdVertical). The second half is steeper than the first: halfway it has moved 37.5 %.
@@ -48,8 +47,9 @@ public:
     // Has no value of its own: reading gives BorderWidth, writing sets it.
     int BevelWidth() const { return borderWidth_; }
     void SetBevelWidth(int w) { SetBorderWidth(w); }
-    TBorderStyle BorderStyle() const { return borderStyle_; }
-    void SetBorderStyle(TBorderStyle s);
+    // Single gives the panel its border; the styles that only forms know count as none.
+    platform::TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(platform::TBorderStyle s);
     bool Ctl3D() const { return ctl3D_; }
     void SetCtl3D(bool on);
     bool AutoSize() const { return autoSize_; }
@@ -108,7 +108,7 @@ private:
     platform::TColor colorTo_;
     TAsGradientDirection direction_ = gdHorizontal;
     int borderWidth_ = 0;
-    TBorderStyle borderStyle_ = TBorderStyle::bsNone;
+    platform::TBorderStyle borderStyle_ = platform::TBorderStyle::None;
     bool ctl3D_ = true;
     bool autoSize_ = false;
     bool useDockManager_ = true;

@@ -87,7 +87,7 @@ TEST_F(AsPanelTest, DefaultsOfANewPanel) {
     EXPECT_EQ(panel.ColorTo(), clBtnFace);
     EXPECT_EQ(panel.GradientDirection(), gdHorizontal);
     EXPECT_EQ(panel.BorderWidth(), 0);
-    EXPECT_EQ(panel.BorderStyle(), TBorderStyle::bsNone);
+    EXPECT_EQ(panel.BorderStyle(), TBorderStyle::None);
     EXPECT_TRUE(panel.UseDockManager());
     EXPECT_TRUE(panel.IsToolControl());
 }
@@ -212,12 +212,15 @@ TEST_P(AsPanelBorderTest, BorderStyleAndCtl3DChooseTheEdge) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, AsPanelBorderTest,
-    ::testing::Values(BorderCase{"None", TBorderStyle::bsNone, true, false, false, 0, clLime,
-                                 clLime, clLime, clLime},
-                      BorderCase{"SingleFlat", TBorderStyle::bsSingle, false, true, false, 1,
+    ::testing::Values(BorderCase{"None", TBorderStyle::None, true, false, false, 0, clLime, clLime,
+                                 clLime, clLime},
+                      BorderCase{"SingleFlat", TBorderStyle::Single, false, true, false, 1,
                                  sysColor(6), sysColor(6), clLime, clLime},
-                      BorderCase{"SingleSunken", TBorderStyle::bsSingle, true, false, true, 2,
-                                 sysColor(16), sysColor(20), sysColor(21), sysColor(22)}),
+                      BorderCase{"SingleSunken", TBorderStyle::Single, true, false, true, 2,
+                                 sysColor(16), sysColor(20), sysColor(21), sysColor(22)},
+                      // The border styles of forms give a panel no border.
+                      BorderCase{"DialogIsNone", TBorderStyle::Dialog, true, false, false, 0,
+                                 clLime, clLime, clLime, clLime}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AsPanelTest, OnPaintRunsAfterTheFillWithTheCanvas) {
