@@ -35,6 +35,8 @@ class COMPONENTS_API TAsSpeedButton : public platform::TControl {
 public:
     // Opens a menu at a point in screen coordinates.
     using TPopupOpener = std::function<void(platform::TPoint screenPos)>;
+    // The platform has no mouse notifications of its own (yet): these carry Qt's button and
+    // modifier flags.
     using TMouseEvent = std::function<void(platform::TObject* Sender, Qt::MouseButton Button,
                                            Qt::KeyboardModifiers Shift, int X, int Y)>;
     using TMouseMoveEvent =
