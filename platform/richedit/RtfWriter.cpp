@@ -28,14 +28,30 @@ void appendNumber(std::string& out, const char* word, long value) {
     out += buffer;
 }
 
+// Faces made for Chinese text: named in Chinese, or one of the usual Chinese faces' Latin
+// names. The control's own runs name one face for all their text.
+bool isChineseFace(const std::string& name) {
+    if (name.empty()) return true;  // the writer's default face, kChineseFont
+    for (unsigned char c : name)
+        if (c >= 0x80) return true;
+    static const char* const kLatinNames[] = {
+        "SimSun",          "NSimSun",   "SimHei", "FangSong", "KaiTi",
+        "Microsoft YaHei", "DengXian",  "STSong", "STHeiti",  "STKaiti",
+        "STFangsong",      "WenQuanYi", "CJK",    "MingLiU",  "PMingLiU"};
+    for (const char* n : kLatinNames)
+        if (name.find(n) != std::string::npos) return true;
+    return false;
+}
+
 class Writer {
 public:
     std::string write(const Document& doc);
 
 private:
     void writeText(const std::string& utf8);
-    void writeFontName(const std::string& utf8);
+    void writeFontName(const std::string& utf8, bool unicodeOnly = false);
     void writeUnicode(char32_t cp, const std::string& fallback);
+    void writeUnicodeAlone(char32_t cp);
     int fontIndex(const std::string& name) const;
     void collectTables(const Document& doc);
     void writeFontTable();
@@ -78,6 +94,17 @@ void Writer::writeUnicode(char32_t cp, const std::string& fallback) {
     }
 }
 
+// \u with '?' as the fallback; beyond the basic plane as a surrogate pair.
+void Writer::writeUnicodeAlone(char32_t cp) {
+    if (cp < 0x10000) {
+        writeUnicode(cp, "?");
+        return;
+    }
+    char32_t v = cp - 0x10000;
+    writeUnicode(0xD800 + (v >> 10), "?");
+    writeUnicode(0xDC00 + (v & 0x3FF), "?");
+}
+
 void Writer::writeText(const std::string& utf8) {
     for (char32_t cp : utf8ToCodepoints(utf8)) {
         if (cp == '\\' || cp == '{' || cp == '}') {
@@ -94,9 +121,7 @@ void Writer::writeText(const std::string& utf8) {
         } else if (cp < 0x7F) {
             out_ += static_cast<char>(cp);
         } else if (cp >= 0x10000) {
-            char32_t v = cp - 0x10000;
-            writeUnicode(0xD800 + (v >> 10), "?");
-            writeUnicode(0xDC00 + (v & 0x3FF), "?");
+            writeUnicodeAlone(cp);
         } else {
             std::string fallback = encodeCodepage(kCodepage, cp);
             writeUnicode(cp, fallback.empty() ? "?" : fallback);
@@ -105,7 +130,9 @@ void Writer::writeText(const std::string& utf8) {
 }
 
 // In the font table ';' ends a name, so it and the other RTF characters go out as \'hh.
-void Writer::writeFontName(const std::string& utf8) {
+// A name kept in a table entry of another charset cannot use code-page-936 bytes: its
+// characters beyond ASCII go out as \u alone.
+void Writer::writeFontName(const std::string& utf8, bool unicodeOnly) {
     for (char32_t cp : utf8ToCodepoints(utf8)) {
         if (cp == ';' || cp == '\\' || cp == '{' || cp == '}') {
             appendHex(out_, static_cast<unsigned char>(cp));
@@ -113,6 +140,8 @@ void Writer::writeFontName(const std::string& utf8) {
             // no control characters in names
         } else if (cp < 0x7F) {
             out_ += static_cast<char>(cp);
+        } else if (unicodeOnly) {
+            writeUnicodeAlone(cp);
         } else {
             std::string bytes = cp < 0x10000 ? encodeCodepage(kCodepage, cp) : std::string();
             if (bytes.empty()) {
@@ -138,8 +167,14 @@ void Writer::collectTables(const Document& doc) {
         }
         keptColors_ = doc.colors;
     }
+    // A face the kept table has already is named by its number there.
     auto addFont = [&](const std::string& name) {
         if (name.empty() || fonts_.count(name) != 0) return;
+        for (const FontEntry& f : keptFonts_)
+            if (f.name == name) {
+                fonts_[name] = f.index;
+                return;
+            }
         fonts_[name] = nextFont++;
     };
     addFont(kChineseFont);
@@ -169,11 +204,12 @@ void Writer::writeFontTable() {
         appendNumber(out_, "f", f.index);
         appendNumber(out_, "fnil\\fcharset", f.charset);
         out_ += ' ';
-        writeFontName(f.name);
+        writeFontName(f.name, f.charset != 134);
         out_ += ";}";
     }
     std::map<int, std::string> byIndex;
     for (const auto& [name, index] : fonts_) byIndex[index] = name;
+    for (const FontEntry& f : keptFonts_) byIndex.erase(f.index);
     for (const auto& [index, name] : byIndex) {
         out_ += '{';
         appendNumber(out_, "f", index);
@@ -203,18 +239,20 @@ void Writer::writeColorTable() {
 
 // The Latin face goes with \loch and \hich, the Chinese face with \dbch\af, so word
 // processors give each kind of character its face; a run read as double-byte text ends
-// in \dbch again.
+// in \dbch again. A run with a Latin face only leaves the Chinese face to the reader.
 void Writer::writeCharFormat(const CharFormat& f) {
     out_ += "\\plain";
     const std::string& latin = f.latinFontName.empty() ? f.fontName : f.latinFontName;
-    const std::string& asian = f.asianFontName.empty() ? f.fontName : f.asianFontName;
-    int latinIndex = fontIndex(latin), asianIndex = fontIndex(asian);
+    std::string asian = f.asianFontName;
+    if (asian.empty() && (!f.latinFontName.empty() || isChineseFace(f.fontName)))
+        asian = f.fontName;
+    int latinIndex = fontIndex(latin);
     if (!f.latinFontName.empty()) {
         appendNumber(out_, "loch\\f", latinIndex);
         appendNumber(out_, "hich\\af", latinIndex);
-        appendNumber(out_, "dbch\\af", asianIndex);
+        appendNumber(out_, "dbch\\af", fontIndex(asian));
     } else {
-        appendNumber(out_, "dbch\\af", asianIndex);
+        if (!asian.empty()) appendNumber(out_, "dbch\\af", fontIndex(asian));
         appendNumber(out_, "loch\\f", latinIndex);
         appendNumber(out_, "hich\\af", latinIndex);
     }
