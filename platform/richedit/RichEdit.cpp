@@ -365,6 +365,7 @@ bool TRichEdit::print(const std::string& title, const std::string& pdfPath) {
     }
     printer.setDocName(QString::fromStdString(title));
     printer.setCreator(QStringLiteral("BaseInfo"));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     printPages(*d_->edit->document(), printer);
     if (pdfPath.empty()) return printer.printerState() != QPrinter::Error;
     std::error_code ec;
