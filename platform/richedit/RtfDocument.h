@@ -135,6 +135,9 @@ struct RICHEDIT_API Document {
     // numbers in these. The content is the same whatever they hold, so == ignores them.
     std::vector<FontEntry> fonts;
     std::vector<std::optional<std::uint32_t>> colors;
+    // The code page the data's kept groups were written in (\ansicpg); 0 when unknown.
+    int codepage = 0;
+    int defaultFont = 0;  // \deff: the font of kept text that names none
 
     // Paragraphs joined by '\n'.
     std::string text() const;

@@ -274,6 +274,9 @@ private:
     size_t starStart_ = 0;
 
     int ansiCodepage_ = 1252;
+    // Kept groups are written again under the code page, default font and font table they
+    // were read with, so once one is kept these stay.
+    bool codepageFixed_ = false;
     int defaultFont_ = 0;
     std::map<int, Font> fonts_;
     std::vector<std::optional<std::uint32_t>> colors_;
@@ -435,6 +438,8 @@ ReadResult Reader::run() {
     for (const auto& [index, font] : fonts_)
         doc_.fonts.push_back(FontEntry{index, font.name, font.charset});
     doc_.colors = colors_;
+    doc_.codepage = ansiCodepage_;
+    doc_.defaultFont = defaultFont_;
     result.document = std::move(doc_);
     return result;
 }
@@ -585,6 +590,7 @@ void Reader::finishKept(const State& closed) {
         group.text = Reader(group.rtf, *this).groupText();
     noteParagraphState();
     appendKept(paragraph_, std::move(group), CharFormat());
+    codepageFixed_ = true;
 }
 
 void Reader::finishPicture(const State& closed) {
@@ -727,9 +733,14 @@ void Reader::endRow() {
     if (st().dest != Dest::Body) return;
     loneSurrogate();
     if (!paragraph_.runs.empty() || paragraphHasText_) endCell();
+    // The row's last paragraph ends its last cell, also when the row had more cells than
+    // it can hold and the last ones became paragraphs of it.
     if (cellsInRow_ > 0 && !doc_.paragraphs.empty()) {
         Paragraph& last = doc_.paragraphs.back();
-        if (last.endsCell && !last.endsRow) last.endsRow = rowDef_;
+        if (last.inTable && !last.endsRow) {
+            last.endsCell = true;
+            last.endsRow = rowDef_;
+        }
     }
     cellsInRow_ = 0;
 }
@@ -857,6 +868,7 @@ void Reader::finishFontEntry() {
     name.erase(name.begin(), std::find_if(name.begin(), name.end(), notBlank));
     name.erase(std::find_if(name.rbegin(), name.rend(), notBlank).base(), name.end());
     if (fonts_.size() >= kMaxFonts && fonts_.find(entryFont_) == fonts_.end()) return;
+    if (codepageFixed_) return;  // kept groups were read with the table as it was
     fonts_[entryFont_] = Font{name, entryCodepage_, entryCharset_};
 }
 
@@ -1261,6 +1273,9 @@ void Reader::listDefinitionWord(Word w, const Token& t) {
 }
 
 bool Reader::documentWord(Word w, const Token& t) {
+    bool codepageWord =
+        w == Word::Ansi || w == Word::Mac || w == Word::Pc || w == Word::Pca || w == Word::Ansicpg;
+    if (codepageWord && codepageFixed_) return true;
     switch (w) {
         case Word::Ansi:
             ansiCodepage_ = 1252;
@@ -1278,7 +1293,7 @@ bool Reader::documentWord(Word w, const Token& t) {
             if (t.hasParam && t.param > 0) ansiCodepage_ = t.param;
             return true;
         case Word::Deff:
-            if (t.hasParam) defaultFont_ = t.param;
+            if (t.hasParam && !codepageFixed_) defaultFont_ = t.param;
             return true;
         default:
             return false;

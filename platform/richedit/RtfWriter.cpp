@@ -70,6 +70,7 @@ private:
     std::vector<FontEntry> keptFonts_;
     std::vector<std::optional<std::uint32_t>> keptColors_;
     std::vector<std::uint32_t> newColors_;
+    int defaultFont_ = 0;
 };
 
 int Writer::fontIndex(const std::string& name) const {
@@ -166,6 +167,10 @@ void Writer::collectTables(const Document& doc) {
             nextFont = std::max(nextFont, f.index + 1);
         }
         keptColors_ = doc.colors;
+        defaultFont_ = doc.defaultFont;
+        // The default font keeps its number even where the table has no such font.
+        if (defaultFont_ >= 0 && defaultFont_ < (1 << 20))
+            nextFont = std::max(nextFont, defaultFont_ + 1);
     }
     // A face the kept table has already is named by its number there.
     auto addFont = [&](const std::string& name) {
@@ -373,7 +378,12 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
 
 std::string Writer::write(const Document& doc) {
     collectTables(doc);
-    out_ = "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052";
+    // Kept groups may hold bytes of the code page they were written in.
+    int codepage = doc.hasKeptGroups() && doc.codepage > 0 ? doc.codepage : kCodepage;
+    out_ = "{\\rtf1\\ansi";
+    appendNumber(out_, "ansicpg", codepage);
+    appendNumber(out_, "deff", defaultFont_);
+    out_ += "\\deflang1033\\deflangfe2052";
     writeFontTable();
     writeColorTable();
     out_ += "\\viewkind4\\uc1";

@@ -10,7 +10,8 @@ namespace platform::rtf {
 // the reader leaves the name empty when the data names no known font, and a face the
 // writer names twice reads back as one.
 inline Document normalizedForRoundTrip(const Document& doc) {
-    Document out;
+    Document out = doc;  // the tables the kept groups name stay
+    out.paragraphs.clear();
     for (const Paragraph& p : doc.paragraphs) {
         Paragraph q = p;
         q.runs.clear();
