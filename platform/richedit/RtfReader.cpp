@@ -1128,10 +1128,13 @@ bool Reader::destination(Word w, bool star) {
     // A header or footer read on its own for its text: its own group is the body.
     if (groupText_ && stack_.size() == 1 && (w == Word::Header || w == Word::Footer)) return true;
     switch (w) {
+        // The tables belong to the document; inside a picture or a label they are skipped.
         case Word::Fonttbl:
+            if (!inBody) break;
             s.dest = Dest::FontTable;
             return true;
         case Word::Colortbl:
+            if (!inBody) break;
             s.dest = Dest::ColorTable;
             red_ = green_ = blue_ = -1;
             return true;
