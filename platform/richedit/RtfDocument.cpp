@@ -10,8 +10,10 @@ namespace {
 // 22 inches: no page is wider or higher.
 constexpr std::int64_t kMaxShownTwips = 31680;
 
-int shownTwips(int goal, int pixels, int scale) {
-    std::int64_t base = goal > 0 ? goal : std::int64_t(std::max(pixels, 0)) * 15;
+// pixels: \picw or \pich; a metafile gives them in hundredths of a millimetre.
+int shownTwips(int goal, int pixels, int scale, bool metafile) {
+    std::int64_t given = std::max(pixels, 0);
+    std::int64_t base = goal > 0 ? goal : metafile ? given * 1440 / 2540 : given * 15;
     if (base <= 0) base = 1440;  // no size given: an inch
     std::int64_t scaled = base * std::clamp(scale <= 0 ? 100 : scale, 1, 10000) / 100;
     return static_cast<int>(std::clamp<std::int64_t>(scaled, 1, kMaxShownTwips));
@@ -20,11 +22,11 @@ int shownTwips(int goal, int pixels, int scale) {
 }  // namespace
 
 int Picture::shownWidthTwips() const {
-    return shownTwips(goalWidth, kind == Kind::Other ? 0 : width, scaleX);
+    return shownTwips(goalWidth, width, scaleX, kind == Kind::Other);
 }
 
 int Picture::shownHeightTwips() const {
-    return shownTwips(goalHeight, kind == Kind::Other ? 0 : height, scaleY);
+    return shownTwips(goalHeight, height, scaleY, kind == Kind::Other);
 }
 
 std::string Paragraph::text() const {

@@ -47,8 +47,8 @@ struct Picture {
     int scaleX = 100;  // per cent
     int scaleY = 100;
 
-    // The size shown, in twips, from the goal size (or the pixel size at 96 dpi) and the
-    // scale; at least 1 and never beyond a page.
+    // The size shown, in twips, from the goal size (or else the pixel size at 96 dpi, or a
+    // metafile's size) and the scale; at least 1 and never beyond a page.
     RICHEDIT_API int shownWidthTwips() const;
     RICHEDIT_API int shownHeightTwips() const;
     bool operator==(const Picture&) const = default;
@@ -63,7 +63,10 @@ struct KeptGroup {
     int uc = 1;        // the \uc in force where it stood: its \u fallbacks count on it
     std::string text;  // headers and footers: their plain text, for printing
 
-    bool operator==(const KeptGroup&) const = default;
+    // The text is read from the RTF for printing only: the group is its RTF.
+    bool operator==(const KeptGroup& o) const {
+        return kind == o.kind && rtf == o.rtf && uc == o.uc;
+    }
 };
 
 // Text is UTF-8. A tab is '\t'; a line break inside a paragraph is U+2028. A run holds text,

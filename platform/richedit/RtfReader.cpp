@@ -936,7 +936,8 @@ Word lookup(std::string_view w) {
         {"bin", Word::Bin},
         {"fonttbl", Word::Fonttbl},
         {"colortbl", Word::Colortbl},
-        // Tables of the document as a whole, which the writer makes anew or has no use for
+        // Tables and settings of the document as a whole, which the writer makes anew or has
+        // no use for
         {"stylesheet", Word::SkipDest},
         {"info", Word::SkipDest},
         {"listtable", Word::SkipDest},
@@ -956,6 +957,12 @@ Word lookup(std::string_view w) {
         {"defchp", Word::SkipDest},
         {"defpap", Word::SkipDest},
         {"picprop", Word::SkipDest},
+        {"ftnsep", Word::SkipDest},
+        {"ftnsepc", Word::SkipDest},
+        {"ftncn", Word::SkipDest},
+        {"aftnsep", Word::SkipDest},
+        {"aftnsepc", Word::SkipDest},
+        {"aftncn", Word::SkipDest},
         // Content the control cannot show: kept where it stands
         {"header", Word::Header},
         {"headerl", Word::Header},

@@ -244,7 +244,8 @@ void Writer::writeColorTable() {
 
 // The Latin face goes with \loch and \hich, the Chinese face with \dbch\af, so word
 // processors give each kind of character its face; a run read as double-byte text ends
-// in \dbch again. A run with a Latin face only leaves the Chinese face to the reader.
+// in \dbch again, any other in \loch. A run with a Latin face only leaves the Chinese face
+// to the reader.
 void Writer::writeCharFormat(const CharFormat& f) {
     out_ += "\\plain";
     const std::string& latin = f.latinFontName.empty() ? f.fontName : f.latinFontName;
@@ -257,9 +258,10 @@ void Writer::writeCharFormat(const CharFormat& f) {
         appendNumber(out_, "hich\\af", latinIndex);
         appendNumber(out_, "dbch\\af", fontIndex(asian));
     } else {
+        // LibreOffice takes size and styles after \\hich for right-to-left text: \\loch last.
+        appendNumber(out_, "hich\\af", latinIndex);
         if (!asian.empty()) appendNumber(out_, "dbch\\af", fontIndex(asian));
         appendNumber(out_, "loch\\f", latinIndex);
-        appendNumber(out_, "hich\\af", latinIndex);
     }
     double size = std::isfinite(f.size) ? f.size : 12.0;
     long halfPoints = std::lround(std::clamp(size, 0.5, 1638.0) * 2);

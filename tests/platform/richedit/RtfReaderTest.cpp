@@ -293,6 +293,7 @@ TEST(Reader, PicturesShownAndKept) {
     ASSERT_TRUE(runs[3].picture);
     EXPECT_EQ(runs[3].picture->kind, Picture::Kind::Other);
     EXPECT_EQ(runs[3].picture->rtf, R"({\pict\wmetafile8\picw2000\pich1000 0a0b})");
+    EXPECT_EQ(runs[3].picture->shownWidthTwips(), 1133);  // 20 mm
     ASSERT_TRUE(runs[4].picture);
     EXPECT_EQ(runs[4].picture->data, std::string("\xff\xd8\xff"));
     EXPECT_EQ(doc.text(), "x");

@@ -115,14 +115,16 @@ TEST(Writer, ChineseFaceAsWordProcessorsReadIt) {
     ASSERT_TRUE(
         std::regex_search(rtf, m, std::regex(R"(\{\\f([0-9]+)\\fnil\\fcharset134 Arial;\})")));
     ari = m[1];
-    EXPECT_NE(rtf.find("\\dbch\\af" + hei + "\\loch\\f" + hei + "\\hich\\af" + hei),
+    EXPECT_NE(rtf.find("\\hich\\af" + hei + "\\dbch\\af" + hei + "\\loch\\f" + hei),
               std::string::npos)
         << rtf;
     // A Latin face alone leaves the Chinese face to the reader.
-    EXPECT_NE(rtf.find("\\plain\\loch\\f" + ari + "\\hich\\af" + ari + "\\fs24 abc"),
+    EXPECT_NE(rtf.find("\\plain\\hich\\af" + ari + "\\loch\\f" + ari + "\\fs24 abc"),
               std::string::npos)
         << rtf;
-    EXPECT_NE(rtf.find("\\dbch\\af" + hei + "\\loch\\f" + ari), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\hich\\af" + ari + "\\dbch\\af" + hei + "\\loch\\f" + ari),
+              std::string::npos)
+        << rtf;
     EXPECT_EQ(readRtf(rtf).document, doc);
 }
 
