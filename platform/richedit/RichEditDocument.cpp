@@ -1,6 +1,5 @@
 #include "platform/richedit/RichEditDocument.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
