@@ -702,7 +702,7 @@ std::string richDescription() {
 }
 
 TEST_F(RichEditFormTest, PicturesTablesHeadersAndFootersSurviveEditingSavingAndPrinting) {
-    std::vector<TItemSpec> items = kItems;
+    std::vector<TItemRow> items = kItems;
     items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = richDescription()});
     open(items);
     form->OpenDescription();
