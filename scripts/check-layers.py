@@ -51,7 +51,6 @@ CORE_EXCEPT = ("intf/IntfForm",)
 PENDING = [
     ("components/", "Qt header", "in progress: the panel and the button become platform controls"),
     ("window/BaseInfoFrm.cpp", "Qt header", "open: the window's drawing to move behind platform/"),
-    ("description/RichEditFrm.cpp", "Qt header", "open: the editor's text access to move behind platform/"),
 ]
 
 EXTENSIONS = (".h", ".hpp", ".cpp", ".cc")

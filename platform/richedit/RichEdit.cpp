@@ -1,5 +1,7 @@
 #include "platform/richedit/RichEdit.h"
 
+#include "platform/Controls.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -94,6 +96,10 @@ TRichEdit::~TRichEdit() {
 
 QTextEdit* TRichEdit::widget() const {
     return d_->edit.data();
+}
+
+TControl* TRichEdit::placeOn(TWinControl* parent) const {
+    return new TControl(parent, widget());
 }
 
 bool TRichEdit::loadFromString(std::string_view rtf) {
