@@ -253,8 +253,9 @@ bool TAsSpeedButton::ContextPopup(int x, int y) {
 }
 
 bool TAsSpeedButton::DialogChar(char32_t key) {
+    // onScreen: visible on a parent that is shown.
     if (!platform::isAccel(key, caption()) || !enabledInWindow() || !visible() || !parent() ||
-        !parent()->showing())
+        !onScreen())
         return false;
     const bool wasDown = down_;
     down_ = true;
