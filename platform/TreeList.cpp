@@ -1100,7 +1100,11 @@ void TTreeList::navigateTab(bool backwards) {
         if (!c || c->readOnly_) continue;
         focusCell(node, c->index_);
         if (!options_.editing || !options_.immediateEditor) return;
-        if (showEditor()) return;
+        if (showEditor()) {
+            // Tabbed into, the whole text is selected: typing replaces it.
+            if (editor_) editor_->selectAll();
+            return;
+        }
     }
     if (focused_ != startNode || focusedColumn_ != startColumn) focusCell(startNode, startColumn);
 }
@@ -1346,6 +1350,13 @@ CellEditor::CellEditor(TTreeList* tree, TColumnKind kind, bool textReadOnly, QWi
                 tree_->dropDown();
         });
     }
+}
+
+void CellEditor::selectAll() {
+    if (memo_)
+        memo_->selectAll();
+    else
+        line_->selectAll();
 }
 
 QWidget* CellEditor::textWidget() const {

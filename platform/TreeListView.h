@@ -86,6 +86,7 @@ public:
     CellEditor(TTreeList* tree, TColumnKind kind, bool textReadOnly, QWidget* parent);
     void setText(const QString& text);
     QWidget* textWidget() const;
+    void selectAll();
     // Height the whole text needs at this width (multi-line editor).
     int textHeight(int width) const;
 

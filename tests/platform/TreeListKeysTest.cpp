@@ -161,6 +161,13 @@ TEST_F(TreeListKeys, TabGoesToTheNextEditableCellOnly) {
     pressKey(TKey::Escape);  // the pick list's editor
     pressKey(TKey::Tab);
     EXPECT_EQ(tree->focusedNode(), row(2));
+    tree->cancelEditor();
+    tree->focusCell(row(2), cContent);
+    pressKey(TKey::Tab);
+    typeText("新");
+    pressKey(TKey::Return);
+    EXPECT_EQ(row(3)->text(cContent), "新") << "typing in a cell tabbed into replaces its text";
+    tree->focusCell(row(2), cContent);
     pressKey(TKey::Tab, ssShift);
     EXPECT_EQ(tree->focusedNode(), row(1)) << "Shift+Tab goes back the same way";
     EXPECT_EQ(tree->focusedColumn(), cContent);
