@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "window/DateText.h"
 #include "window/MessageDlg.h"
 
 using namespace platform;
@@ -24,6 +25,7 @@ constexpr TColor Cream = clCream;
 
 // Columns of the information trees, by index.
 constexpr int ColGroupNo = 4;
+constexpr int ColContent = 7;
 constexpr int ColCode = 9;
 constexpr int ColFlag = 12;
 
@@ -167,7 +169,10 @@ void TBaseInfoForm::createHeader() {
     LblProName = new TLabel(pnlTop);
     LblProName->setName("LblProName");
     LblProName->setAutoSize(false);
-    LblProName->setBounds(20, 12, 688, 21);
+    // As wide as the rule below it; a longer line ends in "…" with the whole in the tooltip.
+    LblProName->setBounds(20, 12, 988, 24);
+    LblProName->setAnchors(akLeft | akTop | akRight);
+    LblProName->setEllipsis(true);
     LblProName->setFont(uiFont(-21));
     LblProName->setTransparent(true);
     LblProName->setCaption("XXX公路单位工程 [090515], 2009年5月15日 创建, 2009年5月19日 修改");
@@ -183,7 +188,11 @@ void TBaseInfoForm::createHeader() {
     lblFruitFileConfig->setName("lblFruitFileConfig");
     lblFruitFileConfig->setFont(uiFont(-12));
     lblFruitFileConfig->setTransparent(true);
-    lblFruitFileConfig->setBounds(20, 56, 400, 12);
+    // Line 2 stops before the check button beside it.
+    lblFruitFileConfig->setAutoSize(false);
+    lblFruitFileConfig->setBounds(20, 56, 866, 14);
+    lblFruitFileConfig->setAnchors(akLeft | akTop | akRight);
+    lblFruitFileConfig->setEllipsis(true);
     lblFruitFileConfig->setCaption(
         "成果文件配置：执行+[计价依据或专业]+[计价方法]+[ 清单库名称]+[ 定额库名称]+[地区类别]");
 
@@ -191,7 +200,10 @@ void TBaseInfoForm::createHeader() {
     lblFruitFileWeave->setName("lblFruitFileWeave");
     lblFruitFileWeave->setFont(uiFont(-12));
     lblFruitFileWeave->setTransparent(true);
-    lblFruitFileWeave->setBounds(20, 80, 400, 12);
+    lblFruitFileWeave->setAutoSize(false);
+    lblFruitFileWeave->setBounds(20, 80, 977, 14);
+    lblFruitFileWeave->setAnchors(akLeft | akTop | akRight);
+    lblFruitFileWeave->setEllipsis(true);
     lblFruitFileWeave->setCaption("成果文件编制：[编制单位名称]+[编制人名称]+资格证书编号：[编号]");
 
     btnCheck = new TButton(pnlTop);
@@ -393,6 +405,15 @@ void TBaseInfoForm::createPages() {
     // for the check marks (the calculation tree's flag column has it too, unhooked).
     tlcBudgetInfoTime->popupControl = pnlCalendar;
     tlOnlineFiling->column(10)->popupControl = pnlCalendar;
+    // The calendar opens on the cell's date; a date may be typed as well.
+    for (TTreeList* tree : {tlBudgetInfo, tlOnlineFiling}) {
+        TTreeListColumn* date = tree->column(10);
+        date->textEditable = true;
+        date->OnPopup = [this, tree](TObject*) { calendarOnCell(tree); };
+        date->OnValidate = [](TTreeListColumn&, std::string& text, bool& accept) {
+            accept = typedDateAccepted(text);
+        };
+    }
     tlcBudgetInfoFlag->popupControl = pnlPopState;
     tlAttrInfo->column(ColFlag)->popupControl = pnlPopState;
     tlOnlineFiling->column(ColFlag)->popupControl = pnlPopState;
@@ -504,6 +525,7 @@ void TBaseInfoForm::createDatePanel() {
     btnDateConfirm->setBounds(110, 148, 75, 21);
     btnDateConfirm->setAnchors(akRight | akBottom);
     btnDateConfirm->OnClick = [this](TObject* s) { btnDateConfirmClick(s); };
+    btnDateConfirm->setDefault(true);  // Return in the calendar confirms
 
     btnDateCancel = new TButton(pnlCalendar);
     btnDateCancel->setName("btnDateCancel");
@@ -647,6 +669,23 @@ void TBaseInfoForm::closeEditorAfter(TTreeList* tree, const std::function<void()
         if (after != before) tree->setEditText(after);
     }
     tree->closeEditor();
+}
+
+void TBaseInfoForm::calendarOnCell(TTreeList* tree) {
+    TTreeListNode* node = tree->focusedNode();
+    const auto date = node ? ParseDateText(node->text(ColContent)) : std::nullopt;
+    MthCalendar->setDate(date ? *date : TMonthCalendar::today());
+}
+
+bool TBaseInfoForm::typedDateAccepted(std::string& text) {
+    if (const auto date = ParseDateText(text)) {
+        text = FormatDateText(*date);
+        return true;
+    }
+    platform::ShowMessage("“" + text +
+                          "”不是有效的日期。请输入如 2009-8-1、2009/08/01、20090801 或 "
+                          "2009年8月1日 的日期；单元格保留原来的值。");
+    return false;
 }
 
 TTreeList* TBaseInfoForm::calendarTree() const {

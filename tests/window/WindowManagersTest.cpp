@@ -176,4 +176,147 @@ TEST_F(WindowManagersTest, ExportWritesTheWorkbookAndOpensIt) {
     SetShellLauncher(nullptr);
 }
 
+TEST_F(WindowManagersTest, TypedDatesAreStoredInTheItemsForm) {
+    OpenWithManagers(
+        {{.Code = "WJCJSJ", .Content = "2024年03月15日", .Name = "编制日期", .Kind = 4}});
+    Form->show();
+    Form->btnBudgetInfo->userClick();
+    TTreeList* t = Form->tlBudgetInfo;
+    TTreeListNode* row = RowOf(t, "编制日期");
+    ASSERT_NE(row, nullptr);
+    const struct {
+        const char* typed;
+        const char* stored;  // empty: refused with a message, the old value stays
+    } cases[] = {{"2009-8-1", "2009年08月01日"},
+                 {"2009/08/01", "2009年08月01日"},
+                 {"20090801", "2009年08月01日"},
+                 {"2009年8月1日", "2009年08月01日"},
+                 {"2010-12-31", "2010年12月31日"},
+                 {"2009-2-30", ""},
+                 {"明天", ""},
+                 {"2009-8", ""},
+                 {"200908011", ""}};
+    std::string current = "2024年03月15日";
+    for (const auto& c : cases) {
+        dialogs::reset();
+        t->clickCell(row, 7);
+        ASSERT_TRUE(t->editing()) << c.typed;
+        t->pressKey(TKey::Tab, ssShift);  // leave and come back: the text is selected
+        t->pressKey(TKey::Tab);
+        ASSERT_EQ(t->focusedNode(), row);
+        t->typeText(c.typed);
+        EXPECT_FALSE(t->droppedDown()) << "typing does not open the calendar";
+        t->pressKey(TKey::Return);
+        EXPECT_FALSE(t->editing()) << c.typed;
+        if (*c.stored) current = c.stored;
+        EXPECT_EQ(row->text(7), current) << c.typed;
+        EXPECT_EQ(OnDisk("WJCJSJ")->Content, current) << c.typed;
+        const bool told = !dialogs::history().empty() &&
+                          dialogs::history().back().kind == TDialogKind::Message &&
+                          dialogs::history().back().text.find(c.typed) != std::string::npos;
+        EXPECT_EQ(told, !*c.stored) << c.typed << ": a refused date is explained";
+    }
+}
+
+TEST_F(WindowManagersTest, CalendarByKeysOpensOnTheCellsDate) {
+    OpenWithManagers(
+        {{.Code = "WJCJSJ", .Content = "2024年03月15日", .Name = "编制日期", .Kind = 4},
+         {.Code = "WJXGSJ", .Content = "", .Name = "修改日期", .Kind = 4}});
+    Form->show();
+    Form->btnBudgetInfo->userClick();
+    TTreeList* t = Form->tlBudgetInfo;
+    TTreeListNode* row = RowOf(t, "编制日期");
+    ASSERT_NE(row, nullptr);
+    using namespace std::chrono;
+    t->clickCell(row, 7);
+    t->pressKey(TKey::F4);
+    ASSERT_TRUE(t->droppedDown());
+    EXPECT_EQ(Form->MthCalendar->date(), year{2024} / March / day{15}) << "on the cell's date";
+    ASSERT_TRUE(Form->MthCalendar->widget()->isAncestorOf(keyboardTarget()))
+        << "the calendar has the keyboard";
+    pressKey(TKey::Right);     // 16 March
+    pressKey(TKey::Down);      // 23 March
+    pressKey(TKey::PageDown);  // 23 April
+    pressKey(TKey::Left);      // 22 April
+    pressKey(TKey::Up);        // 15 April
+    pressKey(TKey::PageUp);    // 15 March
+    pressKey(TKey::Down);      // 22 March
+    pressKey(TKey::Return);
+    EXPECT_FALSE(t->editing()) << "Return confirms";
+    EXPECT_EQ(row->text(7), "2024年03月22日");
+    EXPECT_EQ(OnDisk("WJCJSJ")->Content, "2024年03月22日");
+
+    t->clickCell(row, 7);
+    t->pressKey(TKey::Down, ssAlt);
+    ASSERT_TRUE(t->droppedDown());
+    pressKey(TKey::Right);
+    pressKey(TKey::Escape);
+    EXPECT_FALSE(t->editing()) << "Escape cancels";
+    EXPECT_EQ(OnDisk("WJCJSJ")->Content, "2024年03月22日");
+
+    // A cell without a date opens on today.
+    TTreeListNode* empty = RowOf(t, "修改日期");
+    t->clickCell(empty, 7);
+    t->pressKey(TKey::F4);
+    EXPECT_EQ(Form->MthCalendar->date(), TMonthCalendar::today());
+    pressKey(TKey::Escape);
+}
+
+TEST_F(WindowManagersTest, TitleLinesFitTheHeader) {
+    OpenWithManagers(
+        {{.Code = "YSMC",
+          .Content = "G15沈海高速公路XX段改扩建工程第一合同段",
+          .Name = "预算名称",
+          .Kind = 1},
+         {.Code = "YSBH", .Content = "YS-2024-001", .Name = "预算编号", .Kind = 1},
+         {.Code = "WJCJSJ", .Content = "2024年03月15日", .Name = "文件创建时间", .Kind = 4},
+         {.Code = "WJXGSJ", .Content = "2026年12月18日", .Name = "文件修改时间", .Kind = 4},
+         {.Code = "WJJJYJZY",
+          .Content = "公路工程预算(工程量清单计价)",
+          .Name = "计价依据",
+          .Kind = 1},
+         {.Code = "WJCSJJYJ",
+          .Content = "《公路工程建设项目概算预算编制办法》(JTG 3830-2018)",
+          .Name = "其他计价依据",
+          .Kind = 1},
+         {.Code = "WJQDK",
+          .Content = "公路工程标准施工招标文件工程量清单(2018版)",
+          .Name = "清单库",
+          .Kind = 1},
+         {.Code = "WJDEK",
+          .Content = "公路工程预算定额(JTG/T 3832-2018)",
+          .Name = "定额库",
+          .Kind = 1},
+         {.Code = "DQLB", .Content = "一类地区", .Name = "地区类别", .Kind = 2}});
+    Form->show();
+    Form->btnBudgetInfo->userClick();
+    TLabel* line1 = Form->LblProName;
+    TLabel* line2 = Form->lblFruitFileConfig;
+    ASSERT_NE(line1->caption().find("2026年12月18日"), std::string::npos);
+    // Wide enough, the first line shows whole, the modification date included.
+    Form->setBounds(Form->left(), Form->top(), 1200, Form->height());
+    EXPECT_EQ(line1->shownText(), line1->caption());
+    EXPECT_TRUE(line1->widget()->toolTip().isEmpty());
+    EXPECT_LT(line2->left() + line2->width(), Form->btnCheck->left())
+        << "line 2 stops before the check button";
+
+    // A narrower window: the lines end in "…", whole in the tooltip, still clear of the button.
+    Form->setBounds(Form->left(), Form->top(), 700, Form->height());
+    for (TLabel* line : {line1, line2}) {
+        const std::string shown = line->shownText();
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "…") << line->name();
+        std::string whole = line->caption();
+        while (!whole.empty() && whole.back() == ' ') whole.pop_back();
+        EXPECT_EQ(line->widget()->toolTip().toStdString(), whole)
+            << line->name() << ": whole in the tooltip";
+        EXPECT_LE(line->widget()->fontMetrics().horizontalAdvance(
+                      line->widget()->property("text").toString()),
+                  line->width());
+    }
+    EXPECT_LT(line2->left() + line2->width(), Form->btnCheck->left());
+    Form->setBounds(Form->left(), Form->top(), 1200, Form->height());
+    EXPECT_EQ(line1->shownText(), line1->caption()) << "and whole again when it fits";
+}
+
 }  // namespace
