@@ -310,6 +310,7 @@ void TTreeList::applyOptions() {
         syncing_ = true;
         for (const auto& c : columns_) h->resizeSection(c->index_, c->width_);
         syncing_ = s;
+        fitTreeColumn();
     }
     realign();
     view_->doItemsLayout();
@@ -368,6 +369,7 @@ void TTreeList::columnChanged(TTreeListColumn* c) {
     h->setSectionHidden(c->index_, !c->visible_);
     if (!options_.autoWidth) h->resizeSection(c->index_, c->width_);
     syncing_ = s;
+    if (!options_.autoWidth) fitTreeColumn();
     autoSizeColumns();
     emit model_->headerDataChanged(Qt::Horizontal, c->index_, c->index_);
     view_->viewport()->update();
@@ -394,18 +396,35 @@ void TTreeList::autoSizeColumns() {
         total += c->width_;
     }
     if (shown.empty()) return;
-    const long long space = std::max(0, autoWidthSpace());
+    long long space = std::max(0, autoWidthSpace());
+    // The tree column keeps room for its texts at their depth; the others share the rest.
+    const int need = treeColumnNeed();
+    int first = 0;
+    const long long whole0 = total > 0 ? total : static_cast<long long>(shown.size());
+    if (shown.size() > 1 && need > 0 &&
+        space * (total > 0 ? shown[0]->width_ : 1) / whole0 < need && space > need) {
+        first = need;
+        space -= need;
+        total -= shown[0]->width_;
+    }
     // Each column gets its share of the space in proportion to its own width; the edges are
     // rounded, not the widths, so the columns fill the space exactly.
     const bool s = syncing_;
     syncing_ = true;
     bool changed = false;
     long long sum = 0;
-    int edge = 0;
+    int edge = first;
     for (size_t i = 0; i < shown.size(); ++i) {
+        if (first > 0 && i == 0) {
+            if (h->sectionSize(shown[0]->index_) != first) {
+                h->resizeSection(shown[0]->index_, first);
+                changed = true;
+            }
+            continue;
+        }
         sum += total > 0 ? shown[i]->width_ : 1;
         const long long whole = total > 0 ? total : static_cast<long long>(shown.size());
-        const int next = static_cast<int>((space * sum * 2 + whole) / (whole * 2));
+        const int next = first + static_cast<int>((space * sum * 2 + whole) / (whole * 2));
         const int w = std::max(0, next - edge);
         edge = next;
         if (h->sectionSize(shown[i]->index_) != w) {
@@ -582,8 +601,52 @@ void TTreeList::endUpdate() {
     else
         for (auto* n : open) view_->setExpanded(model_->indexOf(n), true);
     syncing_ = false;
+    if (options_.autoWidth)
+        autoSizeColumns();
+    else
+        fitTreeColumn();
     syncCurrent();
     placeEditor();
+}
+
+int TTreeList::treeColumnNeed() const {
+    // What the view draws in its first column: the indentation of each level, the expand
+    // mark and the text.
+    const QHeaderView* h = view_->header();
+    TTreeListColumn* c = nullptr;
+    for (int v = 0; v < h->count() && !c; ++v)
+        if (auto* x = column(h->logicalIndex(v)); x && x->visible_) c = x;
+    if (!c || roots_.empty()) return 0;
+    const QFontMetrics fm(view_->font());
+    const int indent = view_->indentation();
+    const int decorated = view_->rootIsDecorated() ? 1 : 0;
+    int need = 0;
+    std::function<void(const TTreeListNode*, int)> walk = [&](const TTreeListNode* n, int level) {
+        const QString text = qs(n->text(c->index_));
+        if (!text.isEmpty())
+            need = std::max(need, indent * (level + decorated) + fm.horizontalAdvance(text) + 8);
+        for (const auto* ch : n->children_) walk(ch, level + 1);
+    };
+    for (const auto* n : roots_) walk(n, 0);
+    return need;
+}
+
+void TTreeList::fitTreeColumn() {
+    const int need = treeColumnNeed();
+    if (need <= 0) return;
+    QHeaderView* h = view_->header();
+    for (int v = 0; v < h->count(); ++v) {
+        auto* c = column(h->logicalIndex(v));
+        if (!c || !c->visible_) continue;
+        const int w = std::max(c->width_, need);
+        if (h->sectionSize(c->index_) != w) {
+            const bool s = syncing_;
+            syncing_ = true;
+            h->resizeSection(c->index_, w);
+            syncing_ = s;
+        }
+        return;
+    }
 }
 
 void TTreeList::fullExpand() {

@@ -337,6 +337,10 @@ private:
     // Automatic widths: the visible columns share the view's width by their own widths.
     void autoSizeColumns();
     int autoWidthSpace() const;
+    // Width the first visible column needs for its texts at their depth.
+    int treeColumnNeed() const;
+    // Without automatic widths: the first visible column at least that wide.
+    void fitTreeColumn();
     void userResizedAutoColumn(int logical, int oldSize, int size);
 
     std::vector<std::unique_ptr<TTreeListColumn>> columns_;

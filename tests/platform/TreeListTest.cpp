@@ -597,4 +597,34 @@ TEST_F(TreeListLayout, MemoRowsAreMeasuredAgainstTheShownColumnWidth) {
     EXPECT_EQ(rowHeight(longRow), 20);
 }
 
+TEST_F(TreeListLayout, TheTreeColumnHasRoomForItsTextsAtTheirDepth) {
+    for (bool automatic : {false, true}) {
+        tree->clearNodes();
+        while (tree->columnCount() < 2) tree->createColumn();
+        tree->column(0)->setWidth(33);
+        tree->column(1)->setWidth(300);
+        tree->options().autoWidth = automatic;
+        tree->applyOptions();
+        setClientWidth(600);
+        tree->beginUpdate();
+        auto* top = tree->add();
+        top->setText(0, "1");
+        auto* mid = top->addChild();
+        mid->setText(0, "1.2");
+        auto* leaf = mid->addChild();
+        leaf->setText(0, "1.2.13");
+        tree->fullExpand();
+        tree->endUpdate();
+        QApplication::processEvents();
+        const QRect r = tree->view()->visualRect(tree->model()->indexOf(leaf, 0));
+        const QFontMetrics fm(tree->view()->font());
+        EXPECT_GE(r.width(), fm.horizontalAdvance("1.2.13")) << "automatic " << automatic;
+        EXPECT_GT(shownWidth(0), 33);
+        EXPECT_EQ(tree->column(0)->width(), 33) << "the column keeps its own width";
+        if (automatic) {
+            EXPECT_EQ(shownWidth(0) + shownWidth(1), 600);
+        }
+    }
+}
+
 }  // namespace
