@@ -158,21 +158,63 @@ TEST_F(WindowManagersTest, ExportWritesTheWorkbookAndOpensIt) {
     SetShellLauncher([&](const std::string& path) { launched.push_back(path); });
     Form->btnTechNorm->userClick();
     Form->tlTechNorm->add()->setText(2, "路基工程");
-
     Form->ExportLibraryDir = BASEINFO_BIN_DIR;
-    dialogs::answerSave(Dir.File("指标"));
-    Form->tbxBtnExcel->click();
-    const TDialogRecord& save = dialogs::history().back();
-    EXPECT_EQ(save.kind, TDialogKind::Save);
-    EXPECT_EQ(save.fileName, Dir.File("指标.XLS"));
-    EXPECT_EQ(save.filter, "导出EXCEL(*.XLS)|*.XLS");
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(Dir.File("指标.XLS"))));
-    EXPECT_EQ(launched, std::vector<std::string>{Dir.File("指标.XLS")});
+    auto last = [](TDialogKind kind) -> const TDialogRecord* {
+        const auto& h = dialogs::history();
+        for (auto it = h.rbegin(); it != h.rend(); ++it)
+            if (it->kind == kind) return &*it;
+        return nullptr;
+    };
+
+    // With a display and an opener the workbook opens; without either the user is told where
+    // it was saved.
+    const std::string savedDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::filesystem::create_directories(Dir.File("opener"));
+    {
+        std::ofstream(Dir.File("opener/xdg-open")) << "#!/bin/sh\nexit 0\n";
+        std::filesystem::permissions(Dir.File("opener/xdg-open"),
+                                     std::filesystem::perms::owner_all);
+    }
+    const struct {
+        bool display;
+        bool opener;
+        bool told;
+    } cases[] = {{true, true, false}, {false, true, true}, {true, false, true}};
+    for (const auto& c : cases) {
+        dialogs::reset();
+        launched.clear();
+        if (c.display)
+            setenv("DISPLAY", ":99", 1);
+        else
+            unsetenv("DISPLAY");
+        setenv("PATH", c.opener ? Dir.File("opener").c_str() : "/nonexistent", 1);
+        dialogs::answerSave(Dir.File("指标"));
+        Form->tbxBtnExcel->click();
+        const TDialogRecord* save = last(TDialogKind::Save);
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->fileName, Dir.File("指标.XLS"));
+        EXPECT_EQ(save->filter, "导出EXCEL(*.XLS)|*.XLS");
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::u8path(Dir.File("指标.XLS"))));
+        EXPECT_EQ(launched, std::vector<std::string>{Dir.File("指标.XLS")});
+        const TDialogRecord* told = last(TDialogKind::Message);
+        EXPECT_EQ(told != nullptr, c.told) << c.display << c.opener;
+        if (told) {
+            EXPECT_NE(told->text.find(Dir.File("指标.XLS")), std::string::npos) << "names the file";
+            EXPECT_NE(told->text.find("已保存"), std::string::npos) << "says it was saved";
+        }
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    if (savedDisplay.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
 
     // The proposal is the budget name; cancelling writes nothing.
+    launched.clear();
     dialogs::answerSave(std::nullopt);
     Form->tbxBtnExcel->click();
-    EXPECT_EQ(launched.size(), 1u);
+    EXPECT_TRUE(launched.empty());
     SetShellLauncher(nullptr);
 }
 
