@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "platform/Form.h"
 #include "platform/Framework.h"
@@ -27,8 +28,10 @@ class ControlFilter : public QObject {
 public:
     explicit ControlFilter(TControl* c) : control_(c) {}
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == control_->widget()) control_->widgetEvent(e);
-        return false;
+        if (watched != control_->widget()) return false;
+        control_->eatEvent_ = false;
+        control_->widgetEvent(e);
+        return std::exchange(control_->eatEvent_, false);
     }
 
 private:

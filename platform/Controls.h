@@ -130,6 +130,8 @@ protected:
     virtual void boundsChanged() {}
     // Every event of the widget passes here first (forms use show, hide and activation).
     virtual void widgetEvent(QEvent* e);
+    // Set by widgetEvent when the widget must not see the event itself.
+    bool eatEvent_ = false;
 
 private:
     friend class TWinControl;

@@ -114,6 +114,12 @@ bool typeCharacterOn(QWidget* target, char32_t c) {
     return true;
 }
 
+bool typeTextOn(QWidget* target, const std::string& text) {
+    for (char32_t c : qs(text).toUcs4())
+        if (!typeCharacterOn(target, c)) return false;
+    return true;
+}
+
 bool typeText(const std::string& text) {
     // Each character goes to whatever has the focus by then: the first key may open an editor.
     for (char32_t c : qs(text).toUcs4())

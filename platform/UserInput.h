@@ -47,6 +47,8 @@ PLATFORM_API bool pressKeyOn(QWidget* target, TKey key, unsigned shift = ssNone)
 PLATFORM_API bool typeText(const std::string& text);
 // One character key, with its text, to one widget.
 PLATFORM_API bool typeCharacterOn(QWidget* target, char32_t c);
+// Each character of a UTF-8 text to one widget.
+PLATFORM_API bool typeTextOn(QWidget* target, const std::string& text);
 
 // A left click (press and release) at a point of a widget, delivered to the child widget
 // that lies under the point.
