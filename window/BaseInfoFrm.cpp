@@ -143,6 +143,7 @@ TBaseInfoForm::TBaseInfoForm() {
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnCloseQuery = [this](TForm&, bool& canClose) { canClose = descriptionMayGo(); };
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
     doCreate();
 }
@@ -709,6 +710,18 @@ void TBaseInfoForm::FormCreate(TObject*) {
     btnOnlineFiling->setVisible(!markerFileExists("kelan.ini"));
 }
 
+bool TBaseInfoForm::descriptionMayGo() {
+    if (activePage() != InfoPage::Description) return true;
+    // The docked description asks about unsaved text; cancelled, its page stays.
+    for (int i = 0; i < tabCompileInfo->controlCount(); ++i)
+        if (auto* f = dynamic_cast<TForm*>(tabCompileInfo->control(i)); f && !f->closeQuery()) {
+            if (auto* b = qobject_cast<components::TAsSpeedButton*>(btnCompileInfo->widget()))
+                b->SetDown(true);
+            return false;
+        }
+    return true;
+}
+
 void TBaseInfoForm::FormShow(TObject*) {
     InfoMan = moduleInfoMan();
     btnBudgetInfoClick(btnBudgetInfo);
@@ -741,6 +754,7 @@ void TBaseInfoForm::btnCheckClick(TObject*) {
 }
 
 void TBaseInfoForm::btnBudgetInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Budget);
     if (InfoMan) InfoMan->ShowBudgetPage(navButton(Sender));
 }
@@ -753,16 +767,19 @@ void TBaseInfoForm::btnCompileInfoClick(TObject* Sender) {
 }
 
 void TBaseInfoForm::btnAttrInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Attributes);
     if (InfoMan) InfoMan->ShowAttrPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnCalcInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Calculation);
     if (InfoMan) InfoMan->ShowCalcPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnTechNormClick(TObject*) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::TechNorm);
     if (InfoMan) InfoMan->RefreshTechNorm();
     tlcTechNormAttr->setWidth(tlcTechNormAttr->width() + 1);
@@ -770,11 +787,13 @@ void TBaseInfoForm::btnTechNormClick(TObject*) {
 }
 
 void TBaseInfoForm::btnOnlineFilingClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Filing);
     if (InfoMan) InfoMan->ShowFilingPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnAuditingClick(TObject*) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(PageAuditing);
 }
 

@@ -5,6 +5,9 @@
 
 #include "WindowFixture.h"
 #include "host/IoModule.h"
+#include "platform/UserInput.h"
+
+#include <QTextEdit>
 
 using namespace windowtest;
 using namespace platform;
@@ -359,6 +362,39 @@ TEST_F(WindowManagersTest, TitleLinesFitTheHeader) {
     EXPECT_LT(line2->left() + line2->width(), Form->btnCheck->left());
     Form->setBounds(Form->left(), Form->top(), 1200, Form->height());
     EXPECT_EQ(line1->shownText(), line1->caption()) << "and whole again when it fits";
+}
+
+TEST_F(WindowManagersTest, UnsavedDescriptionAsksBeforeThePageOrTheWindowGoes) {
+    OpenWithManagers({{.Code = "YSMC", .Content = "某路段", .Name = "预算名称", .Kind = 1}});
+    Form->show();
+    Form->btnCompileInfo->userClick();
+    ASSERT_GT(Form->tabCompileInfo->controlCount(), 0);
+    auto* description = dynamic_cast<TRichEditForm*>(Form->tabCompileInfo->control(0));
+    ASSERT_NE(description, nullptr);
+    description->btnBrowse->click();  // edit mode
+    ASSERT_TRUE(description->EditMode());
+    QWidget* editor = description->RichEdt->widget();
+    editor->setFocus();
+    ASSERT_TRUE(typeTextOn(editor, "说明"));
+
+    dialogs::reset();
+    dialogs::answerSaveChanges(platform::idCancel);
+    Form->btnBudgetInfo->userClick();
+    EXPECT_EQ(Form->pgcInfo->activePageIndex(), InfoPage::Description) << "cancelled: it stays";
+    EXPECT_EQ(dialogs::history().back().kind, TDialogKind::SaveChanges);
+
+    dialogs::answerSaveChanges(platform::idCancel);
+    Form->close();
+    EXPECT_TRUE(Form->widget()->isVisible()) << "the window stays open too";
+
+    dialogs::answerSaveChanges(platform::idYes);
+    Form->btnAttrInfo->userClick();
+    EXPECT_EQ(Form->pgcInfo->activePageIndex(), InfoPage::Attributes);
+    auto doc = TIoModule::OpenDocument(Dir.File("Unit.db"), false);
+    TBaseInfoTable* t = doc->BaseInfoTable();
+    t->Open();
+    ASSERT_TRUE(t->Locate("Code", std::string("BZXX"))) << "saved on 保存";
+    EXPECT_EQ(dialogs::pendingAnswers(), 0);
 }
 
 }  // namespace
