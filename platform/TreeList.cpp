@@ -802,7 +802,10 @@ void TTreeList::placeEditor() {
     if (column(editorColumn_)->kind_ == TColumnKind::Memo) {
         // The whole text shows: the editor grows over the rows below, as far as the view goes.
         const int room = std::max(r.height(), view_->viewport()->height() - r.top());
-        r.setHeight(std::clamp(editor_->textHeight(r.width()), r.height(), room));
+        const int need = editor_->textHeight(r.width());
+        r.setHeight(std::clamp(need, r.height(), room));
+        // A scroll bar only when the view has no room for the whole text.
+        editor_->setScrollBarShown(need > room);
     }
     editor_->setGeometry(r);
     editor_->show();
@@ -1383,7 +1386,10 @@ CellEditor::CellEditor(TTreeList* tree, TColumnKind kind, bool textReadOnly, QWi
         memo_->setFrameStyle(QFrame::Box | QFrame::Plain);
         memo_->setLineWidth(1);
         memo_->setAutoFillBackground(true);
-        memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        QPalette white = memo_->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        white.setColor(QPalette::Text, Qt::black);
+        memo_->setPalette(white);
         memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         memo_->document()->setDocumentMargin(2);
         memo_->installEventFilter(this);
@@ -1415,6 +1421,11 @@ CellEditor::CellEditor(TTreeList* tree, TColumnKind kind, bool textReadOnly, QWi
     }
 }
 
+void CellEditor::setScrollBarShown(bool shown) {
+    if (memo_)
+        memo_->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
 void CellEditor::selectAll() {
     if (memo_)
         memo_->selectAll();
@@ -1429,12 +1440,15 @@ QWidget* CellEditor::textWidget() const {
 int CellEditor::textHeight(int width) const {
     if (!memo_) return height();
     const QFontMetrics fm(memo_->font());
-    const int margins = 2 * (memo_->frameWidth() + 2) + 4;
+    const int frame = 2 * memo_->frameWidth();
+    const int margin = 2 * static_cast<int>(memo_->document()->documentMargin());
     QString text = memo_->toPlainText();
     if (text.isEmpty() || text.endsWith(u'\n')) text += u' ';
-    const QRect b =
-        fm.boundingRect(QRect(0, 0, std::max(1, width - margins), 1000000), Qt::TextWordWrap, text);
-    return b.height() + margins;
+    // Lines as the editor wraps them, each as high as the editor spaces its lines.
+    const QRect b = fm.boundingRect(QRect(0, 0, std::max(1, width - frame - margin - 4), 1000000),
+                                    Qt::TextWordWrap, text);
+    const int lines = std::max(1, (b.height() + fm.height() - 1) / fm.height());
+    return lines * fm.lineSpacing() + frame + margin + 6;
 }
 
 void CellEditor::setText(const QString& text) {

@@ -87,6 +87,7 @@ public:
     void setText(const QString& text);
     QWidget* textWidget() const;
     void selectAll();
+    void setScrollBarShown(bool shown);
     // Height the whole text needs at this width (multi-line editor).
     int textHeight(int width) const;
 
