@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "WindowFixture.h"
+#include "tests/window/WindowFixture.h"
 #include "host/IoModule.h"
 #include "platform/UserInput.h"
 
@@ -93,14 +93,14 @@ TEST_F(WindowManagersTest, DatePanelStoresThePickedDate) {
           .Kind = 4,
           .RECORDID = "Record1"}});
     const struct {
-        TAsSpeedButtonControl* button;
+        components::TAsSpeedButton* button;
         TTreeList* tree;
         const char* name;
         const char* code;
     } cases[] = {{Form->btnBudgetInfo, Form->tlBudgetInfo, "编制日期", "WJCJSJ"},
                  {Form->btnOnlineFiling, Form->tlOnlineFiling, "备案日期", "BADATE"}};
     for (const auto& c : cases) {
-        c.button->userClick();
+        c.button->click();
         TTreeListNode* row = RowOf(c.tree, c.name);
         ASSERT_NE(row, nullptr) << c.name;
         c.tree->clickCell(row, 7);
@@ -120,14 +120,14 @@ TEST_F(WindowManagersTest, BandCaptionsAndTitleFollowTheWindow) {
     OpenWithManagers({{.Code = "YSMC", .Content = "旧名称", .Name = "预算名称", .Kind = 1},
                       {.Code = "GLDJ", .Content = "二级", .GroupNo = 2, .Name = "公路等级"}});
     EXPECT_EQ(Form->LblProName->caption(), "旧名称 ");
-    Form->btnCalcInfo->userClick();
+    Form->btnCalcInfo->click();
     EXPECT_EQ(Form->tlCalcInfo->band().caption, "费 用 组 成");
-    Form->btnAttrInfo->userClick();
+    Form->btnAttrInfo->click();
     EXPECT_EQ(Form->tlAttrInfo->band().caption, "工程特征信息");
     ASSERT_NE(RowOf(Form->tlAttrInfo, "公路等级"), nullptr);
 
     // An edit of the budget name in the tree reaches the title line.
-    Form->btnBudgetInfo->userClick();
+    Form->btnBudgetInfo->click();
     TTreeList* t = Form->tlBudgetInfo;
     TTreeListNode* row = RowOf(t, "预算名称");
     ASSERT_NE(row, nullptr);
@@ -141,7 +141,7 @@ TEST_F(WindowManagersTest, BandCaptionsAndTitleFollowTheWindow) {
 
 TEST_F(WindowManagersTest, MenuAddsAndDeletesRows) {
     OpenWithManagers({{.Code = "A", .Content = "1", .GroupNo = 2, .Name = "甲"}});
-    Form->btnAttrInfo->userClick();
+    Form->btnAttrInfo->click();
     TTreeList* t = Form->tlAttrInfo;
     ASSERT_EQ(t->count(), 1);
     t->contextPopup(5, 5);
@@ -159,7 +159,7 @@ TEST_F(WindowManagersTest, ExportWritesTheWorkbookAndOpensIt) {
     OpenWithManagers({{.Code = "YSMC", .Content = "某路段"}});
     std::vector<std::string> launched;
     SetShellLauncher([&](const std::string& path) { launched.push_back(path); });
-    Form->btnTechNorm->userClick();
+    Form->btnTechNorm->click();
     Form->tlTechNorm->add()->setText(2, "路基工程");
     Form->ExportLibraryDir = BASEINFO_BIN_DIR;
     auto last = [](TDialogKind kind) -> const TDialogRecord* {
@@ -225,7 +225,7 @@ TEST_F(WindowManagersTest, TypedDatesAreStoredInTheItemsForm) {
     OpenWithManagers(
         {{.Code = "WJCJSJ", .Content = "2024年03月15日", .Name = "编制日期", .Kind = 4}});
     Form->show();
-    Form->btnBudgetInfo->userClick();
+    Form->btnBudgetInfo->click();
     TTreeList* t = Form->tlBudgetInfo;
     TTreeListNode* row = RowOf(t, "编制日期");
     ASSERT_NE(row, nullptr);
@@ -268,7 +268,7 @@ TEST_F(WindowManagersTest, CalendarByKeysOpensOnTheCellsDate) {
         {{.Code = "WJCJSJ", .Content = "2024年03月15日", .Name = "编制日期", .Kind = 4},
          {.Code = "WJXGSJ", .Content = "", .Name = "修改日期", .Kind = 4}});
     Form->show();
-    Form->btnBudgetInfo->userClick();
+    Form->btnBudgetInfo->click();
     TTreeList* t = Form->tlBudgetInfo;
     TTreeListNode* row = RowOf(t, "编制日期");
     ASSERT_NE(row, nullptr);
@@ -334,7 +334,7 @@ TEST_F(WindowManagersTest, TitleLinesFitTheHeader) {
           .Kind = 1},
          {.Code = "DQLB", .Content = "一类地区", .Name = "地区类别", .Kind = 2}});
     Form->show();
-    Form->btnBudgetInfo->userClick();
+    Form->btnBudgetInfo->click();
     TLabel* line1 = Form->LblProName;
     TLabel* line2 = Form->lblFruitFileConfig;
     ASSERT_NE(line1->caption().find("2026年12月18日"), std::string::npos);
@@ -367,7 +367,7 @@ TEST_F(WindowManagersTest, TitleLinesFitTheHeader) {
 TEST_F(WindowManagersTest, UnsavedDescriptionAsksBeforeThePageOrTheWindowGoes) {
     OpenWithManagers({{.Code = "YSMC", .Content = "某路段", .Name = "预算名称", .Kind = 1}});
     Form->show();
-    Form->btnCompileInfo->userClick();
+    Form->btnCompileInfo->click();
     ASSERT_GT(Form->tabCompileInfo->controlCount(), 0);
     auto* description = dynamic_cast<TRichEditForm*>(Form->tabCompileInfo->control(0));
     ASSERT_NE(description, nullptr);
@@ -379,7 +379,7 @@ TEST_F(WindowManagersTest, UnsavedDescriptionAsksBeforeThePageOrTheWindowGoes) {
 
     dialogs::reset();
     dialogs::answerSaveChanges(platform::idCancel);
-    Form->btnBudgetInfo->userClick();
+    Form->btnBudgetInfo->click();
     EXPECT_EQ(Form->pgcInfo->activePageIndex(), InfoPage::Description) << "cancelled: it stays";
     EXPECT_EQ(dialogs::history().back().kind, TDialogKind::SaveChanges);
 
@@ -388,7 +388,7 @@ TEST_F(WindowManagersTest, UnsavedDescriptionAsksBeforeThePageOrTheWindowGoes) {
     EXPECT_TRUE(Form->widget()->isVisible()) << "the window stays open too";
 
     dialogs::answerSaveChanges(platform::idYes);
-    Form->btnAttrInfo->userClick();
+    Form->btnAttrInfo->click();
     EXPECT_EQ(Form->pgcInfo->activePageIndex(), InfoPage::Attributes);
     auto doc = TIoModule::OpenDocument(Dir.File("Unit.db"), false);
     TBaseInfoTable* t = doc->BaseInfoTable();
