@@ -1,13 +1,12 @@
 // The window with the real tree and indicator managers over a real document: what a user's
 // clicks in the window end up storing.
+#include <QTextEdit>
 #include <filesystem>
 #include <fstream>
 
-#include "tests/window/WindowFixture.h"
 #include "host/IoModule.h"
 #include "platform/UserInput.h"
-
-#include <QTextEdit>
+#include "tests/window/WindowFixture.h"
 
 using namespace windowtest;
 using namespace platform;
