@@ -11,6 +11,7 @@
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
 #include "tree/InfoColumns.h"
+#include "window/DateText.h"
 #include "window/MessageDlg.h"
 
 using namespace platform;
@@ -104,6 +105,7 @@ TBaseInfoForm::TBaseInfoForm() {
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnCloseQuery = [this](TForm&, bool& canClose) { canClose = descriptionMayGo(); };
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
     doCreate();
 }
@@ -130,7 +132,10 @@ void TBaseInfoForm::createHeader() {
     LblProName = new TLabel(pnlTop);
     LblProName->setName("LblProName");
     LblProName->setAutoSize(false);
-    LblProName->setBounds(20, 12, 688, 21);
+    // As wide as the rule below it; a longer line ends in "…" with the whole in the tooltip.
+    LblProName->setBounds(20, 12, 988, 24);
+    LblProName->setAnchors(akLeft | akTop | akRight);
+    LblProName->setEllipsis(true);
     LblProName->setFont(uiFont(-21));
     LblProName->setTransparent(true);
     LblProName->setCaption("XXX公路单位工程 [090515], 2009年5月15日 创建, 2009年5月19日 修改");
@@ -146,7 +151,11 @@ void TBaseInfoForm::createHeader() {
     lblFruitFileConfig->setName("lblFruitFileConfig");
     lblFruitFileConfig->setFont(uiFont(-12));
     lblFruitFileConfig->setTransparent(true);
-    lblFruitFileConfig->setBounds(20, 56, 400, 12);
+    // Line 2 stops before the check button beside it.
+    lblFruitFileConfig->setAutoSize(false);
+    lblFruitFileConfig->setBounds(20, 56, 866, 14);
+    lblFruitFileConfig->setAnchors(akLeft | akTop | akRight);
+    lblFruitFileConfig->setEllipsis(true);
     lblFruitFileConfig->setCaption(
         "成果文件配置：执行+[计价依据或专业]+[计价方法]+[ 清单库名称]+[ 定额库名称]+[地区类别]");
 
@@ -154,7 +163,10 @@ void TBaseInfoForm::createHeader() {
     lblFruitFileWeave->setName("lblFruitFileWeave");
     lblFruitFileWeave->setFont(uiFont(-12));
     lblFruitFileWeave->setTransparent(true);
-    lblFruitFileWeave->setBounds(20, 80, 400, 12);
+    lblFruitFileWeave->setAutoSize(false);
+    lblFruitFileWeave->setBounds(20, 80, 977, 14);
+    lblFruitFileWeave->setAnchors(akLeft | akTop | akRight);
+    lblFruitFileWeave->setEllipsis(true);
     lblFruitFileWeave->setCaption("成果文件编制：[编制单位名称]+[编制人名称]+资格证书编号：[编号]");
 
     btnCheck = new TButton(pnlTop);
@@ -341,6 +353,15 @@ void TBaseInfoForm::createPages() {
     // for the check marks (the calculation tree's flag column has it too, unhooked).
     tlcBudgetInfoTime->popupControl = pnlCalendar;
     tlOnlineFiling->column(InfoColumn::Date)->popupControl = pnlCalendar;
+    // The calendar opens on the cell's date; a date may be typed as well.
+    for (TTreeList* tree : {tlBudgetInfo, tlOnlineFiling}) {
+        TTreeListColumn* date = tree->column(InfoColumn::Date);
+        date->textEditable = true;
+        date->OnPopup = [this, tree](TObject*) { calendarOnCell(tree); };
+        date->OnValidate = [](TTreeListColumn&, std::string& text, bool& accept) {
+            accept = typedDateAccepted(text);
+        };
+    }
     tlcBudgetInfoFlag->popupControl = pnlPopState;
     tlAttrInfo->column(InfoColumn::Flag)->popupControl = pnlPopState;
     tlOnlineFiling->column(InfoColumn::Flag)->popupControl = pnlPopState;
@@ -452,6 +473,7 @@ void TBaseInfoForm::createDatePanel() {
     btnDateConfirm->setBounds(110, 148, 75, 21);
     btnDateConfirm->setAnchors(akRight | akBottom);
     btnDateConfirm->OnClick = [this](TObject* s) { btnDateConfirmClick(s); };
+    btnDateConfirm->setDefault(true);  // Return in the calendar confirms
 
     btnDateCancel = new TButton(pnlCalendar);
     btnDateCancel->setName("btnDateCancel");
@@ -597,6 +619,23 @@ void TBaseInfoForm::closeEditorAfter(TTreeList* tree, const std::function<void()
     tree->closeEditor();
 }
 
+void TBaseInfoForm::calendarOnCell(TTreeList* tree) {
+    TTreeListNode* node = tree->focusedNode();
+    const auto date = node ? ParseDateText(node->text(InfoColumn::Content)) : std::nullopt;
+    MthCalendar->setDate(date ? *date : TMonthCalendar::today());
+}
+
+bool TBaseInfoForm::typedDateAccepted(std::string& text) {
+    if (const auto date = ParseDateText(text)) {
+        text = FormatDateText(*date);
+        return true;
+    }
+    platform::ShowMessage("“" + text +
+                          "”不是有效的日期。请输入如 2009-8-1、2009/08/01、20090801 或 "
+                          "2009年8月1日 的日期；单元格保留原来的值。");
+    return false;
+}
+
 TTreeList* TBaseInfoForm::calendarTree() const {
     // The calendar drops down from the date cells of the budget and the filing tree; its
     // buttons act on the one whose date cell is open, the budget tree when neither is.
@@ -616,6 +655,17 @@ void TBaseInfoForm::FormCreate(TObject*) {
     FlagTree = nullptr;
     // Module is not set yet: nothing here may reach it.
     btnOnlineFiling->setVisible(!markerFileExists("kelan.ini"));
+}
+
+bool TBaseInfoForm::descriptionMayGo() {
+    if (activePage() != InfoPage::Description) return true;
+    // The docked description asks about unsaved text; cancelled, its page stays.
+    for (int i = 0; i < tabCompileInfo->controlCount(); ++i)
+        if (auto* f = dynamic_cast<TForm*>(tabCompileInfo->control(i)); f && !f->closeQuery()) {
+            btnCompileInfo->SetDown(true);
+            return false;
+        }
+    return true;
 }
 
 void TBaseInfoForm::FormShow(TObject*) {
@@ -650,6 +700,7 @@ void TBaseInfoForm::btnCheckClick(TObject*) {
 }
 
 void TBaseInfoForm::btnBudgetInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Budget);
     if (InfoMan) InfoMan->ShowBudgetPage(navButton(Sender));
 }
@@ -662,16 +713,19 @@ void TBaseInfoForm::btnCompileInfoClick(TObject* Sender) {
 }
 
 void TBaseInfoForm::btnAttrInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Attributes);
     if (InfoMan) InfoMan->ShowAttrPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnCalcInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Calculation);
     if (InfoMan) InfoMan->ShowCalcPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnTechNormClick(TObject*) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::TechNorm);
     if (InfoMan) InfoMan->RefreshTechNorm();
     tlcTechNormAttr->setWidth(tlcTechNormAttr->width() + 1);
@@ -679,11 +733,13 @@ void TBaseInfoForm::btnTechNormClick(TObject*) {
 }
 
 void TBaseInfoForm::btnOnlineFilingClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Filing);
     if (InfoMan) InfoMan->ShowFilingPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnAuditingClick(TObject*) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(PageAuditing);
 }
 
