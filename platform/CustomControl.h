@@ -3,21 +3,12 @@
 #include <functional>
 
 #include "platform/Controls.h"
+#include "platform/ShiftState.h"
 #include "platform/canvas/Canvas.h"
 
 namespace platform {
 
 enum class TMouseButton { Left, Right, Middle };
-
-// Keys and mouse buttons held during a mouse notification.
-using TShiftState = unsigned;
-inline constexpr TShiftState ssShift = 1;
-inline constexpr TShiftState ssAlt = 2;
-inline constexpr TShiftState ssCtrl = 4;
-inline constexpr TShiftState ssLeft = 8;
-inline constexpr TShiftState ssRight = 16;
-inline constexpr TShiftState ssMiddle = 32;
-inline constexpr TShiftState ssDouble = 64;
 
 // Mouse notifications; X and Y are in the control's coordinates.
 using TMouseEvent =

@@ -1024,7 +1024,7 @@ void TTreeList::pressKey(char32_t key) {
     }
 }
 
-void TTreeList::pressKey(TKey key, unsigned shift) {
+void TTreeList::pressKey(TKey key, TShiftState shift) {
     pressKeyOn(focusedTarget(keyboardWidget()), key, shift);
 }
 

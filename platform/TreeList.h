@@ -269,7 +269,7 @@ public:
     // takes first.
     // A character key (13 Enter, 27 Escape, 8 Backspace, 9 Tab, else the character).
     void pressKey(char32_t key);
-    void pressKey(TKey key, unsigned shift = ssNone);
+    void pressKey(TKey key, TShiftState shift = ssNone);
     // Types a UTF-8 text one key per character, each carrying its character.
     void typeText(const std::string& text);
     // A click in the middle of a cell (scrolled into view first).

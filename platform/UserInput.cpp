@@ -56,7 +56,7 @@ QtKey qtKey(TKey k) {
     return {0, {}};
 }
 
-Qt::KeyboardModifiers qtModifiers(unsigned shift) {
+Qt::KeyboardModifiers qtModifiers(TShiftState shift) {
     Qt::KeyboardModifiers m;
     if (shift & ssShift) m |= Qt::ShiftModifier;
     if (shift & ssAlt) m |= Qt::AltModifier;
@@ -89,7 +89,7 @@ QWidget* keyboardTarget() {
     return QApplication::focusWidget();
 }
 
-bool pressKeyOn(QWidget* target, TKey key, unsigned shift) {
+bool pressKeyOn(QWidget* target, TKey key, TShiftState shift) {
     if (!target) return false;
     const QtKey k = qtKey(key);
     QString text = k.text;
@@ -102,7 +102,7 @@ bool pressKeyOn(QWidget* target, TKey key, unsigned shift) {
     return true;
 }
 
-bool pressKey(TKey key, unsigned shift) {
+bool pressKey(TKey key, TShiftState shift) {
     return pressKeyOn(keyboardTarget(), key, shift);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Api.h"
+#include "platform/ShiftState.h"
 
 class QWidget;
 
@@ -33,16 +34,13 @@ enum class TKey {
     F4
 };
 
-// Modifier keys held while a key is pressed.
-enum TShiftState : unsigned { ssNone = 0, ssShift = 1, ssAlt = 2, ssCtrl = 4 };
-
 // The widget that receives the next key: the focus widget of an open popup, else the
 // application's focus widget; none when nothing has the focus.
 PLATFORM_API QWidget* keyboardTarget();
 
 // Presses and releases one key on the keyboard target; false when there is none.
-PLATFORM_API bool pressKey(TKey key, unsigned shift = ssNone);
-PLATFORM_API bool pressKeyOn(QWidget* target, TKey key, unsigned shift = ssNone);
+PLATFORM_API bool pressKey(TKey key, TShiftState shift = ssNone);
+PLATFORM_API bool pressKeyOn(QWidget* target, TKey key, TShiftState shift = ssNone);
 // Types a UTF-8 text one character at a time, each key event carrying its character.
 PLATFORM_API bool typeText(const std::string& text);
 // One character key, with its text, to one widget.
