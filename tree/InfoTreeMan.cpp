@@ -6,7 +6,7 @@
 
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
-#include "module/HostModules.h"
+#include "intf/HostModules.h"
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"

@@ -2,8 +2,8 @@
 
 #include "components/AsPanel.h"
 #include "host/BaseInfo.h"
-#include "module/IntfBaseInfo.h"
-#include "module/Registry.h"
+#include "intf/IntfBaseInfo.h"
+#include "intf/Registry.h"
 #include "platform/Controls.h"
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"

@@ -17,7 +17,7 @@
 
 #include "host/IoModule.h"
 #include "host/IoTable.h"
-#include "module/IntfBaseInfo.h"
+#include "intf/IntfBaseInfo.h"
 #include "records/InfoMan.h"
 
 namespace {

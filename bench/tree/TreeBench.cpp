@@ -21,7 +21,7 @@ namespace {
 struct Fixture {
     explicit Fixture(int count) {
         platform::TApplication::ensureQtApp();
-        std::vector<testsupport::TItemSpec> items;
+        std::vector<testsupport::TItemRow> items;
         for (int i = 0; items.size() < static_cast<size_t>(count); ++i) {
             const std::string id = "t" + std::to_string(i);
             items.push_back({.Code = "C" + id, .Content = "值", .ID = id, .SEQ = i + 1, .Kind = 1});

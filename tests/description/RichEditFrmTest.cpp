@@ -25,7 +25,7 @@
 namespace fs = std::filesystem;
 namespace dialogs = platform::dialogs;
 using platform::TToolItem;
-using testsupport::TItemSpec;
+using testsupport::TItemRow;
 
 namespace {
 
@@ -55,7 +55,7 @@ std::vector<TBaseInfo*> descriptionItems(TBaseInfoTable& table) {
     return items;
 }
 
-const std::vector<TItemSpec> kItems = {
+const std::vector<TItemRow> kItems = {
     {.Code = "YSMC", .Content = "某路段改建工程", .Name = "预算名称"},
     {.Code = "BZDW", .Content = "某设计院", .Name = "编制单位"},
     {.Code = "NONAME", .Content = "不在代号表中"},
@@ -72,7 +72,7 @@ protected:
     void TearDown() override { EXPECT_EQ(dialogs::pendingAnswers(), 0); }
 
     // Opens a document with the items and a form on its table.
-    void open(const std::vector<TItemSpec>& items) {
+    void open(const std::vector<TItemRow>& items) {
         form.reset();
         doc.reset();
         doc = testsupport::TDocumentBuilder(dir.File("工程.db")).Items(items).Open();
@@ -80,8 +80,8 @@ protected:
         form = std::make_unique<TRichEditForm>();
         form->SetInfoTable(table);
     }
-    std::vector<TItemSpec> withDescription(const std::vector<std::string>& lines) {
-        std::vector<TItemSpec> items = kItems;
+    std::vector<TItemRow> withDescription(const std::vector<std::string>& lines) {
+        std::vector<TItemRow> items = kItems;
         items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = rtfOf(lines)});
         return items;
     }
@@ -247,7 +247,7 @@ TEST_F(RichEditFormTest, WithoutStoredTextTheMarkersComeBackForEditing) {
 TEST_F(RichEditFormTest, ReplaceCodesCases) {
     struct Case {
         const char* what;
-        std::vector<TItemSpec> items;
+        std::vector<TItemRow> items;
         std::string text;
         std::string shown;
     };
@@ -293,7 +293,7 @@ TEST_F(RichEditFormTest, ReplaceCodesCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<TItemSpec> items = c.items;
+        std::vector<TItemRow> items = c.items;
         items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = rtfOf({c.text})});
         open(items);
         form->OpenDescription();

@@ -11,7 +11,7 @@
 #include "tests/support/TempDir.h"
 
 using testsupport::TDocumentBuilder;
-using testsupport::TItemSpec;
+using testsupport::TItemRow;
 using testsupport::TTempDir;
 
 namespace {
@@ -37,10 +37,10 @@ std::string ErrorOpening(const std::string& path, bool create = false) {
 }
 
 std::string BuildDocument(const TTempDir& dir, const std::string& name, int items) {
-    std::vector<TItemSpec> specs;
+    std::vector<TItemRow> rows;
     for (int i = 0; i < items; ++i)
-        specs.push_back({.Code = "C" + std::to_string(i), .Content = std::string(200, 'x')});
-    return TDocumentBuilder(dir.File(name)).Items(specs).Build();
+        rows.push_back({.Code = "C" + std::to_string(i), .Content = std::string(200, 'x')});
+    return TDocumentBuilder(dir.File(name)).Items(rows).Build();
 }
 
 TEST(IoModuleTest, CreatesANewDocumentAndOpensItAgain) {

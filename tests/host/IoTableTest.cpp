@@ -13,12 +13,12 @@
 #include "tests/support/TempDir.h"
 
 using testsupport::TDocumentBuilder;
-using testsupport::TItemSpec;
+using testsupport::TItemRow;
 using testsupport::TTempDir;
 
 namespace {
 
-std::vector<TItemSpec> SampleItems() {
+std::vector<TItemRow> SampleItems() {
     return {
         {.Code = "YSMC",
          .Content = "某路预算",

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "TestModules.h"
 #include "host/IoModule.h"
 #include "intf/HostModules.h"
-#include "module/InstBaseInfo.h"
 #include "intf/IntfForm.h"
 #include "intf/Registry.h"
+#include "module/InstBaseInfo.h"
 #include "platform/Framework.h"
+#include "tests/intf/TestModules.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/TempDir.h"
 #include "window/BaseInfoFrm.h"

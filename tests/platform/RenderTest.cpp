@@ -8,6 +8,7 @@
 #include "platform/Render.h"
 #include "platform/TreeList.h"
 #include "platform/TreeListView.h"
+#include "tests/support/Ink.h"
 
 using namespace platform;
 
@@ -15,11 +16,7 @@ namespace {
 
 // Pixels clearly darker than the background: the ink of a text.
 int inkIn(const QImage& img, const QRect& r) {
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (qGray(img.pixel(x, y)) < 128) ++n;
-    return n;
+    return testsupport::InkIn(img, r, 128);
 }
 
 QImage glyphs(TForm& form, const std::string& text) {

@@ -121,20 +121,9 @@ inline std::vector<TBaseInfo*> FindAll(TIoTable& table, const std::string& code)
 using FakeTreeMan = testsupport::RecordingTreeMan;
 using FakeTechNormMan = testsupport::RecordingTechNormMan;
 
-// Factories that create recording fakes: budget, attributes, calculation, filing, in the
-// order the manager creates them.
+// Factories that create recording fakes, and messages that land in the log.
 inline InfoManFactories FakeFactories(Log& log) {
-    InfoManFactories f;
-    auto created = std::make_shared<int>(0);
-    f.CreateTreeMan = [&log, created](TInfoMan&) -> std::unique_ptr<InfoTreeManIntf> {
-        static const char* names[] = {"budget", "attr", "calc", "filing"};
-        static const int32_t groups[] = {1, 2, 3, 8};
-        const int i = (*created)++ % 4;
-        return std::make_unique<FakeTreeMan>(names[i], groups[i], log);
-    };
-    f.CreateTechNormMan = [&log](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
-        return std::make_unique<FakeTechNormMan>(log);
-    };
+    InfoManFactories f = testsupport::RecordingManagerFactories<FakeTreeMan>(log);
     f.ShowMessageText = [&log](const std::string& text, const std::string& caption) {
         log.push_back("ShowMessageText(" + caption + ")\n" + text);
     };

@@ -7,32 +7,32 @@
 
 namespace testsupport {
 
-std::unique_ptr<TBaseInfo> MakeItem(const TItemSpec& spec) {
+std::unique_ptr<TBaseInfo> MakeItem(const TItemRow& row) {
     auto result = std::make_unique<TBaseInfo>();
     TBaseInfo& item = *result;
-    item.ID = spec.ID.empty() ? GenLiteGUID() : spec.ID;
-    item.PARENTID = spec.PARENTID;
-    item.SEQ = spec.SEQ;
-    item.Code = spec.Code;
-    item.GroupNo = spec.GroupNo;
-    item.Name = spec.Name;
-    item.Content = spec.Content;
-    item.Kind = spec.Kind;
-    item.ExtValue = spec.ExtValue;
-    item.Blob.SetBytes(std::vector<uint8_t>(spec.Blob.begin(), spec.Blob.end()));
-    item.Unit = spec.Unit;
-    item.RECORDID = spec.RECORDID;
-    item.Flag = spec.Flag;
+    item.ID = row.ID.empty() ? GenLiteGUID() : row.ID;
+    item.PARENTID = row.PARENTID;
+    item.SEQ = row.SEQ;
+    item.Code = row.Code;
+    item.GroupNo = row.GroupNo;
+    item.Name = row.Name;
+    item.Content = row.Content;
+    item.Kind = row.Kind;
+    item.ExtValue = row.ExtValue;
+    item.Blob.SetBytes(std::vector<uint8_t>(row.Blob.begin(), row.Blob.end()));
+    item.Unit = row.Unit;
+    item.RECORDID = row.RECORDID;
+    item.Flag = row.Flag;
     return result;
 }
 
-TDocumentBuilder& TDocumentBuilder::Item(const TItemSpec& spec) {
-    ItemList.push_back(spec);
+TDocumentBuilder& TDocumentBuilder::Item(const TItemRow& row) {
+    ItemList.push_back(row);
     return *this;
 }
 
-TDocumentBuilder& TDocumentBuilder::Items(const std::vector<TItemSpec>& specs) {
-    ItemList.insert(ItemList.end(), specs.begin(), specs.end());
+TDocumentBuilder& TDocumentBuilder::Items(const std::vector<TItemRow>& rows) {
+    ItemList.insert(ItemList.end(), rows.begin(), rows.end());
     return *this;
 }
 
@@ -46,7 +46,7 @@ std::unique_ptr<TIoModule> TDocumentBuilder::Open() const {
     auto module = TIoModule::OpenDocument(File, true);
     TIoTransaction transaction(module.get());
     TIoTable* items = module->BaseInfoTable();
-    for (const TItemSpec& spec : ItemList) items->InsertCopy(*MakeItem(spec), 0);
+    for (const TItemRow& row : ItemList) items->InsertCopy(*MakeItem(row), 0);
     TIoTable* extras = module->ExtraValueTable();
     for (const auto& [key, value] : ExtraList) {
         auto* record = static_cast<TExtraValue*>(extras->NewObject(key));

@@ -10,8 +10,9 @@
 
 namespace testsupport {
 
-// One information item; fields left out keep these defaults. An empty ID gets a fresh one.
-struct TItemSpec {
+// One row of the document's item table; fields left out keep these defaults. An empty ID
+// gets a fresh one.
+struct TItemRow {
     std::string Code{};
     std::string Content{};
     int GroupNo = 1;
@@ -28,15 +29,15 @@ struct TItemSpec {
 };
 
 // The item as a detached record.
-std::unique_ptr<TBaseInfo> MakeItem(const TItemSpec& spec);
+std::unique_ptr<TBaseInfo> MakeItem(const TItemRow& row);
 
 class TDocumentBuilder {
 public:
     // path: the document file to write; an existing file there is replaced.
     explicit TDocumentBuilder(std::string path) : File(std::move(path)) {}
 
-    TDocumentBuilder& Item(const TItemSpec& spec);
-    TDocumentBuilder& Items(const std::vector<TItemSpec>& specs);
+    TDocumentBuilder& Item(const TItemRow& row);
+    TDocumentBuilder& Items(const std::vector<TItemRow>& rows);
     TDocumentBuilder& Extra(const std::string& key, const std::string& value);
 
     // Writes the document, closes it and returns its path.
@@ -46,7 +47,7 @@ public:
 
 private:
     std::string File{};
-    std::vector<TItemSpec> ItemList;
+    std::vector<TItemRow> ItemList;
     std::vector<std::pair<std::string, std::string>> ExtraList;
 };
 

@@ -2,10 +2,12 @@
 // Tree and indicator managers that record the calls the records manager makes of them.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/BaseInfo.h"
+#include "records/InfoManFactories.h"
 #include "records/InfoTreeManIntf.h"
 #include "records/TechNormManIntf.h"
 #include "tests/support/FakeHostModules.h"
@@ -93,5 +95,24 @@ public:
     }
     CallLog& Calls;
 };
+
+// Factories that create recording managers: tree managers of type `TreeMan` named budget,
+// attr, calc and filing (groups 1, 2, 3, 8) in the order the records manager creates them,
+// and an indicator manager.
+template <typename TreeMan = RecordingTreeMan>
+InfoManFactories RecordingManagerFactories(CallLog& log) {
+    InfoManFactories f;
+    auto created = std::make_shared<int>(0);
+    f.CreateTreeMan = [&log, created](TInfoMan&) -> std::unique_ptr<InfoTreeManIntf> {
+        static const char* names[] = {"budget", "attr", "calc", "filing"};
+        static const int32_t groups[] = {1, 2, 3, 8};
+        const int i = (*created)++ % 4;
+        return std::make_unique<TreeMan>(names[i], groups[i], log);
+    };
+    f.CreateTechNormMan = [&log](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
+        return std::make_unique<RecordingTechNormMan>(log);
+    };
+    return f;
+}
 
 }  // namespace testsupport

@@ -209,7 +209,7 @@ TEST_F(EditingTest, CalculationContentsShowTwoDecimals) {
     };
     const Case cases[] = {{"0", ""}, {"1234.5", "1234.50"}, {"-1", "-1"}, {"abc", "abc"},
                           {"", ""},  {"0.004", "0.00"}};
-    std::vector<TItemSpec> items;
+    std::vector<TItemRow> items;
     for (const Case& c : cases)
         items.push_back({.Code = "C" + c.content,
                          .Content = c.content,

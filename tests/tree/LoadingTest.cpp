@@ -32,16 +32,16 @@ TEST_F(LoadingTest, LevelsInSequenceOrderWithHiddenAndForeignItemsLeftOut) {
 }
 
 TEST_F(LoadingTest, RowsShowTheFieldsInTheirColumns) {
-    const TItemSpec item{.Code = "K",
-                         .Content = "内容",
-                         .Name = "名称",
-                         .SEQ = 3,
-                         .Kind = 2,
-                         .ExtValue = "x\\y",
-                         .Unit = "m",
-                         .RECORDID = "Record4",
-                         .Flag = 5};
-    TItemSpec calc = item;
+    const TItemRow item{.Code = "K",
+                        .Content = "内容",
+                        .Name = "名称",
+                        .SEQ = 3,
+                        .Kind = 2,
+                        .ExtValue = "x\\y",
+                        .Unit = "m",
+                        .RECORDID = "Record4",
+                        .Flag = 5};
+    TItemRow calc = item;
     calc.GroupNo = 3;
     Load({item, calc});
     struct Case {

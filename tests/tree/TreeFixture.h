@@ -31,7 +31,7 @@ using platform::TColumnKind;
 using platform::TTreeList;
 using platform::TTreeListNode;
 using testsupport::CallLog;
-using testsupport::TItemSpec;
+using testsupport::TItemRow;
 
 // The columns of an information tree in the window's order; the calculation tree has its
 // button column at 11.
@@ -57,7 +57,7 @@ inline TTreeList* MakeInfoTree(platform::TWinControl* parent, bool calculation) 
 }
 
 // The budget tree's region class, picked from a list and standing at "一类地区".
-inline TItemSpec RegionItem(const std::string& choices = "一类地区\\二类地区") {
+inline TItemRow RegionItem(const std::string& choices = "一类地区\\二类地区") {
     return {.Code = "DQLB", .Content = "一类地区", .SEQ = 1, .Kind = 2, .ExtValue = choices};
 }
 
@@ -142,7 +142,7 @@ protected:
     }
 
     // A document with these items, opened, with the manager bound and the trees loaded.
-    void Load(const std::vector<TItemSpec>& items) {
+    void Load(const std::vector<TItemRow>& items) {
         Man.reset();
         Document.reset();
         Document = testsupport::TDocumentBuilder(Dir.File("Unit.db")).Items(items).Open();

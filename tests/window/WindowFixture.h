@@ -46,8 +46,6 @@ protected:
     }
 };
 
-using RecordingTechNormMan = testsupport::RecordingTechNormMan;
-
 class RecordingDescriptionForm : public DescriptionFormIntf {
 public:
     explicit RecordingDescriptionForm(Log& log) : Calls(log) {}
@@ -65,17 +63,7 @@ public:
 
 // The window's factories as the module passes them, with recording managers.
 inline InfoManFactories RecordingFactories(Log& log) {
-    InfoManFactories f;
-    auto created = std::make_shared<int>(0);
-    f.CreateTreeMan = [&log, created](TInfoMan&) -> std::unique_ptr<InfoTreeManIntf> {
-        static const char* names[] = {"budget", "attr", "calc", "filing"};
-        static const int32_t groups[] = {1, 2, 3, 8};
-        const int i = (*created)++ % 4;
-        return std::make_unique<RecordingTreeMan>(names[i], groups[i], log);
-    };
-    f.CreateTechNormMan = [&log](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
-        return std::make_unique<RecordingTechNormMan>(log);
-    };
+    InfoManFactories f = testsupport::RecordingManagerFactories<RecordingTreeMan>(log);
     f.CreateDescriptionForm = [&log]() -> std::unique_ptr<DescriptionFormIntf> {
         return std::make_unique<RecordingDescriptionForm>(log);
     };
@@ -103,7 +91,7 @@ protected:
     }
 
     // Opens a document with these items and a records manager over it.
-    void OpenDocument(const std::vector<testsupport::TItemSpec>& items, bool withManagers = true) {
+    void OpenDocument(const std::vector<testsupport::TItemRow>& items, bool withManagers = true) {
         Document = testsupport::TDocumentBuilder(Dir.File("Unit.db")).Items(items).Open();
         Owner.UnitProject = Document.get();
         Man = std::make_unique<TInfoMan>(
@@ -123,7 +111,7 @@ protected:
     }
     // The window with the real tree and indicator managers over the document, bound to its
     // tree lists as the module binds them.
-    void OpenWithManagers(const std::vector<testsupport::TItemSpec>& items) {
+    void OpenWithManagers(const std::vector<testsupport::TItemRow>& items) {
         CreateForm();
         Document = testsupport::TDocumentBuilder(Dir.File("Unit.db")).Items(items).Open();
         Owner.UnitProject = Document.get();

@@ -8,22 +8,20 @@
 
 #include "WindowFixture.h"
 #include "platform/Render.h"
+#include "tests/support/Ink.h"
 
 using namespace windowtest;
 using namespace platform;
 
 namespace {
 
+// Text and lines, on the window's light pages and navigation.
 int inkIn(const QImage& img, const QRect& r) {
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (qGray(img.pixel(x, y)) < 110) ++n;
-    return n;
+    return testsupport::InkIn(img, r, 110);
 }
 
 // A heading item with its items below it, numbered in order.
-void addGroup(std::vector<testsupport::TItemSpec>& items, int group, const std::string& id,
+void addGroup(std::vector<testsupport::TItemRow>& items, int group, const std::string& id,
               const std::string& heading,
               const std::vector<std::tuple<std::string, std::string, std::string>>& rows) {
     const int seq = static_cast<int>(std::count_if(
@@ -45,7 +43,7 @@ void addGroup(std::vector<testsupport::TItemSpec>& items, int group, const std::
 class WindowShotsTest : public WindowTest {};
 
 TEST_F(WindowShotsTest, EveryPage) {
-    std::vector<testsupport::TItemSpec> items;
+    std::vector<testsupport::TItemRow> items;
     addGroup(items, 1, "b1", "项目信息",
              {{"YSMC", "建设项目名称", "国道一〇八线某段改建工程"},
               {"YSBH", "预算编号", "090515"},

@@ -11,17 +11,15 @@
 #include "platform/Framework.h"
 #include "platform/Render.h"
 #include "platform/TreeList.h"
+#include "tests/support/Ink.h"
 
 using namespace platform;
 
 namespace {
 
+// Text and lines, on the cream panel and the white grid.
 int inkIn(const QImage& img, const QRect& r) {
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            if (qGray(img.pixel(x, y)) < 110) ++n;
-    return n;
+    return testsupport::InkIn(img, r, 110);
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
-// The readable source form of template files (tools/datatool) and the sample templates
-// built from it.
+// The readable source form of template files, and the sample templates built from it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "TemplateText.h"
 #include "records/InfoMan.h"
 #include "records/TemplateFile.h"
+#include "tools/datatool/TemplateText.h"
 
 namespace {
 

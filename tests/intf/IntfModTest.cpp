@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,30 +6,15 @@
 #include <memory>
 #include <stdexcept>
 
-#include "TestModules.h"
 #include "host/Utils.h"
 #include "intf/Registry.h"
 #include "platform/Framework.h"
+#include "tests/intf/TestModules.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        Path = fs::temp_directory_path() /
-               ("module_test_" + std::to_string(getpid()) + "_" + std::to_string(Counter++));
-        fs::create_directories(Path);
-    }
-    ~TempDir() { fs::remove_all(Path); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(Path / name, std::ios::binary) << text;
-        return (Path / name).string();
-    }
-    fs::path Path;
-    static inline int Counter = 0;
-};
 
 class ModuleTest : public ::testing::Test {
 protected:
@@ -57,9 +41,8 @@ TEST(ModuleOrder, ReadsOnlyTheModulesSectionWithZeroForAnythingElse) {
         {"empty file", "", {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        std::string path =
-            c.text ? dir.write("ModIndex.INI", c.text) : (dir.Path / "ModIndex.INI").string();
+        testsupport::TTempDir dir;
+        std::string path = c.text ? dir.Write("ModIndex.INI", c.text) : dir.File("ModIndex.INI");
         TModuleOrder order{-1, -1, -1, -1};
         TIntfMod::ReadModuleOrderFile(path, 110, order);
         EXPECT_EQ(order, c.expected) << c.name;

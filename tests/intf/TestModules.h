@@ -1,5 +1,5 @@
 #pragma once
-// Small modules and windows for the module tests.
+// Small modules and windows for the tests of the module classes and of the plug-in.
 #include <cstdint>
 #include <string>
 
