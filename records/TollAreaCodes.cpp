@@ -2,20 +2,19 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
+#include "host/LoadedLibrary.h"
 #include "host/Utils.h"
 #include "tollcharge/TollChargeApi.h"
 
 std::string ReadTollAreaCodes() {
     const std::string library = GetExeDir() + "/" + kTollChargeLibraryName;
     // Unloaded whatever happens during the call.
-    const std::unique_ptr<void, void (*)(void*)> handle(LoadLibrary(library), FreeLibrary);
-    if (!handle) return {};
+    const TLoadedLibrary toll(library);
+    if (!toll) return {};
     std::string codes;
-    if (auto proc = reinterpret_cast<GetAreaCodesFn>(
-            GetProcAddress(handle.get(), kGetAreaCodesFunctionName))) {
+    if (auto proc = toll.Function<GetAreaCodesFn>(kGetAreaCodesFunctionName)) {
         const std::string dataFile = ParsePath("$APPDIR\\Conf\\TollCharge.Data");
         const int32_t needed = proc(nullptr, 0, dataFile.c_str());
         // A pick list of area codes is small; refuse what no sane file holds.
