@@ -319,6 +319,12 @@ void removeDeadBuilds(const fs::path& target) {
 
 // Moves the finished file to the target, never over a document that appeared meanwhile.
 void moveIntoPlace(const fs::path& built, const fs::path& target) {
+    // A log or shared-memory file of a document that is gone would be taken for the new
+    // document's own and replayed into it.
+    std::error_code ec;
+    if (!fs::exists(target, ec))
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            fs::remove(target.string() + suffix, ec);
     if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
         int error = errno;
         // A file system without the no-replace rename: a hard link refuses a target too.
