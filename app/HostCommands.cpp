@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +24,7 @@
 #include "app/DocumentSource.h"
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
+#include "app/ReadOnlyWindow.h"
 #include "host/BaseInfo.h"
 #include "host/DocumentHold.h"
 #include "host/HostError.h"
@@ -34,7 +34,6 @@
 #include "intf/IntfForm.h"
 #include "platform/Dialogs.h"
 #include "platform/Render.h"
-#include "platform/TreeList.h"
 #include "shared/AppFuncs.h"
 
 namespace fs = std::filesystem;
@@ -613,27 +612,6 @@ int commandCheck(Context& c, const std::string& document, std::optional<int> mas
     return message.empty() ? HostExit::Ok : HostExit::Incomplete;
 }
 
-// A read-only window: no cell editor opens and the compile description cannot be typed
-// into; the caption says so. The description's editor is made when its page is first
-// shown, so the window is looked over again while it is open.
-void keepReadOnly(TIntfForm& form) {
-    const std::string mark = "（只读）";
-    if (form.caption().find(mark) == std::string::npos) form.setCaption(form.caption() + mark);
-    std::vector<platform::TControl*> pending = {&form};
-    while (!pending.empty()) {
-        platform::TControl* control = pending.back();
-        pending.pop_back();
-        if (auto* tree = dynamic_cast<platform::TTreeList*>(control)) {
-            if (tree->editing()) tree->cancelEditor();
-            tree->options().editing = false;
-        }
-        if (auto* container = dynamic_cast<platform::TWinControl*>(control))
-            for (int i = 0; i < container->controlCount(); ++i)
-                pending.push_back(container->control(i));
-    }
-    for (QTextEdit* editor : form.widget()->findChildren<QTextEdit*>()) editor->setReadOnly(true);
-}
-
 // The module's window on the screen until the user closes it (or for the given seconds);
 // then the host saves and closes the document as it does when its own window closes. The
 // window holds the document meanwhile; a document held by another window, or one this
@@ -676,8 +654,8 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
     session.Module().RefreshView();
     QTimer readOnlyWatch;
     if (readOnly) {
-        keepReadOnly(*form);
-        QObject::connect(&readOnlyWatch, &QTimer::timeout, [form] { keepReadOnly(*form); });
+        KeepReadOnly(*form);
+        QObject::connect(&readOnlyWatch, &QTimer::timeout, [form] { KeepReadOnly(*form); });
         readOnlyWatch.start(200);
     }
     if (seconds) QTimer::singleShot(std::max(0, *seconds) * 1000, qApp, &QCoreApplication::quit);
