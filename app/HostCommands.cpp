@@ -92,6 +92,8 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
 
 // A command waits this long for another program's short write to end.
 constexpr int kCommandWaitMs = 5000;
+// A window waits this long for the commands that write the document to end.
+constexpr int kShowWaitMs = 2000;
 
 TSessionOptions readingOptions() {
     TSessionOptions options;
@@ -627,7 +629,8 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
     }
     if (!readOnly) {
         TDocumentHolder holder;
-        hold = TDocumentHold::tryTake(document, TDocumentHold::Mode::Exclusive, &holder);
+        // A command's short write ends soon; a window's hold does not.
+        hold = TDocumentHold::take(document, TDocumentHold::Mode::Exclusive, kShowWaitMs, &holder);
         if (!hold) {
             const std::string held = heldMessage(document, holder);
             // A person at the screen is asked; without one the message says what to run.

@@ -142,7 +142,7 @@ bool waitForHolder(const fs::path& document) {
 TEST(SharedDocument, AWindowHoldsItsDocumentAgainstASecondWindowAndAWrite) {
     NewDocument doc;
     ASSERT_EQ(doc.create().exitCode, 0);
-    Running window(host(), {"show", doc.Path.string(), "--seconds", "4"});
+    Running window(host(), {"show", doc.Path.string(), "--seconds", "10"});
     ASSERT_TRUE(waitForHolder(doc.Path));
     const std::string process = "process " + std::to_string(window.pid());
 
