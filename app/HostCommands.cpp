@@ -299,22 +299,28 @@ fs::path buildingFile(const fs::path& target) {
 void removeDeadBuilds(const fs::path& target) {
     const std::string prefix = target.stem().string() + kBuildingMark;
     std::error_code ec;
-    std::vector<fs::path> dead;
+    std::set<std::string> dead;
     for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
         const std::string name = entry.path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string tag = name.substr(prefix.size());
+        // "<process>-<tag>", maybe with the suffix of a file that belongs to the document.
+        const std::string rest = name.substr(prefix.size());
+        const size_t dash = rest.find('-');
+        const size_t end = rest.find('-', dash == std::string::npos ? dash : dash + 1);
+        const std::string tag = rest.substr(0, end);
+        const std::string suffix = end == std::string::npos ? "" : rest.substr(end);
+        const bool known = suffix.empty() || suffix == "-wal" || suffix == "-shm" ||
+                           suffix == "-journal" || suffix == "-holder";
         const long pid = std::strtol(tag.c_str(), nullptr, 10);
-        // Only the plain name: its "-wal", "-shm" and "-holder" go with it.
-        if (pid <= 0 || tag.find_first_not_of("0123456789-") != std::string::npos ||
-            std::count(tag.begin(), tag.end(), '-') != 1)
+        if (!known || pid <= 0 || dash == std::string::npos ||
+            tag.find_first_not_of("0123456789-") != std::string::npos)
             continue;
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still building
-        dead.push_back(entry.path());
+        dead.insert((target.parent_path() / (prefix + tag)).string());
     }
-    for (const fs::path& file : dead) {
-        removeDocumentFiles(file.string());
-        fs::remove(file.string() + "-holder", ec);
+    for (const std::string& file : dead) {
+        removeDocumentFiles(file);
+        fs::remove(file + "-holder", ec);
     }
 }
 

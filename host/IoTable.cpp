@@ -122,7 +122,7 @@ void TIoTable::Impl::Reload() {
             TSqliteTable::Attach(*object, Self, row.Key);
         }
         for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, row.Values[i]);
-        LastStored[object.get()] = std::move(row.Values);
+        Remember(*object);
         next.push_back(std::move(object));
     }
     const size_t stored = next.size();
