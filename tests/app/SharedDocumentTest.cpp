@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,6 +95,91 @@ TEST(SharedDocument, TwoWritersLoseNoCommittedWrite) {
     expectOnlyForward(b.Read, "BZDW");
     EXPECT_EQ(doc.get("BZDW"), "a" + std::to_string(a.LastWritten));
     EXPECT_EQ(doc.get("ZJZXBZR"), "b" + std::to_string(b.LastWritten));
+}
+
+// The host in a folder of its own whose unit template also carries many characteristics
+// that a document with characteristics skips: reading the template takes a while, which
+// widens the time between the host's first reading of the document and its merge.
+class SlowTemplateInstallation {
+public:
+    SlowTemplateInstallation() {
+        Dir = fs::temp_directory_path() / ("app_slow_" + std::to_string(getpid()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir / "Conf" / "BaseInfo");
+        fs::copy_file(binDir() / "baseinfo-host", Dir / "baseinfo-host");
+        for (const auto& entry : fs::directory_iterator(binDir()))
+            if (entry.path().extension() == ".so" || entry.path().extension() == ".dll" ||
+                entry.path().extension() == ".Dll" || entry.path().filename() == "ModIndex.INI")
+                fs::create_symlink(entry.path(), Dir / entry.path().filename());
+        for (const char* file : {"GlobalOption.Ini", "Wizard.Ini", "TollCharge.Data"})
+            fs::create_symlink(binDir() / "Conf" / file, Dir / "Conf" / file);
+        std::string data = bytesOf(binDir() / "Conf" / "BaseInfo" / "Info.Data");
+        uint32_t count = 0;
+        std::memcpy(&count, data.data(), 4);
+        const int extra = 40000;
+        for (int i = 0; i < extra; ++i) data += characteristic("X" + std::to_string(i));
+        count += extra;
+        std::memcpy(data.data(), &count, 4);
+        std::ofstream(Dir / "Conf" / "BaseInfo" / "Info.Data", std::ios::binary) << data;
+        fs::create_symlink(binDir() / "Conf" / "BaseInfo" / "GroupInfo.Data",
+                           Dir / "Conf" / "BaseInfo" / "GroupInfo.Data");
+    }
+    ~SlowTemplateInstallation() { fs::remove_all(Dir); }
+    fs::path Host() const { return Dir / "baseinfo-host"; }
+
+private:
+    // A template record in the file's form: texts with their length, integers of 4 bytes.
+    static std::string characteristic(const std::string& code) {
+        std::string record;
+        const auto number = [&](uint32_t value) {
+            record.append(reinterpret_cast<char*>(&value), 4);
+        };
+        const auto text = [&](const std::string& t) {
+            number(static_cast<uint32_t>(t.size()));
+            record += t;
+        };
+        text("T" + code);                      // ID
+        text("-1");                            // PARENTID
+        number(1);                             // SEQ
+        text(code);                            // Code
+        number(2);                             // GroupNo
+        for (int i = 0; i < 2; ++i) text("");  // Name, Content
+        number(1);                             // Kind
+        for (int i = 0; i < 4; ++i) text("");  // ExtValue, Blob, Unit, RECORDID
+        number(0);                             // Flag
+        return record;
+    }
+    fs::path Dir;
+};
+
+// A writer paused at any moment (as a slow disk or a busy machine pauses it) while another
+// program writes: when it goes on, it writes its own item and leaves the other's write.
+TEST(SharedDocument, AWriterPausedAnywhereOverwritesNoOtherWrite) {
+    NewDocument doc;
+    ASSERT_EQ(doc.create().exitCode, 0);
+    const std::string d = doc.Path.string();
+    SlowTemplateInstallation slow;
+    ASSERT_EQ(run(slow.Host(), {"open", d}).exitCode, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(slow.Host(), {"set", d, "BZDW", "a"}).exitCode, 0);
+    const auto one = std::chrono::steady_clock::now() - start;
+    const int points = 10;
+    for (int k = 0; k < points; ++k) {
+        const std::string mine = "a" + std::to_string(k), theirs = "b" + std::to_string(k);
+        Running paused(slow.Host(), {"set", d, "BZDW", mine});
+        std::this_thread::sleep_for(one * k / points);
+        paused.kill(SIGSTOP);
+        Running other(host(), {"set", d, "ZJZXBZR", theirs});
+        // The other write ends, or waits for the paused one's transaction.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        paused.kill(SIGCONT);
+        const Result first = paused.wait();
+        const Result second = other.wait();
+        ASSERT_EQ(first.exitCode, 0) << "paused at point " << k << ": " << first.output;
+        ASSERT_EQ(second.exitCode, 0) << "paused at point " << k << ": " << second.output;
+        EXPECT_EQ(getValue(doc.Path, "BZDW"), mine) << "paused at point " << k;
+        EXPECT_EQ(getValue(doc.Path, "ZJZXBZR"), theirs) << "paused at point " << k;
+    }
 }
 
 TEST(SharedDocument, AReaderBesideAWriterSeesEveryWriteAndNeverAnOlderOne) {
