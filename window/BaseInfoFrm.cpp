@@ -1,14 +1,13 @@
 #include "window/BaseInfoFrm.h"
 
-#include <QColor>
-#include <QImage>
-#include <QPainter>
+#include <array>
 #include <stdexcept>
 
 #include "host/BaseInfo.h"
 #include "host/Utils.h"
 #include "indicators/ExportExcel.h"
 #include "platform/Dialogs.h"
+#include "platform/canvas/BitmapCanvas.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
 #include "tree/InfoColumns.h"
@@ -43,18 +42,22 @@ TFont uiFont(int height = -12) {
     return f;
 }
 
-// The picture of the export button: a small green sheet with a white cross.
-QImage excelGlyph() {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setPen(QColor(0x1d, 0x6f, 0x42));
-    p.setBrush(QColor(0x21, 0x8a, 0x4f));
-    p.drawRect(1, 1, 13, 13);
-    p.setPen(QPen(Qt::white, 2));
-    p.drawLine(4, 4, 11, 11);
-    p.drawLine(11, 4, 4, 11);
-    return img;
+// The picture of the export button: a small green sheet with a white cross, on a colour
+// that counts as transparent.
+constexpr TColor ExcelGlyphBack = clFuchsia;
+
+TBitmap excelGlyph() {
+    TBitmapCanvas c(16, 16, ExcelGlyphBack);
+    c.fillRect({1, 1, 15, 15}, rgbColor(0x21, 0x8a, 0x4f));
+    c.frameRect({1, 1, 15, 15}, rgbColor(0x1d, 0x6f, 0x42));
+    // Two strokes of two pixels; a polyline leaves out its end point.
+    for (int d = 0; d < 2; ++d) {
+        const std::array<TPoint, 2> down{TPoint{4 + d, 4}, TPoint{12, 12 - d}};
+        const std::array<TPoint, 2> up{TPoint{11 + d, 4}, TPoint{3 + d, 12}};
+        c.polyline(down, clWhite);
+        c.polyline(up, clWhite);
+    }
+    return c.bitmap();
 }
 
 TBaseInfo* recordOf(TTreeListNode* node) {
@@ -84,7 +87,7 @@ TBaseInfoForm::TBaseInfoForm() {
     images_ = std::make_unique<TImageList>(16, 16);
     PopupMnu1 = menu_.get();
     ImageList1 = images_.get();
-    ImageList1->add(excelGlyph());
+    ImageList1->add(excelGlyph(), ExcelGlyphBack);
 
     createTreeMenu();
 
