@@ -1,28 +1,21 @@
 #include "app/HostCommands.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <sstream>
 
 #include "app/DocumentSource.h"
 #include "app/HostSession.h"
+#include "app/NewDocumentFile.h"
 #include "app/PluginLibrary.h"
 #include "app/ReadOnlyWindow.h"
 #include "host/BaseInfo.h"
@@ -279,82 +272,6 @@ void writeDescription(TIoModule& document, const std::string& rtfFile) {
     item->Save(2);
 }
 
-void removeDocumentFiles(const std::string& path) {
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
-}
-
-// A new document is built under a name of its own beside the target and moved into place
-// whole: the target's name up to its extension (the module takes the document's name from
-// its file) with ".building-" and the builder's process and a random tag behind it.
-constexpr const char* kBuildingMark = ".building-";
-
-fs::path buildingFile(const fs::path& target) {
-    std::random_device random;
-    const std::string tag = std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000);
-    return target.parent_path() / (target.stem().string() + kBuildingMark + tag);
-}
-
-// What a builder that was killed left beside the target goes before the next build.
-void removeDeadBuilds(const fs::path& target) {
-    const std::string prefix = target.stem().string() + kBuildingMark;
-    std::error_code ec;
-    std::set<std::string> dead;
-    for (const auto& entry : fs::directory_iterator(target.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        // "<process>-<tag>", maybe with the suffix of a file that belongs to the document.
-        const std::string rest = name.substr(prefix.size());
-        const size_t dash = rest.find('-');
-        const size_t end = rest.find('-', dash == std::string::npos ? dash : dash + 1);
-        const std::string tag = rest.substr(0, end);
-        const std::string suffix = end == std::string::npos ? "" : rest.substr(end);
-        const bool known = suffix.empty() || suffix == "-wal" || suffix == "-shm" ||
-                           suffix == "-journal" || suffix == "-holder";
-        const long pid = std::strtol(tag.c_str(), nullptr, 10);
-        if (!known || pid <= 0 || dash == std::string::npos ||
-            tag.find_first_not_of("0123456789-") != std::string::npos)
-            continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still building
-        dead.insert((target.parent_path() / (prefix + tag)).string());
-    }
-    for (const std::string& file : dead) {
-        removeDocumentFiles(file);
-        fs::remove(file + "-holder", ec);
-    }
-}
-
-// Moves the finished file to the target, never over a document that appeared meanwhile.
-void moveIntoPlace(const fs::path& built, const fs::path& target) {
-    // A log or shared-memory file of a document that is gone would be taken for the new
-    // document's own and replayed into it.
-    std::error_code ec;
-    if (!fs::exists(target, ec))
-        for (const char* suffix : {"-wal", "-shm", "-journal"})
-            fs::remove(target.string() + suffix, ec);
-    if (::renameat2(AT_FDCWD, built.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        int error = errno;
-        // A file system without the no-replace rename: a hard link refuses a target too.
-        if (error == EINVAL || error == ENOSYS) {
-            error = ::link(built.c_str(), target.c_str()) == 0 ? 0 : errno;
-            if (error == 0) ::unlink(built.c_str());
-        }
-        if (error == EEXIST)
-            throw ECommandError(HostExit::Document, "document exists: " + target.string() +
-                                                        " (new never replaces a document)");
-        if (error != 0)
-            throw ECommandError(
-                HostExit::Failure,
-                "cannot move the new document to " + target.string() + ": " + std::strerror(error));
-    }
-    // The new name is on disk before the command says it is done.
-    const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-}
-
 // Everything of the new document: the host's part (kind, group, bill or projects), then the
 // module opens it as a new document and the description's values are written.
 std::string buildDocument(Context& c, TPluginLibrary& library, const TDocumentSource& source,
@@ -422,15 +339,17 @@ int commandNew(Context& c, const std::string& sourcePath, const std::string& doc
                             "document exists: " + document + " (new never replaces a document)");
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     const fs::path target = fs::absolute(document).lexically_normal();
-    removeDeadBuilds(target);
+    RemoveDeadBuilds(target);
     // A kill at any moment leaves no document or a whole one, never half of one.
-    const fs::path built = buildingFile(target);
+    const fs::path built = BuildingFile(target);
     std::string summary;
     try {
         summary = buildDocument(c, library, source, sourcePath, built.string());
-        moveIntoPlace(built, target);
+        if (!MoveIntoPlace(built, target))
+            throw ECommandError(HostExit::Document, "document exists: " + target.string() +
+                                                        " (new never replaces a document)");
     } catch (...) {
-        removeDocumentFiles(built.string());
+        RemoveDocumentFiles(built.string());
         throw;
     }
     c.Out << "created " << target.string() << " (" << summary << ")\n";
@@ -713,7 +632,7 @@ void renderPages(TIntfBaseInfo& module, const fs::path& folder, std::ostream& ou
 // Copies a closed document file with its write-ahead log, if any, replacing what an
 // earlier run left at the target.
 void copyDocument(const fs::path& from, const fs::path& to) {
-    removeDocumentFiles(to.string());
+    RemoveDocumentFiles(to.string());
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     std::error_code ec;
     if (fs::exists(from.string() + "-wal", ec))
