@@ -58,6 +58,13 @@ public:
         return Locate(fields, std::vector<TFieldValue>{value});
     }
 
+    // Reads every row again as the database now holds it (another program may have changed
+    // it): the object of a row still there is updated in place, a new row gets an object, a
+    // row gone leaves the table and its object stays valid (detached). Records from
+    // NewObject not stored yet stay. Inside a transaction it reads what the transaction sees,
+    // and a rollback reads the rows again. False when the table is not attached.
+    bool Reload();
+
     // Stores one record (used by TIoObject::Save).
     bool SaveObject(TIoObject* object);
     // Creates an empty record of this table's class outside the table.
