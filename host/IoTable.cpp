@@ -194,6 +194,44 @@ void TIoTable::Impl::DetachAt(size_t index) {
     Removed.push_back(std::move(object));
 }
 
+namespace {
+
+// A removed record keeps what identifies it and frees its payload: the content, the pick
+// list and the blob.
+void ReleasePayload(TIoObject& object) {
+    if (auto* item = dynamic_cast<TBaseInfo*>(&object)) {
+        std::string().swap(item->Content);
+        std::string().swap(item->ExtValue);
+        item->Blob.SetBytes({});
+    } else if (auto* extra = dynamic_cast<TExtraValue*>(&object)) {
+        std::string().swap(extra->Value);
+    }
+}
+
+}  // namespace
+
+void TIoTable::Impl::DetachAll(const std::vector<size_t>& indexes) {
+    if (indexes.empty()) return;
+    Removed.reserve(Removed.size() + indexes.size());
+    size_t next = 0, kept = 0, storedGone = 0, beforeCursor = 0;
+    for (size_t i = 0; i < Objects.size(); ++i) {
+        if (next < indexes.size() && indexes[next] == i) {
+            ++next;
+            if (i < Stored) ++storedGone;
+            if (i < Cursor) ++beforeCursor;
+            TSqliteTable::Detach(*Objects[i]);
+            ReleasePayload(*Objects[i]);
+            Removed.push_back(std::move(Objects[i]));
+        } else {
+            if (kept != i) Objects[kept] = std::move(Objects[i]);
+            ++kept;
+        }
+    }
+    Objects.resize(kept);
+    Stored -= storedGone;
+    Cursor -= beforeCursor;
+}
+
 void TIoTable::Impl::MoveTo(size_t from, size_t to) {
     // Only ever forward: a record not stored yet joins the end of the stored ones.
     if (to >= from) return;
@@ -354,6 +392,7 @@ bool TIoTable::DeleteObject(TIoObject* object, int /*action*/) {
         Data->DeleteRow(object->RowId());
     }
     Data->DetachAt(static_cast<size_t>(index));
+    ReleasePayload(*object);
     return true;
 }
 
@@ -368,10 +407,15 @@ int TIoTable::DeleteWhere(const std::string& condition) {
         for (int64_t row : rows) Data->DeleteRow(row);
         change.Done();
     }
+    std::vector<size_t> indexes;
+    indexes.reserve(rows.size());
     for (int64_t row : rows) {
         int index = Data->IndexOfRow(row);
-        if (index >= 0) Data->DetachAt(static_cast<size_t>(index));
+        if (index >= 0) indexes.push_back(static_cast<size_t>(index));
     }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    Data->DetachAll(indexes);
     return static_cast<int>(rows.size());
 }
 

@@ -17,7 +17,9 @@ enum class TTableClass { BaseInfo, ExtraValue, BQItem, Project };
 
 // A table of a document. It keeps exactly one record object per row for its whole
 // life; a record removed from the table stays a valid detached object until the
-// table is destroyed, because tree rows may still point at it.
+// table is destroyed, because tree rows may still point at it. It keeps what identifies
+// it (every field but the payload) and frees its payload: an item's Content, ExtValue and
+// Blob, an extra value's Value.
 class HOST_API TIoTable {
 public:
     TIoTable(TIoModule* module, TTableClass tableClass);

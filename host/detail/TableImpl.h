@@ -58,6 +58,8 @@ struct TIoTable::Impl {
     void DeleteRow(int64_t row);
     void InsertAt(size_t index, std::unique_ptr<TIoObject> object);
     void DetachAt(size_t index);
+    // Removes the records at these indexes (ascending, each once) in one compacting pass.
+    void DetachAll(const std::vector<size_t>& indexes);
     void MoveTo(size_t from, size_t to);
 
     void PushSnapshot();
