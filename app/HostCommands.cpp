@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -26,43 +27,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char UsageText[] =
-    "Usage: baseinfo-host COMMAND [ARGUMENTS] [--trace]\n"
-    "\n"
-    "The reference host of the basic-information module. It loads libBaseInfo.so from\n"
-    "its own folder and gives the module stand-ins of the other host modules.\n"
-    "\n"
-    "Commands:\n"
-    "  info                        print the plug-in's module id, display name and entry name\n"
-    "  open DOCUMENT               run the module through InitModule, OpenModule and\n"
-    "                              CloseModule on DOCUMENT\n"
-    "  show DOCUMENT [--seconds N] show the module's window on DOCUMENT until it is closed\n"
-    "                              (or for N seconds), then save and close\n"
-    "  new SOURCE DOCUMENT         create DOCUMENT from the description SOURCE (JSON): the\n"
-    "                              new-project wizard answers from it, the module applies\n"
-    "                              the template, then the item values of SOURCE are written\n"
-    "  get DOCUMENT CODE [GROUP]   print the content of an item\n"
-    "  set DOCUMENT CODE VALUE [GROUP]\n"
-    "                              change the content of an item and save\n"
-    "  list DOCUMENT               print every item: group, code, name, content\n"
-    "  check DOCUMENT [MASK]       run the required-item check (MASK: 1 tender, 2 bid,\n"
-    "                              4 project characteristics; default from the compile status)\n"
-    "  demo DOCUMENT --out FOLDER  open a copy of DOCUMENT in FOLDER with all stand-ins, show\n"
-    "                              the title items and the check, change the region class,\n"
-    "                              render every page of the window to FOLDER/page*.png,\n"
-    "                              and show what reached the other modules; FOLDER/demo.txt\n"
-    "  --help, -h                  show this text\n"
-    "\n"
-    "--trace prints the calls that reached the other host modules.\n"
-    "\n"
-    "Exit status: 0 success, 1 wrong usage, 2 plug-in missing or unusable,\n"
-    "3 document missing, unreadable or (new) already there, 4 any other error,\n"
-    "5 no such item, 6 description missing or invalid, 7 required items missing.\n";
-
 // A failure with the exit code it maps to.
 struct ECommandError : std::runtime_error {
     ECommandError(int code, const std::string& message) : std::runtime_error(message), Code(code) {}
     int Code;
+};
+
+// A command line that does not fit its command; answered with the usage text.
+struct EUsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 struct Context {
@@ -585,10 +558,204 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     return HostExit::Ok;
 }
 
+// The words after a command's name: the plain ones in order, and the values of its options.
+struct TArguments {
+    std::vector<std::string> Plain;
+    std::map<std::string, std::string> Options;
+
+    const std::string& operator[](size_t index) const { return Plain[index]; }
+    // The plain word at index as an integer, none when the word is not there.
+    std::optional<int> Integer(size_t index, const std::string& what) const {
+        if (index >= Plain.size()) return std::nullopt;
+        return parseInteger(Plain[index], what);
+    }
+    std::optional<std::string> Option(const std::string& name) const {
+        auto it = Options.find(name);
+        if (it == Options.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+// One command of the host: how it is called, what the usage text says of it, and what it
+// runs. Options take one value each and may stand anywhere after the name.
+struct TCommand {
+    const char* Name;
+    const char* Arguments;  // as the usage text shows them
+    const char* Usage;      // what it does; lines end with '\n'
+    size_t MinPlain;
+    size_t MaxPlain;
+    std::vector<std::string> Options;
+    std::function<int(Context&, const TArguments&)> Run;
+};
+
+const std::vector<TCommand>& Commands() {
+    static const std::vector<TCommand> commands = {
+        {"info",
+         "",
+         "print the plug-in's module id, display name and entry name\n",
+         0,
+         0,
+         {},
+         [](Context& c, const TArguments&) { return commandInfo(c); }},
+        {"open",
+         "DOCUMENT",
+         "run the module through InitModule, OpenModule and\n"
+         "CloseModule on DOCUMENT\n",
+         1,
+         1,
+         {},
+         [](Context& c, const TArguments& a) { return commandOpen(c, a[0]); }},
+        {"show",
+         "DOCUMENT [--seconds N]",
+         "show the module's window on DOCUMENT until it is closed\n"
+         "(or for N seconds), then save and close\n",
+         1,
+         1,
+         {"--seconds"},
+         [](Context& c, const TArguments& a) {
+             std::optional<int> seconds;
+             if (auto text = a.Option("--seconds")) seconds = parseInteger(*text, "SECONDS");
+             return commandShow(c, a[0], seconds);
+         }},
+        {"new",
+         "SOURCE DOCUMENT",
+         "create DOCUMENT from the description SOURCE (JSON): the\n"
+         "new-project wizard answers from it, the module applies\n"
+         "the template, then the item values of SOURCE are written\n",
+         2,
+         2,
+         {},
+         [](Context& c, const TArguments& a) { return commandNew(c, a[0], a[1]); }},
+        {"get",
+         "DOCUMENT CODE [GROUP]",
+         "print the content of an item\n",
+         2,
+         3,
+         {},
+         [](Context& c, const TArguments& a) {
+             const std::optional<int> group = a.Integer(2, "GROUP");
+             return commandGet(c, a[0], a[1], group);
+         }},
+        {"set",
+         "DOCUMENT CODE VALUE [GROUP]",
+         "change the content of an item and save\n",
+         3,
+         4,
+         {},
+         [](Context& c, const TArguments& a) {
+             const std::optional<int> group = a.Integer(3, "GROUP");
+             return commandSet(c, a[0], a[1], a[2], group);
+         }},
+        {"list",
+         "DOCUMENT",
+         "print every item: group, code, name, content\n",
+         1,
+         1,
+         {},
+         [](Context& c, const TArguments& a) { return commandList(c, a[0]); }},
+        {"check",
+         "DOCUMENT [MASK]",
+         "run the required-item check (MASK: 1 tender, 2 bid,\n"
+         "4 project characteristics; default from the compile status)\n",
+         1,
+         2,
+         {},
+         [](Context& c, const TArguments& a) {
+             const std::optional<int> mask = a.Integer(1, "MASK");
+             return commandCheck(c, a[0], mask);
+         }},
+        {"demo",
+         "DOCUMENT --out FOLDER",
+         "open a copy of DOCUMENT in FOLDER with all stand-ins, show\n"
+         "the title items and the check, change the region class,\n"
+         "render every page of the window to FOLDER/page*.png,\n"
+         "and show what reached the other modules; FOLDER/demo.txt\n",
+         1,
+         1,
+         {"--out"},
+         [](Context& c, const TArguments& a) {
+             const std::optional<std::string> folder = a.Option("--out");
+             if (!folder || folder->empty()) throw EUsageError("demo needs --out FOLDER");
+             return commandDemo(c, a[0], *folder);
+         }},
+    };
+    return commands;
+}
+
+// One entry of the usage text: the call, and beside it (or below it, when the call is long)
+// what it does.
+std::string usageEntry(const std::string& call, const std::string& usage) {
+    constexpr size_t column = 30;
+    std::string entry = "  " + call;
+    if (entry.size() < column)
+        entry.append(column - entry.size(), ' ');
+    else
+        entry += "\n" + std::string(column, ' ');
+    for (size_t begin = 0; begin < usage.size();) {
+        size_t end = usage.find('\n', begin);
+        end = end == std::string::npos ? usage.size() : end + 1;
+        if (begin > 0) entry.append(column, ' ');
+        entry.append(usage, begin, end - begin);
+        begin = end;
+    }
+    return entry;
+}
+
+std::string commandUsage(const TCommand& command) {
+    const std::string call =
+        std::string(command.Name) + (*command.Arguments ? " " : "") + command.Arguments;
+    return usageEntry(call, command.Usage);
+}
+
+const std::string& UsageText() {
+    static const std::string text = [] {
+        std::string t =
+            "Usage: baseinfo-host COMMAND [ARGUMENTS] [--trace]\n"
+            "\n"
+            "The reference host of the basic-information module. It loads libBaseInfo.so from\n"
+            "its own folder and gives the module stand-ins of the other host modules.\n"
+            "\n"
+            "Commands:\n";
+        for (const TCommand& command : Commands()) t += commandUsage(command);
+        t += usageEntry("--help, -h", "show this text\n");
+        t += "\n"
+             "--trace prints the calls that reached the other host modules.\n"
+             "\n"
+             "Exit status: 0 success, 1 wrong usage, 2 plug-in missing or unusable,\n"
+             "3 document missing, unreadable or (new) already there, 4 any other error,\n"
+             "5 no such item, 6 description missing or invalid, 7 required items missing.\n";
+        return t;
+    }();
+    return text;
+}
+
+// The words after the command's name, sorted into plain words and option values.
+TArguments parseArguments(const TCommand& command, const std::vector<std::string>& words) {
+    const std::string wrong = std::string("wrong arguments for ") + command.Name;
+    TArguments arguments;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const bool isOption = std::find(command.Options.begin(), command.Options.end(), words[i]) !=
+                              command.Options.end();
+        if (!isOption) {
+            arguments.Plain.push_back(words[i]);
+            continue;
+        }
+        if (i + 1 >= words.size() || arguments.Options.count(words[i])) throw EUsageError(wrong);
+        arguments.Options[words[i]] = words[i + 1];
+        ++i;
+    }
+    if (arguments.Plain.size() < command.MinPlain || arguments.Plain.size() > command.MaxPlain)
+        throw EUsageError(wrong);
+    return arguments;
+}
+
 // Every command ends here on an error, with a message instead of a crash.
 int guarded(Context& c, const std::function<int()>& command) {
     try {
         return command();
+    } catch (const EUsageError& e) {
+        c.Err << "baseinfo-host: " << e.what() << "\n" << UsageText();
+        return HostExit::Usage;
     } catch (const ECommandError& e) {
         c.Err << "baseinfo-host: " << e.what() << "\n";
         return e.Code;
@@ -613,7 +780,7 @@ int guarded(Context& c, const std::function<int()>& command) {
 }  // namespace
 
 const char* HostUsage() {
-    return UsageText;
+    return UsageText().c_str();
 }
 
 int RunHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -626,85 +793,25 @@ int RunHost(const std::vector<std::string>& arguments, std::ostream& out, std::o
             args.push_back(a);
     }
     if (args.empty()) {
-        err << UsageText;
+        err << UsageText();
         return HostExit::Usage;
     }
-    const std::string command = args[0];
-    if (command == "--help" || command == "-h" || command == "help") {
-        out << UsageText;
+    const std::string& name = args[0];
+    if (name == "--help" || name == "-h" || name == "help") {
+        out << UsageText();
         return HostExit::Ok;
     }
-    const size_t n = args.size() - 1;
-    auto wrong = [&]() {
-        err << "baseinfo-host: wrong arguments for " << command << "\n" << UsageText;
+    const auto& commands = Commands();
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const TCommand& k) { return name == k.Name; });
+    if (command == commands.end()) {
+        err << "baseinfo-host: unknown command: " << name << "\n" << UsageText();
         return HostExit::Usage;
-    };
-    auto optionalInteger = [&](size_t index, const char* what) -> std::optional<int> {
-        if (index >= args.size()) return std::nullopt;
-        return parseInteger(args[index], what);
-    };
-
-    if (command == "info") {
-        if (n != 0) return wrong();
-        return guarded(c, [&] { return commandInfo(c); });
     }
-    if (command == "open") {
-        if (n != 1) return wrong();
-        return guarded(c, [&] { return commandOpen(c, args[1]); });
-    }
-    if (command == "show") {
-        if (n < 1 || n > 3) return wrong();
-        std::optional<int> seconds;
-        if (n == 3) {
-            if (args[2] != "--seconds") return wrong();
-            seconds = optionalInteger(3, "SECONDS");
-        } else if (n != 1) {
-            return wrong();
-        }
-        return guarded(c, [&] { return commandShow(c, args[1], seconds); });
-    }
-    if (command == "new") {
-        if (n != 2) return wrong();
-        return guarded(c, [&] { return commandNew(c, args[1], args[2]); });
-    }
-    if (command == "get") {
-        if (n < 2 || n > 3) return wrong();
-        return guarded(
-            c, [&] { return commandGet(c, args[1], args[2], optionalInteger(3, "GROUP")); });
-    }
-    if (command == "set") {
-        if (n < 3 || n > 4) return wrong();
-        return guarded(c, [&] {
-            return commandSet(c, args[1], args[2], args[3], optionalInteger(4, "GROUP"));
-        });
-    }
-    if (command == "list") {
-        if (n != 1) return wrong();
-        return guarded(c, [&] { return commandList(c, args[1]); });
-    }
-    if (command == "check") {
-        if (n < 1 || n > 2) return wrong();
-        return guarded(c, [&] { return commandCheck(c, args[1], optionalInteger(2, "MASK")); });
-    }
-    if (command == "demo") {
-        std::string document, folder;
-        for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i] == "--out") {
-                if (i + 1 >= args.size() || !folder.empty()) return wrong();
-                folder = args[++i];
-            } else if (document.empty()) {
-                document = args[i];
-            } else {
-                return wrong();
-            }
-        }
-        if (document.empty()) return wrong();
-        if (folder.empty()) {
-            err << "baseinfo-host: demo needs --out FOLDER\n" << UsageText;
-            return HostExit::Usage;
-        }
-        return guarded(c, [&] { return commandDemo(c, document, folder); });
-    }
-    err << "baseinfo-host: unknown command: " << command << "\n" << UsageText;
-    return HostExit::Usage;
+    // The arguments are read inside the guard too: a bad one is a message, not a crash.
+    return guarded(c, [&] {
+        const TArguments parsed =
+            parseArguments(*command, std::vector<std::string>(args.begin() + 1, args.end()));
+        return command->Run(c, parsed);
+    });
 }

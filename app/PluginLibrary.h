@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/Utils.h"
+#include "host/LoadedLibrary.h"
 #include "intf/IntfMod.h"
 #include "intf/ModuleInfo.h"
 
@@ -24,9 +24,6 @@ public:
     static std::string DefaultPath();
 
     explicit TPluginLibrary(const std::string& path);  // throws EPluginError
-    ~TPluginLibrary();
-    TPluginLibrary(const TPluginLibrary&) = delete;
-    TPluginLibrary& operator=(const TPluginLibrary&) = delete;
 
     const std::string& Path() const { return LibraryPath; }
     const TModuleInfo& Info() const { return Descriptor; }
@@ -40,7 +37,7 @@ private:
     void* resolve(const std::string& name);
 
     std::string LibraryPath;
-    THandle Handle = nullptr;
+    TLoadedLibrary Library;
     TModuleInfo Descriptor{};
     int32_t Version = 0;
     TGetInstModProc Entry = nullptr;

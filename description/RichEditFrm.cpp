@@ -133,9 +133,9 @@ std::unique_ptr<DescriptionFormIntf> TRichEditForm::Create() {
     return std::make_unique<TRichEditForm>();
 }
 
-void TRichEditForm::ShowInSheet(void* sheet) {
+void TRichEditForm::ShowInSheet(platform::TWinControl* sheet) {
     setAlign(TAlign::Client);
-    if (sheet) dockInto(static_cast<TWinControl*>(sheet));
+    if (sheet) dockInto(sheet);
     show();
     bringToFront();
 }

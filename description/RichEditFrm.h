@@ -25,9 +25,9 @@ public:
 
     // What the records manager asks of the window.
     void SetInfoTable(TBaseInfoTable* table) override { FInfoTable = table; }
-    // sheet: the platform::TWinControl* to fill (the window's tabCompileInfo), or none to
+    // sheet: the control to fill (the window's tabCompileInfo), or none to
     // show the form as a window of its own.
-    void ShowInSheet(void* sheet) override;
+    void ShowInSheet(platform::TWinControl* sheet) override;
     // Browse mode with the code list and the stored text, markers replaced.
     void OpenDescription() override;
 

@@ -1,19 +1,14 @@
 #include "indicators/ExportExcel.h"
 
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "exportexcel/ExportExcelApi.h"
+#include "host/LoadedLibrary.h"
 #include "platform/Framework.h"
 #include "records/InfoMan.h"
 
 namespace {
-
-struct LibraryRelease {
-    void operator()(void* handle) const { FreeLibrary(handle); }
-};
-using LibraryHandle = std::unique_ptr<void, LibraryRelease>;
 
 std::string withSeparator(const std::string& folder) {
     if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder;
@@ -33,10 +28,10 @@ bool ExportTreeToExcel(const std::string& fileName, platform::TTreeList* tree, i
     // release.
     std::optional<std::runtime_error> raised;
     {
-        LibraryHandle library(LoadLibrary(path));
+        const TLoadedLibrary library(path);
         if (!library) return false;
-        if (auto* exportTree = reinterpret_cast<ExportTreeListToExcelFn>(
-                GetProcAddress(library.get(), kExportExcelFunctionName))) {
+        if (auto* exportTree =
+                library.Function<ExportTreeListToExcelFn>(kExportExcelFunctionName)) {
             try {
                 result = exportTree(fileName.empty() ? nullptr : fileName.c_str(), tree, flag);
             } catch (const std::exception& e) {

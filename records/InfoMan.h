@@ -16,6 +16,12 @@ class TExtraValue;
 class TPriceSumTree;
 class TStrStrHashMap;
 
+namespace platform {
+class TControl;
+class TTreeList;
+class TWinControl;
+}  // namespace platform
+
 // Window pages the records manager distinguishes (index of the page control).
 namespace InfoPage {
 constexpr int Budget = 0;
@@ -29,7 +35,10 @@ constexpr int Filing = 6;
 // The records manager: the information items of a document, value access by code, item
 // templates, the title lines, the required-item check, the computed cost items and the
 // document's lifecycle with its links to the other host modules. The hub between the
-// module object, the window, the trees and the host.
+// module object, the window, the trees and the host. One file per responsibility:
+// InfoManValues (value access), InfoManTemplates, InfoManTitle, InfoManCheck, InfoManCosts,
+// InfoManLifecycle (opening, new documents, saving), InfoManPages (pages of the window),
+// InfoManLinks (the other host modules) and ItemReactions (what an edited item starts).
 class TInfoMan {
 public:
     explicit TInfoMan(TIntfBaseInfo* owner, InfoManFactories factories = {});
@@ -62,8 +71,8 @@ public:
     void SetTemplateMode(int page, bool on);
     void ShowCodeColumn(int page, bool visible);
     void ApplyCurrentIndex(const std::string& index);
-    void BeginFlagEdit(void* treeList);
-    void EndFlagEdit(void* treeList, bool& accept);
+    void BeginFlagEdit(platform::TTreeList* treeList);
+    void EndFlagEdit(platform::TTreeList* treeList, bool& accept);
 
     // --- Item templates.
     std::string FindTypeTemplate(const std::string& projectType);
@@ -97,24 +106,28 @@ public:
     bool FillCalcAmounts(TStrStrHashMap* map);
     double GetPriceAmount(const std::string& costCode);
 
-    // --- Document lifecycle and links to other modules.
+    // --- Document lifecycle.
     bool LoadInfo();
     bool PrepareSave();
     void MarkClosed();
-    void RefreshPage(int page);
-    void RefreshGroupPage(int page);
-    void ShowBudgetPage(void* button);
-    void ShowAttrPage(void* button);
-    void ShowCalcPage(void* button);
-    void ShowFilingPage(void* button);
-    void ShowCompileDescription(void* button, void* sheet);
-    void RefreshTechNorm();
-    void RefreshBD();
-    void RefreshRegionClass(bool notify);
     bool InitNewDocument(bool unitProject);
     std::string ReadWizardText(int query);
     void FillPickLists();
     void FillTollAreaCodes();
+
+    // --- Pages of the window (button: the navigation button that was clicked).
+    void RefreshPage(int page);
+    void RefreshGroupPage(int page);
+    void ShowBudgetPage(platform::TControl* button);
+    void ShowAttrPage(platform::TControl* button);
+    void ShowCalcPage(platform::TControl* button);
+    void ShowFilingPage(platform::TControl* button);
+    void ShowCompileDescription(platform::TControl* button, platform::TWinControl* sheet);
+    void RefreshTechNorm();
+
+    // --- Links to other modules.
+    void RefreshBD();
+    void RefreshRegionClass(bool notify);
     void SetRegionNumber(const std::string& regionClass);
     void NotifyCostsChanged();
     void NotifyDocumentChanged(int32_t code);
@@ -123,6 +136,15 @@ public:
     void SendBuildingSize(const TBaseInfo* record);
     void NotifyPriceInputs();
     void PickCalcItems();
+
+    // --- Reactions to an edit of one item in a tree (ItemReactions).
+    // The record took the row's cells and is not saved yet.
+    void ItemStored(const TBaseInfo& record);
+    // The record is saved; oldContent is its content before the edit. Runs the follow-ups
+    // of the item's code, the tree's change notice among them.
+    void ItemEdited(InfoTreeManIntf& tree, const TBaseInfo& record, const std::string& oldContent);
+    // The region class of a unit project follows its project group: not edited in the tree.
+    bool ItemFollowsGroup(const std::string& code) const;
 
     // --- Fields.
     TIntfBaseInfo* Owner;             // not owned
@@ -166,6 +188,18 @@ private:
 
     TIoModule* UnitProjectModule() const;
     TIoModule* ProjectGroupModule() const;
+    // The document belongs to a project group.
+    bool InGroupDocument() const;
+
+    // Where a host module is looked for: the module's own search (document, then the
+    // application), the document's registry, or the enclosing project group's registry.
+    enum class TModuleScope { Module, Document, ProjectGroup };
+    TIntfMod* findHostModule(int32_t id, TModuleScope scope) const;
+    // The host module with that id if it is of class T; none otherwise.
+    template <class T>
+    T* hostModule(int32_t id, TModuleScope scope = TModuleScope::Module) const {
+        return dynamic_cast<T*>(findHostModule(id, scope));
+    }
 
     InfoManFactories Factories;
 };

@@ -15,15 +15,6 @@ namespace {
 
 const char* const kGroupStatusKey = "CE3B9C97FB9D483E";
 
-TProject* GroupSummary(TIntfBaseInfo* owner) {
-    if (!owner || !owner->DocRegistry) return nullptr;
-    auto* groupModule = dynamic_cast<TIntfProjectGroupMod*>(
-        owner->FindInRegistry(owner->DocRegistry, ModuleId::ProjectGroup));
-    if (!groupModule) return nullptr;
-    TIoMemNode* root = groupModule->GetProjectTree();
-    return root ? dynamic_cast<TProject*>(root->Data) : nullptr;
-}
-
 // "ZZJ" (yuan) in ten thousand yuan, as an item text; a text that is no number counts as 0.
 std::string TenThousandTotal(TInfoMan& man) {
     return FloatToStr(StrToFloatDef(man.GetValue("ZZJ"), 0) / 10000.0);
@@ -67,7 +58,10 @@ void TInfoMan::UpdateTotals() {
 
 void TInfoMan::UpdateGroupCosts(bool withComposition) {
     if (!GroupMode) return;
-    TProject* summary = GroupSummary(Owner);
+    auto* groupModule =
+        hostModule<TIntfProjectGroupMod>(ModuleId::ProjectGroup, TModuleScope::Document);
+    TIoMemNode* root = groupModule ? groupModule->GetProjectTree() : nullptr;
+    auto* summary = root ? dynamic_cast<TProject*>(root->Data) : nullptr;
     if (!summary) return;
     const TProject& p = *summary;
     ApplyStatusRule(GetGroupStatus(), FloatToStr(p.TotalCost / 10000.0));
@@ -123,10 +117,7 @@ std::string TInfoMan::GetUnitCostText() {
 
 void TInfoMan::RefreshCalcInfo() {
     if (!CalcTreeMan) return;
-    TIntfPriceSumMod* priceSum = nullptr;
-    if (Owner && Owner->DocRegistry)
-        priceSum = dynamic_cast<TIntfPriceSumMod*>(
-            Owner->FindInRegistry(Owner->DocRegistry, ModuleId::PriceSummary));
+    auto* priceSum = hostModule<TIntfPriceSumMod>(ModuleId::PriceSummary, TModuleScope::Document);
     if (!PriceSumTree) {
         PriceSumTree = priceSum ? priceSum->GetPriceSumTree() : nullptr;
     } else if (priceSum) {
@@ -136,8 +127,8 @@ void TInfoMan::RefreshCalcInfo() {
 }
 
 bool TInfoMan::FillCalcAmounts(TStrStrHashMap* map) {
-    if (!map || !Owner) return false;
-    auto* costSum = dynamic_cast<TIntfCostSumMod*>(Owner->FindModule(ModuleId::CostSummary));
+    if (!map) return false;
+    auto* costSum = hostModule<TIntfCostSumMod>(ModuleId::CostSummary);
     if (!costSum) return false;
     try {
         map->Clear();

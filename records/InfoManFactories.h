@@ -9,6 +9,10 @@
 
 class TInfoMan;
 
+namespace platform {
+class TTreeList;
+}  // namespace platform
+
 // How the records manager reaches the layers above it: the tree managers, the indicator
 // manager and the compile-description window it creates and owns, and the calls into the
 // window layer. The module passes the real ones; a missing factory leaves that member
@@ -22,6 +26,6 @@ struct InfoManFactories {
     std::function<void(const std::string& text, const std::string& caption)> ShowMessageText;
     std::function<void(const std::string& text)> ShowMessage;
     // The window's flag editing, passed through from the tree managers (tree list).
-    std::function<void(void* treeList)> BeginFlagEdit;
-    std::function<void(void* treeList, bool& accept)> EndFlagEdit;
+    std::function<void(platform::TTreeList* treeList)> BeginFlagEdit;
+    std::function<void(platform::TTreeList* treeList, bool& accept)> EndFlagEdit;
 };

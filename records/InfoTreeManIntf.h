@@ -6,6 +6,10 @@
 
 class TBaseInfo;
 
+namespace platform {
+class TControl;
+}  // namespace platform
+
 // A notification with its sender (the manager that reports the change).
 using TChangedEvent = std::function<void(void* sender)>;
 
@@ -21,7 +25,8 @@ public:
     virtual bool Reload() = 0;
     // Fills the row of the item with that code again from its record.
     virtual bool RefreshNodeByCode(const std::string& code) = 0;
-    virtual void SetBandCaption(void* button) = 0;  // the navigation button that was clicked
+    // The navigation button that was clicked names the tree's band.
+    virtual void SetBandCaption(platform::TControl* button) = 0;
     virtual void SetClosed(bool closed) = 0;
     virtual bool Closed() const = 0;
     virtual int32_t GroupNo() const = 0;

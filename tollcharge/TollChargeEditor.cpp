@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "TollChargeApi.h"
+#include "tollcharge/TollChargeApi.h"
 
 namespace {
 

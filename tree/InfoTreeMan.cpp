@@ -6,7 +6,6 @@
 
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
-#include "intf/HostModules.h"
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
@@ -30,22 +29,6 @@ TVariant CellVariant(const platform::TCellValue& v) {
     if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
     if (const auto* d = std::get_if<double>(&v)) return *d;
     return {};
-}
-
-bool IsFeeItem(const std::string& code) {
-    return code == "WJFBJJYJ" || code == "WJCSJJYJ";
-}
-
-bool IsPriceInput(const std::string& code) {
-    static const char* const codes[] = {"JLJDGL", "JLJDGL25",  "JLJDGL1000", "JLJDGL1",
-                                        "DQLB",   "DYJSGZJF1", "DYJSGZJF2",  "DYJSGZJF3"};
-    for (const char* c : codes)
-        if (code == c) return true;
-    return false;
-}
-
-std::string Folded(const std::string& text) {
-    return UpperCase(Trim(text));
 }
 
 }  // namespace
@@ -76,11 +59,11 @@ TInfoTreeMan::TInfoTreeMan(TInfoMan* owner)
 TInfoTreeMan::~TInfoTreeMan() {
     // The tree and the calendar panel outlive the manager in the window; leave them no
     // handlers that reach here.
-    if (DatePanelWidget) {
-        if (auto* panel = qobject_cast<components::TAsPanel*>(DatePanelWidget.data()))
+    if (DatePanel && DatePanelGuard) {
+        if (auto* panel = dynamic_cast<components::TAsPanel*>(DatePanel->widget()))
             panel->OnClick = nullptr;
     }
-    if (!Tree || !TreeWidget) return;
+    if (!Tree || !TreeGuard) return;
     Tree->OnCustomDrawCell = nullptr;
     Tree->OnEdited = nullptr;
     Tree->OnEditing = nullptr;
@@ -107,7 +90,7 @@ int TInfoTreeMan::FlagColumn() const {
 void TInfoTreeMan::BindTree(TTreeList* tree) {
     if (!tree) return;
     Tree = tree;
-    TreeWidget = tree->widget();
+    TreeGuard.reset(tree);
     Tree->OnCustomDrawCell = [this](TTreeList&, platform::TCustomDrawCell& cell) {
         DrawRowCell(cell);
     };
@@ -328,14 +311,7 @@ void TInfoTreeMan::NodeEdited(TTreeListNode* node) {
     if (record) {
         oldContent = record->Content;
         StoreNode(record, node, "", 0);
-        if (IsFeeItem(record->Code)) {
-            if (auto* costSum = dynamic_cast<TIntfCostSumMod*>(Owner->Module150))
-                costSum->FeeItemChanged(true);
-        }
-        if (record->Code == "GLJXBBFYXS") {
-            if (auto* coefficient = dynamic_cast<TIntfCoefficientMod*>(Owner->Module140))
-                coefficient->SetCoefficient(StrToFloatDef(record->Content, 1));
-        }
+        Owner->ItemStored(*record);
     } else {
         if (!Table) return;
         std::string parentId = "-1";
@@ -354,30 +330,7 @@ void TInfoTreeMan::NodeEdited(TTreeListNode* node) {
     if (Group != 8) record->GroupNo = Group;
     record->Save(0);
     node->setData(record);
-
-    const std::string code = record->Code;
-    const std::string content = record->Content;
-    if (!Owner->GroupMode && IsFeeItem(code) && content != oldContent) {
-        Owner->NotifyCostsChanged();
-        Owner->NotifyDocumentChanged(-2);
-    }
-    if (OnChanged) OnChanged(this);
-    if (code == "DQLB") {
-        Owner->SetRegionText(content);
-        Owner->SelectTollStandard(content);
-        if (Owner->GroupMode)
-            Owner->NotifyInfoChanged(code, oldContent, content);
-        else
-            Owner->SetRegionNumber(content);
-    }
-    Owner->SendBuildingSize(record);
-    if (code != "DQLB") Owner->NotifyInfoChanged(code, oldContent, content);
-    if (Group == 1 && Folded(code) == "GCLX" && Folded(oldContent) != Folded(content))
-        Owner->ApplyTypeTemplate(content);
-    if (const std::string folded = Folded(code);
-        folded == "ZZJ" || folded == "JZMJ" || folded == "JZGMDW")
-        Owner->UpdateIndicatorItem();
-    if (IsPriceInput(code)) Owner->NotifyPriceInputs();
+    Owner->ItemEdited(*this, *record, oldContent);
 
     if (memoShown && Tree) {
         const int position = Tree->focusedVisiblePosition();

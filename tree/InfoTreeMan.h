@@ -1,5 +1,4 @@
 #pragma once
-#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "host/Utils.h"
+#include "platform/ControlGuard.h"
 #include "records/InfoTreeManIntf.h"
 
 class QObject;
@@ -67,7 +67,7 @@ public:
     bool RefreshNodeByCode(const std::string& code) override;
     void NodeEdited(platform::TTreeListNode* node);
 
-    void SetBandCaption(void* button) override;
+    void SetBandCaption(platform::TControl* button) override;
     void SetClosed(bool closed) override { IsClosed = closed; }
     bool Closed() const override { return IsClosed; }
     int32_t GroupNo() const override { return Group; }
@@ -140,8 +140,8 @@ private:
     // The date editor's drop-down opened last, and whether the tree is still there when the
     // manager goes (the window may be freed first).
     platform::TControl* DatePanel = nullptr;
-    QPointer<QObject> DatePanelWidget;
-    QPointer<QObject> TreeWidget;
+    platform::TControlGuard DatePanelGuard;
+    platform::TControlGuard TreeGuard;
 };
 
 // The records manager's factory of tree managers (InfoManFactories::CreateTreeMan).

@@ -1,4 +1,3 @@
-#include <QObject>
 #include <filesystem>
 #include <functional>
 
@@ -149,10 +148,10 @@ void TInfoTreeMan::ShowCodeColumn(bool visible) {
         if (auto* c = Tree->column(InfoColumn::Code)) c->setVisible(visible);
 }
 
-void TInfoTreeMan::SetBandCaption(void* button) {
-    // The window passes its navigation buttons as QObject pointers.
+void TInfoTreeMan::SetBandCaption(platform::TControl* button) {
+    // Only a speed button names the band.
     if (!Tree || !button) return;
-    if (auto* b = qobject_cast<components::TAsSpeedButton*>(static_cast<QObject*>(button)))
+    if (auto* b = dynamic_cast<components::TAsSpeedButton*>(button->widget()))
         Tree->setBandCaption(b->Caption());
 }
 

@@ -1,9 +1,5 @@
-#include <QObject>
-
 #include "components/AsPanel.h"
 #include "host/BaseInfo.h"
-#include "intf/IntfBaseInfo.h"
-#include "intf/Registry.h"
 #include "platform/Controls.h"
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
@@ -68,9 +64,7 @@ std::vector<std::string> PickEntries(const std::string& extValue) {
 void TInfoTreeMan::AllowEdit(TTreeListNode* node, bool& allow) {
     if (!node) return;
     const std::string code = node->text(InfoColumn::Code);
-    // The region class of a unit project follows its project group.
-    if (Owner && !Owner->GroupMode && Owner->Owner && Owner->Owner->DocRegistry &&
-        Owner->Owner->DocRegistry->GroupRegistry && UpperCase(Trim(code)) == "DQLB") {
+    if (Owner && Owner->ItemFollowsGroup(code)) {
         allow = false;
         return;
     }
@@ -118,9 +112,9 @@ int TInfoTreeMan::GetEditColumn(TTreeListNode* node) {
         auto* date = Tree ? Tree->column(InfoColumn::Date) : nullptr;
         if (date && date->kind() == TColumnKind::Popup && date->popupControl) {
             // The calendar panel is shared: its confirmation belongs to the tree opened last.
-            if (auto* panel = qobject_cast<components::TAsPanel*>(date->popupControl->widget())) {
+            if (auto* panel = dynamic_cast<components::TAsPanel*>(date->popupControl->widget())) {
                 DatePanel = date->popupControl;
-                DatePanelWidget = panel;
+                DatePanelGuard.reset(DatePanel);
                 panel->OnClick = [this](QObject* sender) { DateConfirmed(sender); };
             }
         }
@@ -137,7 +131,7 @@ int TInfoTreeMan::GetEditColumn(TTreeListNode* node) {
 
 void TInfoTreeMan::DateConfirmed(QObject* sender) {
     // The panel opened last may be gone with the window.
-    if (!Tree || !sender || !DatePanelWidget) return;
+    if (!Tree || !sender || !DatePanelGuard) return;
     TTreeListNode* node = Tree->focusedNode();
     if (!NodeRecord(node)) return;
     platform::TMonthCalendar* calendar = FindCalendar(DatePanel, sender);

@@ -67,10 +67,9 @@ TBaseInfo* recordOf(TTreeListNode* node) {
     return node ? static_cast<TBaseInfo*>(node->data()) : nullptr;
 }
 
-// The navigation button as the tree managers take it: the speed button, as a QObject.
-void* navButton(TObject* sender) {
-    auto* control = dynamic_cast<TAsSpeedButtonControl*>(sender);
-    return control ? static_cast<QObject*>(control->button()) : nullptr;
+// The navigation button as the tree managers take it: the speed button's control.
+TControl* navButton(TObject* sender) {
+    return dynamic_cast<TAsSpeedButtonControl*>(sender);
 }
 
 bool markerFileExists(const char* name) {
@@ -604,11 +603,9 @@ void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form) {
     };
     factories.ShowMessage = [](const std::string& text) { platform::ShowMessage(text); };
     if (!form) return;
-    factories.BeginFlagEdit = [form](void* tree) {
-        form->BeginFlagEdit(static_cast<TTreeList*>(tree));
-    };
-    factories.EndFlagEdit = [form](void* tree, bool& accept) {
-        form->EndFlagEdit(static_cast<TTreeList*>(tree), accept);
+    factories.BeginFlagEdit = [form](TTreeList* tree) { form->BeginFlagEdit(tree); };
+    factories.EndFlagEdit = [form](TTreeList* tree, bool& accept) {
+        form->EndFlagEdit(tree, accept);
     };
 }
 
@@ -712,7 +709,7 @@ void TBaseInfoForm::btnBudgetInfoClick(TObject* Sender) {
 void TBaseInfoForm::btnCompileInfoClick(TObject* Sender) {
     if (!Module) return;
     if (TInfoMan* man = moduleInfoMan())
-        man->ShowCompileDescription(navButton(Sender), static_cast<TWinControl*>(tabCompileInfo));
+        man->ShowCompileDescription(navButton(Sender), tabCompileInfo);
     pgcInfo->setActivePageIndex(InfoPage::Description);
 }
 

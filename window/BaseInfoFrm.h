@@ -42,10 +42,9 @@ public:
 // navigation column, and the seven pages of pgcInfo whose tabs are hidden. It holds no data;
 // every command goes to the module's records manager with the index of the shown page.
 //
-// What the window hands to the records manager (and so to the tree managers) as untyped
-// pointers: a navigation button is its components::TAsSpeedButton as a QObject*; a tab sheet
-// is a platform::TWinControl*; a tree list is a platform::TTreeList*. The date panel's click
-// notification is the TAsPanel's OnClick, called with the calendar's widget.
+// A navigation button reaches the records manager (and so the tree managers) as its
+// TAsSpeedButtonControl. The date panel's click notification is the TAsPanel's OnClick,
+// called with the calendar's widget.
 class TBaseInfoForm : public TIntfForm {
 public:
     TBaseInfoForm();

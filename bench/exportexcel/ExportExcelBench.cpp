@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "WorkbookFile.h"
+#include "exportexcel/WorkbookFile.h"
 
 extern char** environ;
 

@@ -613,7 +613,7 @@ TEST_F(RichEditFormTest, TheRecordsManagerCreatesTheEditorOnceAndOpensItInTheShe
     window.setBounds(0, 0, 800, 400);
     platform::TPanel tabCompileInfo(&window);
     tabCompileInfo.setAlign(platform::TAlign::Client);
-    void* sheet = static_cast<platform::TWinControl*>(&tabCompileInfo);
+    platform::TWinControl* sheet = &tabCompileInfo;
     InfoManFactories factories;
     factories.CreateDescriptionForm = &TRichEditForm::Create;
     TInfoMan man(nullptr, factories);

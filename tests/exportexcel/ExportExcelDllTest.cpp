@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "ExportExcelApi.h"
-#include "XlsReaders.h"
+#include "exportexcel/ExportExcelApi.h"
 #include "platform/Framework.h"
 #include "platform/TreeList.h"
+#include "tests/exportexcel/XlsReaders.h"
 
 namespace {
 namespace fs = std::filesystem;

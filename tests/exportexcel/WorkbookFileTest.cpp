@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "IndicatorBook.h"
-#include "XlsReaders.h"
+#include "tests/exportexcel/XlsReaders.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "XlsReaders.h"
+#include "tests/exportexcel/XlsReaders.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "TechNormFixture.h"
 #include "host/BaseInfo.h"
 #include "host/Utils.h"
 #include "indicators/ExportExcel.h"
 #include "records/InfoMan.h"
+#include "tests/indicators/TechNormFixture.h"
 
 namespace indicatorstest {
 namespace {

@@ -1,8 +1,8 @@
 // The indicator tree: rows from bill items and from projects, and the indices the user keeps.
 #include <cmath>
 
-#include "TechNormFixture.h"
 #include "records/InfoMan.h"
+#include "tests/indicators/TechNormFixture.h"
 
 namespace indicatorstest {
 namespace {

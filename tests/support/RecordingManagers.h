@@ -25,7 +25,7 @@ public:
     bool RefreshNodeByCode(const std::string& code) override {
         return Record("RefreshNodeByCode(" + code + ")");
     }
-    void SetBandCaption(void* button) override {
+    void SetBandCaption(platform::TControl* button) override {
         const std::string text = ButtonText(button);
         Record(text.empty() ? "SetBandCaption" : "SetBandCaption(" + text + ")");
     }
@@ -74,7 +74,7 @@ public:
 
 protected:
     // How a navigation button shows in the record; empty: not at all.
-    virtual std::string ButtonText(void*) { return {}; }
+    virtual std::string ButtonText(platform::TControl*) { return {}; }
 
 private:
     bool Record(const std::string& call) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TollChargeApi.h"
+#include "tollcharge/TollChargeApi.h"
 
 namespace {
 namespace fs = std::filesystem;

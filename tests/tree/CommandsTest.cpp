@@ -190,11 +190,13 @@ TEST_F(CommandsTest, LayoutsAndTheCodeColumn) {
 
 TEST_F(CommandsTest, BandCaptionFromTheNavigationButton) {
     Load({});
-    components::TAsSpeedButton button;
-    button.SetCaption("工程特征信息");
-    Man->ShowAttrPage(static_cast<QObject*>(&button));
+    auto* speedButton = new components::TAsSpeedButton;
+    speedButton->SetCaption("工程特征信息");
+    platform::TControl button(nullptr, speedButton);
+    Man->ShowAttrPage(&button);
     EXPECT_EQ(AttrTree->band().caption, "工程特征信息");
-    QObject other;
+    platform::TLabel other(nullptr);
+    other.setCaption("标签");
     Man->ShowAttrPage(&other);
     EXPECT_EQ(AttrTree->band().caption, "工程特征信息");
 }

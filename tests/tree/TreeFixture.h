@@ -76,8 +76,7 @@ struct FakeFlagPanel {
     TTreeList* FlagTree = nullptr;
     int Opened = 0;
 
-    void Begin(void* treeList) {
-        auto* tree = static_cast<TTreeList*>(treeList);
+    void Begin(TTreeList* tree) {
         if (!tree) return;
         FlagTree = tree;
         Tag = 0;
@@ -88,8 +87,7 @@ struct FakeFlagPanel {
         TB = record->Flag & 2;
         FSBA = record->Flag & 4;
     }
-    void End(void* treeList, bool& accept) {
-        auto* tree = static_cast<TTreeList*>(treeList);
+    void End(TTreeList* tree, bool& accept) {
         if (!tree) return;
         TTreeListNode* node = tree->focusedNode();
         if (TBaseInfo* record = NodeRecord(node); Tag == 1 && record) {
@@ -149,8 +147,8 @@ protected:
         Owner.UnitProject = Document.get();
         InfoManFactories factories;
         factories.CreateTreeMan = CreateInfoTreeMan;
-        factories.BeginFlagEdit = [this](void* t) { Flags.Begin(t); };
-        factories.EndFlagEdit = [this](void* t, bool& accept) { Flags.End(t, accept); };
+        factories.BeginFlagEdit = [this](TTreeList* t) { Flags.Begin(t); };
+        factories.EndFlagEdit = [this](TTreeList* t, bool& accept) { Flags.End(t, accept); };
         Man = std::make_unique<TInfoMan>(&Owner, std::move(factories));
         Man->Module150 = &CostSum;
         Man->Module140 = &Coefficient;

@@ -40,8 +40,8 @@ public:
     components::TAsSpeedButton* Button = nullptr;
 
 protected:
-    std::string ButtonText(void* button) override {
-        Button = qobject_cast<components::TAsSpeedButton*>(static_cast<QObject*>(button));
+    std::string ButtonText(platform::TControl* button) override {
+        Button = button ? qobject_cast<components::TAsSpeedButton*>(button->widget()) : nullptr;
         return Button ? Button->Caption() : std::string("none");
     }
 };
@@ -52,8 +52,8 @@ public:
     void SetInfoTable(TBaseInfoTable* table) override {
         Calls.push_back(table ? "description.SetInfoTable" : "description.SetInfoTable(none)");
     }
-    void ShowInSheet(void* sheet) override {
-        Sheet = static_cast<platform::TWinControl*>(sheet);
+    void ShowInSheet(platform::TWinControl* sheet) override {
+        Sheet = sheet;
         Calls.push_back("description.ShowInSheet(" + (Sheet ? Sheet->name() : "none") + ")");
     }
     void OpenDescription() override { Calls.push_back("description.OpenDescription"); }

@@ -1,4 +1,4 @@
-#include "TemplateText.h"
+#include "tools/datatool/TemplateText.h"
 
 #include <charconv>
 #include <cstdint>

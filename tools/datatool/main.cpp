@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "TemplateText.h"
 #include "host/Stream.h"
 #include "records/TemplateFile.h"
+#include "tools/datatool/TemplateText.h"
 
 namespace {
 

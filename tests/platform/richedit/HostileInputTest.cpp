@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
+#include "tests/platform/richedit/RtfPrint.h"
 #include "tests/platform/richedit/RtfRoundTrip.h"
 
 using namespace platform::rtf;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "RtfPrint.h"
 #include "platform/richedit/RichEdit.h"
 #include "platform/richedit/RtfReader.h"
+#include "tests/platform/richedit/RtfPrint.h"
 
 using platform::TRichEdit;
 using namespace platform::rtf;

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
+#include "tests/platform/richedit/RtfPrint.h"
 
 using platform::rtf::Alignment;
 using platform::rtf::Document;

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "RtfPrint.h"
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
 #include "platform/richedit/WordConverter.h"
+#include "tests/platform/richedit/RtfPrint.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

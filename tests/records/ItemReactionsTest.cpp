@@ -1,0 +1,118 @@
+#include "RecordsFixture.h"
+
+using namespace recordstest;
+
+namespace {
+
+using testsupport::FakeCoefficientMod;
+using testsupport::FakePriceSumMod;
+
+// What one finished edit of a budget item starts in the host modules, by its code: exact
+// codes are case-sensitive and untrimmed, the fee items refresh the costs only when their
+// content changed outside a project group.
+TEST_F(RecordsTest, EditedItemsStartTheReactionsOfTheirCode) {
+    FakeCostSumMod costSum(Calls);
+    FakeCoefficientMod coefficient(Calls);
+    FakePriceSumMod priceSum(Calls);
+    FakeBillMod bill(Calls);
+    Registry.Modules = {&costSum, &priceSum, &bill};
+    Man->Module150 = &costSum;
+    Man->Module140 = &coefficient;
+    Man->BudgetTreeMan->OnChanged = [this](void* sender) {
+        Calls.push_back(sender == Man->BudgetTreeMan.get() ? "OnChanged" : "OnChanged(other)");
+    };
+    Owner.OnInfoChanged = [this](TIntfMod*, const std::string& code, const std::string& previous,
+                                 const std::string& current) {
+        Calls.push_back("info(" + code + "," + previous + "," + current + ")");
+    };
+    const Log prices = {"135.PriceItemChanged", "120.RecalculateAll(,true,0)"};
+    Add({.Code = "JSJJZB", .Group = 1});
+    const std::string indicator = "budget.RefreshNodeByCode(JSJJZB)";
+    struct Case {
+        std::string Code;
+        bool GroupMode;
+        std::string Old, New;
+        Log Expected;
+        int LastChange;
+    };
+    const Case cases[] = {
+        {"WJFBJJYJ",
+         false,
+         "1",
+         "2",
+         {"150.FeeItemChanged(true)", "150.RefreshCosts", "OnChanged", "info(WJFBJJYJ,1,2)"},
+         -2},
+        {"WJCSJJYJ",
+         false,
+         "2",
+         "2",
+         {"150.FeeItemChanged(true)", "OnChanged", "info(WJCSJJYJ,2,2)"},
+         0},
+        {"WJCSJJYJ",
+         true,
+         "1",
+         "2",
+         {"150.FeeItemChanged(true)", "OnChanged", "info(WJCSJJYJ,1,2)"},
+         0},
+        {" wjfbjjyj", false, "1", "2", {"OnChanged", "info( wjfbjjyj,1,2)"}, 0},
+        {"GLJXBBFYXS",
+         false,
+         "1",
+         "1.5",
+         {"140.SetCoefficient(1.500000)", "OnChanged", "info(GLJXBBFYXS,1,1.5)"},
+         0},
+        {"GLJXBBFYXS",
+         false,
+         "1",
+         "abc",
+         {"140.SetCoefficient(1.000000)", "OnChanged", "info(GLJXBBFYXS,1,abc)"},
+         0},
+        {"DQLB",
+         false,
+         "一类地区",
+         "二类地区",
+         {"OnChanged", "150.SetRegionText(二类地区)", "120.SetRegionClass(2)", prices[0],
+          prices[1]},
+         -2},
+        {"DQLB",
+         true,
+         "一类地区",
+         "二类地区",
+         {"OnChanged", "150.SetRegionText(二类地区)", "info(DQLB,一类地区,二类地区)", prices[0],
+          prices[1]},
+         0},
+        {"dqlb", false, "一类地区", "二类地区", {"OnChanged", "info(dqlb,一类地区,二类地区)"}, 0},
+        {"JLJDGL25", false, "a", "b", {"OnChanged", "info(JLJDGL25,a,b)", prices[0], prices[1]}, 0},
+        {"JLJDGL25 ", false, "a", "b", {"OnChanged", "info(JLJDGL25 ,a,b)"}, 0},
+        // The indicator item follows the building size and the total, compared folded.
+        {" jzmj ", false, "a", "b", {"OnChanged", "info( jzmj ,a,b)", indicator}, 0},
+        {"zzj", false, "a", "b", {"OnChanged", "info(zzj,a,b)", indicator}, 0},
+        {"ZZJX", false, "a", "b", {"OnChanged", "info(ZZJX,a,b)"}, 0},
+    };
+    for (const Case& c : cases) {
+        Calls.clear();
+        Registry.LastChange = 0;
+        Man->GroupMode = c.GroupMode;
+        TBaseInfo* record = Add({.Code = c.Code, .Group = 1, .Content = c.New});
+        Man->ItemStored(*record);
+        Man->ItemEdited(*Man->BudgetTreeMan, *record, c.Old);
+        EXPECT_EQ(Calls, c.Expected) << c.Code << (c.GroupMode ? " in a project group" : "");
+        EXPECT_EQ(Registry.LastChange, c.LastChange) << c.Code;
+        Table().DeleteObject(record, 0);
+    }
+    Registry.Modules.clear();
+}
+
+// The region class of a unit project in a project group is the group's: not edited here.
+TEST_F(RecordsTest, RegionClassFollowsTheProjectGroupOfAUnitProject) {
+    EXPECT_FALSE(Man->ItemFollowsGroup("DQLB")) << "no project group";
+    TDocRegistry groupRegistry;
+    Registry.GroupRegistry = &groupRegistry;
+    for (const char* code : {"DQLB", " dqlb "}) EXPECT_TRUE(Man->ItemFollowsGroup(code)) << code;
+    EXPECT_FALSE(Man->ItemFollowsGroup("GCLX"));
+    Man->GroupMode = true;
+    EXPECT_FALSE(Man->ItemFollowsGroup("DQLB")) << "the group itself";
+    Registry.GroupRegistry = nullptr;
+}
+
+}  // namespace
