@@ -166,28 +166,43 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     if (Group == 8) {
         FilingLoad(*table, *tree);
     } else {
+        const TChildLists children = GroupByParent(*table);
         std::vector<std::string> path;
-        LevelLoad(*table, *tree, "-1", nullptr, path);
+        LevelLoad(children, *tree, "-1", nullptr, path);
     }
     return true;
 }
 
-void TInfoTreeMan::LevelLoad(TBaseInfoTable& table, TTreeList& tree, const std::string& parentId,
-                             TTreeListNode* parent, std::vector<std::string>& path) {
-    TIoObjectArray records;
-    table.SelectObjects(
-        "PARENTID=" + Quoted(parentId) + " and GroupNo=" + std::to_string(Group) + " Order By SEQ",
-        records);
-    for (TIoObject* object : records) {
-        auto* record = dynamic_cast<TBaseInfo*>(object);
-        if (!record || record->SEQ == 0 || record->GroupNo != Group) continue;
+TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table) const {
+    // What the level condition "PARENTID=... and GroupNo=... Order By SEQ" selects for every
+    // parent, read in one walk: the stored items of the group, in sequence and then table order.
+    TChildLists children;
+    for (table.MoveFirst(); !table.Eof(); table.MoveNext()) {
+        auto* record = dynamic_cast<TBaseInfo*>(table.GetCurObject());
+        if (!record || record->RowId() <= 0 || record->GroupNo != Group) continue;
+        children[record->PARENTID].push_back(record);
+    }
+    table.MoveFirst();
+    for (auto& entry : children)
+        std::stable_sort(entry.second.begin(), entry.second.end(),
+                         [](const TBaseInfo* a, const TBaseInfo* b) { return a->SEQ < b->SEQ; });
+    return children;
+}
+
+void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
+                             const std::string& parentId, TTreeListNode* parent,
+                             std::vector<std::string>& path) {
+    const auto level = children.find(parentId);
+    if (level == children.end()) return;
+    for (TBaseInfo* record : level->second) {
+        if (record->SEQ == 0) continue;
         // An item that is its own ancestor (a damaged document or template) is shown once.
         if (std::find(path.begin(), path.end(), record->ID) != path.end()) continue;
         TTreeListNode* node = parent ? parent->addChild() : tree.add();
         EnterIndex(*CodeIndex, record->Code, node);
         FillNode(node, record);
         path.push_back(record->ID);
-        LevelLoad(table, tree, record->ID, node, path);
+        LevelLoad(children, tree, record->ID, node, path);
         path.pop_back();
     }
 }

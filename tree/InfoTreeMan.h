@@ -123,8 +123,12 @@ public:
     std::unique_ptr<TStrHashMap> FilingIndex;
 
 private:
-    void LevelLoad(TBaseInfoTable& table, platform::TTreeList& tree, const std::string& parentId,
-                   platform::TTreeListNode* parent, std::vector<std::string>& path);
+    // The group's stored items by parent id, each list in the order a level shows them.
+    using TChildLists = std::unordered_map<std::string, std::vector<TBaseInfo*>>;
+    TChildLists GroupByParent(TBaseInfoTable& table) const;
+    void LevelLoad(const TChildLists& children, platform::TTreeList& tree,
+                   const std::string& parentId, platform::TTreeListNode* parent,
+                   std::vector<std::string>& path);
     void FilingLoad(TBaseInfoTable& table, platform::TTreeList& tree);
     void CopyContentToMemo();
     void RefreshCalcRow(platform::TTreeListNode* node, const TStrStrHashMap& lines);
