@@ -1,7 +1,10 @@
 #include "indicators/TechNormMan.h"
 
 #include <functional>
+#include <optional>
 
+#include "host/IoModule.h"
+#include "host/IoTable.h"
 #include "host/MemTree.h"
 #include "host/ProjectObjects.h"
 #include "indicators/IndexText.h"
@@ -212,10 +215,18 @@ void TTechNormMan::IndexEdited(TTreeList& /*sender*/, TTreeListNode* node) {
 
 void TTechNormMan::ApplyIndexToAll(const std::string& index) {
     if (!Tree || Tree->count() == 0) return;
+    // Every row is stored in one transaction of the rows' document: all rows or none.
+    TIoModule* document = nullptr;
+    for (int i = 0; i < Tree->count() && !document; ++i)
+        if (TIoObject* object = sourceOf(Tree->item(i)); object && object->Owner())
+            document = object->Owner()->Module();
+    std::optional<TIoTransaction> transaction;
+    if (document) transaction.emplace(document);
     std::function<void(TTreeListNode*)> apply = [&](TTreeListNode* row) {
         row->setText(col::Exponent, index);
         WriteBackRow(row);
         for (int i = 0; i < row->count(); ++i) apply(row->item(i));
     };
     for (int i = 0; i < Tree->count(); ++i) apply(Tree->item(i));
+    if (transaction) transaction->Commit();
 }
