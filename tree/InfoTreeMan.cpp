@@ -223,6 +223,9 @@ void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
 
 void TInfoTreeMan::FillNode(TTreeListNode* node, TBaseInfo* record) {
     if (!node || !record) return;
+    // The last cell first: the row's cells are then allocated once, at their final size.
+    if (Group == 1 || Group == 2 || Group == 8) node->setInt(InfoColumn::Flag, record->Flag);
+    if (Group == 3) node->setInt(InfoColumn::CalcFlag, record->Flag);
     node->setInt(InfoColumn::Seq, record->SEQ);
     node->setText(InfoColumn::Name, record->Name);
     node->setText(InfoColumn::Memo, record->Content);
@@ -237,13 +240,10 @@ void TInfoTreeMan::FillNode(TTreeListNode* node, TBaseInfo* record) {
         std::string number = record->RECORDID;
         if (const size_t at = number.find("Record"); at != std::string::npos) number.erase(at, 6);
         node->setText(InfoColumn::Seq, Trim(record->RECORDID).empty() ? std::string() : number);
-        node->setInt(InfoColumn::Flag, record->Flag);
     } else if (Group == 1 || Group == 2) {
         node->setText(InfoColumn::RecordId, record->RECORDID);
-        node->setInt(InfoColumn::Flag, record->Flag);
     } else if (Group == 3) {
         node->setText(InfoColumn::CalcRecordId, record->RECORDID);
-        node->setInt(InfoColumn::CalcFlag, record->Flag);
     }
     node->setData(record);
 }
