@@ -5,6 +5,7 @@
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "tree/BulkChange.h"
 #include "tree/InfoTreeMan.h"
 
 using platform::TTreeListNode;
@@ -19,7 +20,9 @@ void TInfoTreeMan::RefreshCalcContents() {
         platform::TTreeList* t;
         ~EndUpdate() { t->endUpdate(); }
     } end{Tree};
+    TBulkChange change(Table);
     for (int i = 0; i < Tree->count(); ++i) RefreshCalcRow(Tree->item(i), lines);
+    change.Done();
 }
 
 void TInfoTreeMan::RefreshCalcRow(TTreeListNode* node, const TStrStrHashMap& lines) {

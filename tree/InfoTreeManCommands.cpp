@@ -7,6 +7,7 @@
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "tree/BulkChange.h"
 #include "tree/InfoTreeMan.h"
 
 using platform::TTreeListNode;
@@ -35,6 +36,7 @@ void TInfoTreeMan::AddNode(bool asChild) {
 }
 
 void TInfoTreeMan::DeleteFocused() {
+    TBulkChange change(Table);
     if (Tree) {
         if (TTreeListNode* focused = Tree->focusedNode()) {
             // The after-edit handler comes back also when the document refuses a deletion.
@@ -60,10 +62,12 @@ void TInfoTreeMan::DeleteFocused() {
         }
     }
     Renumber();
+    change.Done();
 }
 
 void TInfoTreeMan::Renumber() {
     if (!Tree) return;
+    TBulkChange change(Table);
     const std::function<void(TTreeListNode*)> numberChildren = [&](TTreeListNode* parent) {
         const int count = parent ? parent->count() : Tree->count();
         for (int i = 0; i < count; ++i) {
@@ -77,6 +81,7 @@ void TInfoTreeMan::Renumber() {
         }
     };
     numberChildren(nullptr);
+    change.Done();
 }
 
 void TInfoTreeMan::MoveUp() {
@@ -105,10 +110,12 @@ void TInfoTreeMan::ExchangeWithSibling(TTreeListNode* node, TTreeListNode* sibli
         sibling->moveBefore(node);
     const int32_t seq = record->SEQ;
     const int32_t siblingSeq = siblingRecord->SEQ;
+    TBulkChange change(Table);
     siblingRecord->SEQ = seq;
     siblingRecord->Save(0);
     record->SEQ = siblingSeq;
     record->Save(0);
+    change.Done();
     FillNode(node, record);
     FillNode(sibling, siblingRecord);
     if (!up) Tree->setFocusedNode(node);
