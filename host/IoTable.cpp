@@ -91,6 +91,7 @@ void TIoTable::Impl::Load() {
     Objects = std::move(loaded);
     Stored = Objects.size();
     Cursor = 0;
+    ++Changes;
 }
 
 int TIoTable::Impl::IndexOfRow(int64_t row) const {
@@ -288,6 +289,7 @@ void TIoTable::Impl::RestoreSnapshot() {
         Removed.push_back(std::move(entry.second));
     }
     Cursor = std::min(Cursor, Objects.size());
+    ++Changes;
 }
 
 void TIoTable::Impl::Disconnect() {
@@ -323,6 +325,10 @@ std::unique_ptr<TIoObject> TIoTable::CreateRecord() const {
     return nullptr;
 }
 
+uint64_t TIoTable::ChangeCount() const {
+    return Data->Changes;
+}
+
 int TIoTable::GetRecordCount() {
     Data->EnsureOpen();
     return static_cast<int>(Data->Objects.size());
@@ -356,6 +362,7 @@ TIoObject* TIoTable::NewObject(const std::string& key) {
     TSqliteTable::Attach(*object, this, 0);
     TIoObject* result = object.get();
     Data->InsertAt(Data->Objects.size(), std::move(object));
+    ++Data->Changes;
     return result;
 }
 
@@ -368,6 +375,7 @@ TIoObject* TIoTable::InsertCopy(const TIoObject& source, int /*action*/) {
     TIoObject* result = object.get();
     Data->InsertAt(Data->Stored, std::move(object));
     ++Data->Stored;
+    ++Data->Changes;
     return result;
 }
 
@@ -375,6 +383,7 @@ bool TIoTable::SaveObject(TIoObject* object) {
     if (!Connection || !Data->Opened) return false;
     int index = Data->IndexOf(object);
     if (index < 0) return false;
+    ++Data->Changes;
     if (object->RowId() > 0) return Data->UpdateRow(*object);
     int64_t row = Data->InsertRow(*object);
     TSqliteTable::SetRow(*object, row);
@@ -393,6 +402,7 @@ bool TIoTable::DeleteObject(TIoObject* object, int /*action*/) {
     }
     Data->DetachAt(static_cast<size_t>(index));
     ReleasePayload(*object);
+    ++Data->Changes;
     return true;
 }
 
@@ -416,6 +426,7 @@ int TIoTable::DeleteWhere(const std::string& condition) {
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     Data->DetachAll(indexes);
+    ++Data->Changes;
     return static_cast<int>(rows.size());
 }
 

@@ -65,6 +65,10 @@ public:
     // Creates an empty record of this table's class outside the table.
     std::unique_ptr<TIoObject> CreateRecord() const;
 
+    // Grows with every change of the table's records made through the table (a read, a
+    // store, a new or removed record, a rollback): an equal count means no such change.
+    uint64_t ChangeCount() const;
+
     TTableClass TableClass() const { return Class; }
     TIoModule* Module() const { return Owner; }
     const std::vector<TFieldDef>& FieldDefs() const;

@@ -137,11 +137,21 @@ bool TInfoTreeMan::LoadFromOwner() {
     if (!Owner || (!Owner->Owner && !Owner->Table)) return false;
     Table = Owner->Table;
     TemplateList = &Owner->TemplateList;
-    return LoadTree(Table, Tree, Group, TemplateList);
+    const bool loaded = LoadTree(Table, Tree, Group, TemplateList);
+    FreshLoad = loaded;
+    if (Table) LoadedChanges = Table->ChangeCount();
+    return loaded;
 }
 
 bool TInfoTreeMan::Reload() {
+    FreshLoad = false;
     return LoadTree(Table, Tree, Group, TemplateList);
+}
+
+bool TInfoTreeMan::TakeFreshRows() {
+    const bool fresh = FreshLoad && Table && Table->ChangeCount() == LoadedChanges;
+    FreshLoad = false;
+    return fresh;
 }
 
 bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*group*/,
@@ -306,11 +316,13 @@ TBaseInfo* TInfoTreeMan::CodeIndexRecord(const std::string& code) {
 }
 
 void TInfoTreeMan::SetCodeRowCell(const std::string& code, int column, const std::string& text) {
+    FreshLoad = false;
     if (auto* node = static_cast<TTreeListNode*>(CodeIndex->GetValue(code)))
         node->setText(column, text);
 }
 
 void TInfoTreeMan::NodeEdited(TTreeListNode* node) {
+    FreshLoad = false;
     if (IsClosed || !node || !Owner) return;
     const int32_t kind = CellInt(node, InfoColumn::Kind, 0);
     if (!EditorChanged && (kind == 1 || kind == 2)) return;

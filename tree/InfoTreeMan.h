@@ -59,6 +59,7 @@ public:
     void SetGroupNo(int32_t group) { Group = group; }
     bool LoadFromOwner() override;
     bool Reload() override;
+    bool TakeFreshRows() override;
     bool LoadTree(TBaseInfoTable* table, platform::TTreeList* tree, int32_t group,
                   std::vector<std::unique_ptr<TBaseInfo>>* templateList);
     void FillNode(platform::TTreeListNode* node, TBaseInfo* record);
@@ -119,6 +120,10 @@ public:
     int32_t Group = 0;
     bool EditorChanged = false;
     bool IsClosed = false;
+    // Set by LoadFromOwner with the table's change count then; cleared by whatever changes
+    // the rows.
+    bool FreshLoad = false;
+    uint64_t LoadedChanges = 0;
     std::unique_ptr<TStrHashMap> CodeIndex;
     std::unique_ptr<TStrHashMap> FilingIndex;
 

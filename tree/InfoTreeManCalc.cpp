@@ -44,6 +44,7 @@ void TInfoTreeMan::RefreshCalcRow(TTreeListNode* node, const TStrStrHashMap& lin
 void TInfoTreeMan::AddCalcItem(int32_t /*number*/, const std::string& code,
                                const std::string& text1, const std::string& text2,
                                const std::string& text3, const std::string& text4) {
+    FreshLoad = false;
     if (Group != 3 || !Tree || !Table) return;
     if (code.empty() && (text1 + text2 + text3 + text4).empty()) return;
     int32_t seq = 0;

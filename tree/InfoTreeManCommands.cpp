@@ -17,6 +17,7 @@ const std::string kTemplateFilter = "模板文件(*.Data)|*.Data";
 }  // namespace
 
 void TInfoTreeMan::AddNode(bool asChild) {
+    FreshLoad = false;
     if (Tree) {
         TTreeListNode* node = nullptr;
         if (asChild) {
@@ -36,6 +37,7 @@ void TInfoTreeMan::AddNode(bool asChild) {
 }
 
 void TInfoTreeMan::DeleteFocused() {
+    FreshLoad = false;
     TBulkChange change(Table);
     if (Tree) {
         if (TTreeListNode* focused = Tree->focusedNode()) {
@@ -101,6 +103,7 @@ void TInfoTreeMan::MoveDown() {
 // The row changes places with its previous (up) or next sibling, and the two records
 // exchange their sequences: the sibling's record is saved first.
 void TInfoTreeMan::ExchangeWithSibling(TTreeListNode* node, TTreeListNode* sibling, bool up) {
+    FreshLoad = false;
     TBaseInfo* record = NodeRecord(node);
     TBaseInfo* siblingRecord = NodeRecord(sibling);
     if (!record || !siblingRecord) return;
@@ -122,6 +125,7 @@ void TInfoTreeMan::ExchangeWithSibling(TTreeListNode* node, TTreeListNode* sibli
 }
 
 void TInfoTreeMan::SetLayout(bool normal) {
+    FreshLoad = false;
     if (!Tree) return;
     for (int i = 0; i < Tree->columnCount(); ++i) {
         platform::TTreeListColumn* c = Tree->column(i);
@@ -146,6 +150,7 @@ void TInfoTreeMan::CopyContentToMemo() {
 }
 
 void TInfoTreeMan::SetTemplateMode(bool on) {
+    FreshLoad = false;
     StructureEdit = on;
     SetLayout(!on);
 }
@@ -171,6 +176,7 @@ std::string TInfoTreeMan::TemplateFolder() {
 }
 
 void TInfoTreeMan::ApplyTemplate() {
+    FreshLoad = false;
     if (!Owner) return;
     std::string path;
     if (!ExecOpenDlg(path, kTemplateFilter, TemplateFolder())) return;

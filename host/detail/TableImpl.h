@@ -36,6 +36,7 @@ struct TIoTable::Impl {
     // Records removed from the table: detached, kept alive until the table goes.
     std::vector<std::unique_ptr<TIoObject>> Removed;
     size_t Cursor = 0;
+    uint64_t Changes = 0;  // see TIoTable::ChangeCount
 
     struct SavedRecord {
         TIoObject* Object;
