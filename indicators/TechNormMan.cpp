@@ -8,6 +8,7 @@
 #include "host/MemTree.h"
 #include "host/ProjectObjects.h"
 #include "indicators/IndexText.h"
+#include "platform/BusyWork.h"
 #include "platform/TreeList.h"
 #include "shared/AppFuncs.h"
 
@@ -222,9 +223,12 @@ void TTechNormMan::ApplyIndexToAll(const std::string& index) {
             document = object->Owner()->Module();
     std::optional<TIoTransaction> transaction;
     if (document) transaction.emplace(document);
+    platform::TBusyWork busy("正在应用全部…", Tree->totalCount());
+    int done = 0;
     std::function<void(TTreeListNode*)> apply = [&](TTreeListNode* row) {
         row->setText(col::Exponent, index);
         WriteBackRow(row);
+        busy.step(++done);
         for (int i = 0; i < row->count(); ++i) apply(row->item(i));
     };
     for (int i = 0; i < Tree->count(); ++i) apply(Tree->item(i));

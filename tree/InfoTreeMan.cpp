@@ -6,6 +6,7 @@
 
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
+#include "platform/BusyWork.h"
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
@@ -162,6 +163,13 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     // follows (an empty table).
     FilingIndex->Clear();
     IndexedCodes.clear();
+    platform::TBusyWork busy("正在加载…", table->GetRecordCount());
+    LoadProgress = &busy;
+    LoadedRows = 0;
+    struct EndProgress {
+        platform::TBusyWork*& progress;
+        ~EndProgress() { progress = nullptr; }
+    } endProgress{LoadProgress};
     tree->beginUpdate();
     struct EndUpdate {
         TTreeList* t;
@@ -211,6 +219,7 @@ void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
         TTreeListNode* node = parent ? parent->addChild() : tree.add();
         EnterIndex(*CodeIndex, record->Code, node);
         FillNode(node, record);
+        if (LoadProgress) LoadProgress->step(++LoadedRows);
         path.push_back(record->ID);
         LevelLoad(children, tree, record->ID, node, path);
         path.pop_back();

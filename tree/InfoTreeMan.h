@@ -19,6 +19,7 @@ class TTreeList;
 class TTreeListColumn;
 class TTreeListNode;
 class TControl;
+class TBusyWork;
 struct TCustomDrawCell;
 }  // namespace platform
 
@@ -124,6 +125,9 @@ public:
     // the rows.
     bool FreshLoad = false;
     uint64_t LoadedChanges = 0;
+    // The busy indication of the load running, and the rows it made so far.
+    platform::TBusyWork* LoadProgress = nullptr;
+    int LoadedRows = 0;
     std::unique_ptr<TStrHashMap> CodeIndex;
     std::unique_ptr<TStrHashMap> FilingIndex;
 
