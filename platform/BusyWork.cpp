@@ -16,7 +16,10 @@ namespace {
 
 int depth = 0;
 
-bool someWindowShown() {
+// Someone can see a progress window: a screen, or (without one) a window already shown.
+bool progressSeen() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "offscreen" && platform != "minimal") return true;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible()) return true;
     return false;
@@ -57,8 +60,7 @@ void TBusyWork::step(int done) {
     const qint64 now = impl_->clock.elapsed();
     if (now < impl_->delayMs) return;
     if (!impl_->progress) {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !someWindowShown())
-            return;
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !progressSeen()) return;
         // Not modal: a modal one would take input while the work still runs.
         impl_->progress = std::make_unique<QProgressDialog>(
             qs(impl_->caption), QString(), 0, impl_->total, QApplication::activeWindow());

@@ -8,8 +8,8 @@ namespace platform {
 
 // Long work on the window's thread: the wait cursor from the start and, once the work has
 // taken longer than the delay (half a second), a progress window that follows step(). Only
-// the outermost of nested scopes shows anything; without a visible window there is no
-// progress window, and without an application nothing at all.
+// the outermost of nested scopes shows anything. Without a screen (offscreen) a progress
+// window comes only while some window is shown; without an application nothing at all.
 class PLATFORM_API TBusyWork {
 public:
     // total: the number of steps, 0 when it is not known (the bar then only moves).
