@@ -233,6 +233,23 @@ void TIoTable::Impl::DetachAll(const std::vector<size_t>& indexes) {
     Cursor -= beforeCursor;
 }
 
+void TIoTable::Impl::DeleteRows(std::vector<int64_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    hostdb::Statement& remove =
+        Self->Connection->Cached("DELETE FROM " + Quote(Schema.Name) + " WHERE " +
+                                 Quote(hostdb::kRowColumn) + " BETWEEN ?1 AND ?2");
+    for (size_t first = 0; first < rows.size();) {
+        size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+        StatementUse use(remove);
+        remove.BindInt(1, rows[first]);
+        remove.BindInt(2, rows[last]);
+        remove.Step();
+        first = last + 1;
+    }
+}
+
 void TIoTable::Impl::MoveTo(size_t from, size_t to) {
     // Only ever forward: a record not stored yet joins the end of the stored ones.
     if (to >= from) return;
@@ -414,7 +431,7 @@ int TIoTable::DeleteWhere(const std::string& condition) {
     if (rows.empty()) return 0;
     {
         hostdb::AtomicChange change(Connection->Db());
-        for (int64_t row : rows) Data->DeleteRow(row);
+        Data->DeleteRows(rows);
         change.Done();
     }
     std::vector<size_t> indexes;

@@ -61,6 +61,8 @@ struct TIoTable::Impl {
     void DetachAt(size_t index);
     // Removes the records at these indexes (ascending, each once) in one compacting pass.
     void DetachAll(const std::vector<size_t>& indexes);
+    // Deletes the stored rows of these keys, one statement per run of consecutive keys.
+    void DeleteRows(std::vector<int64_t> rows);
     void MoveTo(size_t from, size_t to);
 
     void PushSnapshot();
