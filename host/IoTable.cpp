@@ -76,6 +76,7 @@ bool TIoTable::Impl::EnsureOpen() {
 void TIoTable::Impl::Load() {
     Reload();
     Cursor = 0;
+    ++Changes;
 }
 
 std::vector<TFieldValue> TIoTable::Impl::ValuesOf(const TIoObject& object) const {
@@ -258,6 +259,62 @@ void TIoTable::Impl::DetachAt(size_t index) {
     Removed.push_back(std::move(object));
 }
 
+namespace {
+
+// A removed record keeps what identifies it and frees its payload: the content, the pick
+// list and the blob.
+void ReleasePayload(TIoObject& object) {
+    if (auto* item = dynamic_cast<TBaseInfo*>(&object)) {
+        std::string().swap(item->Content);
+        std::string().swap(item->ExtValue);
+        item->Blob.SetBytes({});
+    } else if (auto* extra = dynamic_cast<TExtraValue*>(&object)) {
+        std::string().swap(extra->Value);
+    }
+}
+
+}  // namespace
+
+void TIoTable::Impl::DetachAll(const std::vector<size_t>& indexes) {
+    if (indexes.empty()) return;
+    Removed.reserve(Removed.size() + indexes.size());
+    size_t next = 0, kept = 0, storedGone = 0, beforeCursor = 0;
+    for (size_t i = 0; i < Objects.size(); ++i) {
+        if (next < indexes.size() && indexes[next] == i) {
+            ++next;
+            if (i < Stored) ++storedGone;
+            if (i < Cursor) ++beforeCursor;
+            LastStored.erase(Objects[i].get());
+            TSqliteTable::Detach(*Objects[i]);
+            ReleasePayload(*Objects[i]);
+            Removed.push_back(std::move(Objects[i]));
+        } else {
+            if (kept != i) Objects[kept] = std::move(Objects[i]);
+            ++kept;
+        }
+    }
+    Objects.resize(kept);
+    Stored -= storedGone;
+    Cursor -= beforeCursor;
+}
+
+void TIoTable::Impl::DeleteRows(std::vector<int64_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    hostdb::Statement& remove =
+        Self->Connection->Cached("DELETE FROM " + Quote(Schema.Name) + " WHERE " +
+                                 Quote(hostdb::kRowColumn) + " BETWEEN ?1 AND ?2");
+    for (size_t first = 0; first < rows.size();) {
+        size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+        StatementUse use(remove);
+        remove.BindInt(1, rows[first]);
+        remove.BindInt(2, rows[last]);
+        remove.Step();
+        first = last + 1;
+    }
+}
+
 void TIoTable::Impl::MoveTo(size_t from, size_t to) {
     // Only ever forward: a record not stored yet joins the end of the stored ones.
     if (to >= from) return;
@@ -325,6 +382,7 @@ void TIoTable::Impl::RestoreSnapshot() {
         Removed.push_back(std::move(entry.second));
     }
     Cursor = std::min(Cursor, Objects.size());
+    ++Changes;
     // The rows were read again inside the transaction: what the database holds after the
     // rollback may be newer than the objects held before it began.
     if (saved.ReadAgain && Self->Connection) {
@@ -369,6 +427,10 @@ std::unique_ptr<TIoObject> TIoTable::CreateRecord() const {
     return nullptr;
 }
 
+uint64_t TIoTable::ChangeCount() const {
+    return Data->Changes;
+}
+
 int TIoTable::GetRecordCount() {
     Data->EnsureOpen();
     return static_cast<int>(Data->Objects.size());
@@ -399,6 +461,7 @@ bool TIoTable::Reload() {
     if (!Data->Opened) return Open();
     if (!Connection) return false;
     Data->Reload();
+    ++Data->Changes;
     return true;
 }
 
@@ -409,6 +472,7 @@ TIoObject* TIoTable::NewObject(const std::string& key) {
     TSqliteTable::Attach(*object, this, 0);
     TIoObject* result = object.get();
     Data->InsertAt(Data->Objects.size(), std::move(object));
+    ++Data->Changes;
     return result;
 }
 
@@ -422,6 +486,7 @@ TIoObject* TIoTable::InsertCopy(const TIoObject& source, int /*action*/) {
     TIoObject* result = object.get();
     Data->InsertAt(Data->Stored, std::move(object));
     ++Data->Stored;
+    ++Data->Changes;
     return result;
 }
 
@@ -429,6 +494,7 @@ bool TIoTable::SaveObject(TIoObject* object) {
     if (!Connection || !Data->Opened) return false;
     int index = Data->IndexOf(object);
     if (index < 0) return false;
+    ++Data->Changes;
     if (object->RowId() > 0) return Data->UpdateRow(*object);
     int64_t row = Data->InsertRow(*object);
     TSqliteTable::SetRow(*object, row);
@@ -447,6 +513,8 @@ bool TIoTable::DeleteObject(TIoObject* object, int /*action*/) {
         Data->DeleteRow(object->RowId());
     }
     Data->DetachAt(static_cast<size_t>(index));
+    ReleasePayload(*object);
+    ++Data->Changes;
     return true;
 }
 
@@ -458,13 +526,19 @@ int TIoTable::DeleteWhere(const std::string& condition) {
     if (rows.empty()) return 0;
     {
         hostdb::AtomicChange change(Connection->Db());
-        for (int64_t row : rows) Data->DeleteRow(row);
+        Data->DeleteRows(rows);
         change.Done();
     }
+    std::vector<size_t> indexes;
+    indexes.reserve(rows.size());
     for (int64_t row : rows) {
         int index = Data->IndexOfRow(row);
-        if (index >= 0) Data->DetachAt(static_cast<size_t>(index));
+        if (index >= 0) indexes.push_back(static_cast<size_t>(index));
     }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    Data->DetachAll(indexes);
+    ++Data->Changes;
     return static_cast<int>(rows.size());
 }
 

@@ -6,6 +6,7 @@
 #include "host/BaseInfo.h"
 #include "host/Utils.h"
 #include "indicators/ExportExcel.h"
+#include "platform/BusyWork.h"
 #include "platform/Dialogs.h"
 #include "platform/canvas/BitmapCanvas.h"
 #include "records/InfoMan.h"
@@ -567,11 +568,29 @@ TIntfForm* CreateBaseInfoForm() {
     return new TBaseInfoForm();
 }
 
+namespace {
+
+// The records manager's long work as the window shows it.
+class TWindowBusyWork : public TLongWork {
+public:
+    TWindowBusyWork(const std::string& caption, int steps) : Work(caption, steps) {}
+    void Step(int done) override { Work.step(done); }
+
+private:
+    platform::TBusyWork Work;
+};
+
+}  // namespace
+
 void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form) {
     factories.ShowMessageText = [](const std::string& text, const std::string& caption) {
         ShowMessageText(text, caption);
     };
     factories.ShowMessage = [](const std::string& text) { platform::ShowMessage(text); };
+    factories.BeginLongWork = [](const std::string& caption,
+                                 int steps) -> std::unique_ptr<TLongWork> {
+        return std::make_unique<TWindowBusyWork>(caption, steps);
+    };
     if (!form) return;
     factories.BeginFlagEdit = [form](TTreeList* tree) { form->BeginFlagEdit(tree); };
     factories.EndFlagEdit = [form](TTreeList* tree, bool& accept) {
@@ -883,6 +902,7 @@ void TBaseInfoForm::tbxBtnExcelClick(TObject* Sender) {
 }
 
 void TBaseInfoForm::btnExportExcelClick(TObject*) {
+    platform::TBusyWork busy("正在导出…");
     ExportTechNormTable(InfoMan, tlTechNorm,
                         ExportLibraryDir.empty() ? GetExeDir() : ExportLibraryDir);
 }

@@ -40,6 +40,7 @@ struct TIoTable::Impl {
     // The fields of each stored record as the database last gave or took them: a save
     // writes only the fields changed since, and nothing when none changed.
     std::unordered_map<const TIoObject*, std::vector<TFieldValue>> LastStored;
+    uint64_t Changes = 0;  // see TIoTable::ChangeCount
 
     struct SavedRecord {
         TIoObject* Object;
@@ -72,6 +73,10 @@ struct TIoTable::Impl {
     void DeleteRow(int64_t row);
     void InsertAt(size_t index, std::unique_ptr<TIoObject> object);
     void DetachAt(size_t index);
+    // Removes the records at these indexes (ascending, each once) in one compacting pass.
+    void DetachAll(const std::vector<size_t>& indexes);
+    // Deletes the stored rows of these keys, one statement per run of consecutive keys.
+    void DeleteRows(std::vector<int64_t> rows);
     void MoveTo(size_t from, size_t to);
 
     void PushSnapshot();
