@@ -1,5 +1,6 @@
 #include "app/commands/OutputFile.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,19 +13,21 @@ namespace fs = std::filesystem;
 
 TOutputFile::TOutputFile(std::string path) : Path(std::move(path)) {
     requireOutputFolder(Path);
-    const fs::path target(Path);
-    // The same extension, since the writers go by it.
-    PartialPath = (target.parent_path() / ("." + target.stem().string() + ".partial-" +
-                                           std::to_string(getpid()) + target.extension().string()))
-                      .string();
-    std::error_code ec;
-    fs::remove(PartialPath, ec);
+    // A folder of its own beside the target, so the file keeps its name: the export library
+    // names the workbook's sheet after it.
+    const fs::path target = fs::absolute(fs::path(Path));
+    std::string folder =
+        (target.parent_path() / (".baseinfo-host-" + std::to_string(getpid()) + "-XXXXXX"))
+            .string();
+    if (!mkdtemp(folder.data()))
+        throw ECommandError(HostExit::Output, "cannot write " + Path + ": the folder refuses");
+    PartialFolder = folder;
+    PartialPath = (fs::path(folder) / target.filename()).string();
 }
 
 TOutputFile::~TOutputFile() {
-    if (Done) return;
     std::error_code ec;
-    fs::remove(PartialPath, ec);
+    fs::remove_all(PartialFolder, ec);
 }
 
 void TOutputFile::Commit(const std::string& whatWrites) {
@@ -33,7 +36,6 @@ void TOutputFile::Commit(const std::string& whatWrites) {
         throw ECommandError(HostExit::Output, whatWrites + " wrote nothing to " + Path);
     fs::rename(PartialPath, Path, ec);
     if (ec) throw ECommandError(HostExit::Output, "cannot write " + Path + ": " + ec.message());
-    Done = true;
 }
 
 void TOutputFile::Write(const std::string& bytes) {

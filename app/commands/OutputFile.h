@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-// An output file written under a temporary name in its own folder and put in place only
-// when complete, so a failed command leaves an earlier file as it was.
+// An output file written in a temporary folder beside it and put in place only when
+// complete, so a failed command leaves an earlier file as it was.
 class TOutputFile {
 public:
     explicit TOutputFile(std::string path);
@@ -19,6 +19,6 @@ public:
 
 private:
     std::string Path;
+    std::string PartialFolder;
     std::string PartialPath;
-    bool Done = false;
 };
