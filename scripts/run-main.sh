@@ -3,10 +3,11 @@
 # the sample document in build/out/. With a display the module's window opens there (closing
 # it saves); without one the host runs the demonstration headless: it prints what the module
 # did and what reached the other host modules, and renders every page of the window to PNG
-# files under build/out/.
+# files in build/out/demo/, on a copy of its own there.
 #
 # build/out/Sample.db is copied from the built sample only when build/out has none, so the
 # edits of the last run stay; delete build/out/Sample.db (or run with FRESH=1) to start again.
+# The demonstration never touches it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -26,4 +27,4 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$host" show "$out/Sample.db"
 fi
 export QT_QPA_PLATFORM=offscreen
-exec "$host" demo "$samples/Sample.db" --out "$out"
+exec "$host" demo "$samples/Sample.db" --out "$out/demo"

@@ -598,3 +598,47 @@ TEST(CommandLine, EachKindOfErrorHasItsExitCode) {
         EXPECT_EQ(r.Err.find("baseinfo-host:"), r.Err.rfind("baseinfo-host:")) << r.Err;
     }
 }
+
+// What a newcomer reads in README.md holds: its example description makes a document, and its
+// table of commands is the host's.
+TEST(CommandLine, TheReadmesExampleAndCommandTableHold) {
+    const std::string readme = readFile(fs::path(BASEINFO_SOURCE_DIR) / "README.md");
+    ASSERT_FALSE(readme.empty());
+    const size_t intro = readme.find("A small one:\n\n");
+    ASSERT_NE(intro, std::string::npos);
+    std::string example;
+    std::istringstream block(
+        readme.substr(intro + 14, readme.find("\n\n", intro + 14) - intro - 14));
+    for (std::string line; std::getline(block, line);)
+        example += line.substr(std::min<size_t>(6, line.size())) + "\n";
+    xlstest::TempDir dir;
+    writeFile(dir / "example.json", example);
+    const HostRun made =
+        run({"new", (dir / "example.json").string(), (dir / "Example.db").string()});
+    EXPECT_EQ(made.Exit, 0) << example << show(made);
+
+    // Each row's command, its help, and the host's list of commands.
+    std::set<std::string> documented;
+    std::istringstream lines(readme);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("| `", 0) != 0 || line.find("| `help ") == std::string::npos) continue;
+        const std::string call = line.substr(3, line.find('`', 3) - 3);
+        const std::string name =
+            line.substr(line.find("| `help ") + 8, line.rfind('`') - line.find("| `help ") - 8);
+        EXPECT_EQ(call.rfind(name + " ", 0), 0u) << line;
+        EXPECT_EQ(run(concat({"help"}, words(name))).Exit, 0) << name;
+        documented.insert(name);
+    }
+    std::set<std::string> listed;
+    const std::string overview = run({"--help"}).Out;
+    const size_t commands = overview.find("Commands:\n") + 10;
+    std::istringstream usage(overview.substr(commands, overview.find("\n\n", commands) - commands));
+    for (std::string line; std::getline(usage, line);) {
+        if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || line[2] == ' ' || line[2] == '-')
+            continue;
+        std::vector<std::string> w = words(line);
+        if (w[0] == "help") continue;
+        listed.insert(w[0] == "template" || w[0] == "description" ? w[0] + " " + w[1] : w[0]);
+    }
+    EXPECT_EQ(documented, listed);
+}
