@@ -773,7 +773,8 @@ const std::string& UsageText() {
         t += usageEntry("help COMMAND, COMMAND --help", "show what COMMAND takes and gives\n");
         t += usageEntry("--help, -h", "show this text\n");
         t += "\n"
-             "--trace prints the calls that reached the other host modules.\n"
+             "--trace prints the calls that reached the other host modules. A lone -- ends the\n"
+             "options: the words after it are arguments (set DOC CODE -- --text).\n"
              "\n"
              "Exit status:\n";
         std::vector<int> codes;
@@ -791,7 +792,17 @@ TArguments parseArguments(const TCommand& command, const std::vector<std::string
         return std::find(list.begin(), list.end(), word) != list.end();
     };
     TArguments arguments;
+    bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
+        // After a lone "--" every word is plain, so a value may begin with "--".
+        if (!optionsEnded && words[i] == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded) {
+            arguments.Plain.push_back(words[i]);
+            continue;
+        }
         if (among(command.Flags, words[i])) {
             if (among(arguments.Flags, words[i])) throw EUsageError(wrong);
             arguments.Flags.push_back(words[i]);
@@ -890,8 +901,10 @@ const char* HostUsage() {
 int RunHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     Context c{out, err};
     std::vector<std::string> args;
+    bool optionsEnded = false;
     for (const std::string& a : arguments) {
-        if (a == "--trace")
+        optionsEnded = optionsEnded || a == "--";
+        if (a == "--trace" && !optionsEnded)
             c.Trace = true;
         else
             args.push_back(a);
@@ -923,8 +936,9 @@ int RunHost(const std::vector<std::string>& arguments, std::ostream& out, std::o
         err << "See: baseinfo-host --help\n";
         return HostExit::Usage;
     }
-    if (std::find(words.begin(), words.end(), "--help") != words.end() ||
-        std::find(words.begin(), words.end(), "-h") != words.end()) {
+    const auto optionsEnd = std::find(words.begin(), words.end(), "--");
+    if (std::find(words.begin(), optionsEnd, "--help") != optionsEnd ||
+        std::find(words.begin(), optionsEnd, "-h") != optionsEnd) {
         out << commandHelp(*command);
         return HostExit::Ok;
     }

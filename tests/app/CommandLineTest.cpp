@@ -325,9 +325,10 @@ TEST(CommandLine, JsonPlainAndCsvGiveTheValuesAsStored) {
         {"YSBH", "C:\\new\\t"},
         {"BZDW", "\"某某\", 设计院"},
         {"SHR", "甲\t乙\\"},
+        {"ZJZSBH", "--trace"},  // after "--" a value, not an option
     };
     for (const auto& [code, value] : values) {
-        const HostRun set = run({"set", doc.path(), code, value});
+        const HostRun set = run({"set", doc.path(), code, "--", value});
         ASSERT_EQ(set.Exit, 0) << show(set);
     }
 
@@ -573,6 +574,7 @@ TEST(CommandLine, EachKindOfErrorHasItsExitCode) {
     const Case cases[] = {
         {{"get", d}, 1, "wrong arguments for get"},
         {{"list", d, "--tsv"}, 1, "list has no option --tsv"},
+        {{"set", d, "BZDW", "--trace-me"}, 1, "set has no option --trace-me"},
         {{"render", d, "first", noFolder}, 1, "PAGE must be an integer, not \"first\""},
         {{"get", none, "YSMC"}, 3, "document not found: " + none},
         {{"template", "save", none, (dir / "x.Data").string()}, 3, "document not found: " + none},
