@@ -321,11 +321,8 @@ TEST(CommandLine, JsonPlainAndCsvGiveTheValuesAsStored) {
     // Values that a careless escape would mix up: a line break against a backslash and n,
     // quotes and commas, a tab, and text beyond ASCII.
     const std::vector<std::pair<std::string, std::string>> values = {
-        {"YSMC", "第一行\n第二行"},
-        {"YSBH", "C:\\new\\t"},
-        {"BZDW", "\"某某\", 设计院"},
-        {"SHR", "甲\t乙\\"},
-        {"ZJZSBH", "--trace"},  // after "--" a value, not an option
+        {"YSMC", "第一行\n第二行"}, {"YSBH", "C:\\new\\t"}, {"BZDW", "\"某某\", 设计院"},
+        {"SHR", "甲\t乙\\"},        {"ZJZSBH", "--trace"},  // after "--" a value, not an option
     };
     for (const auto& [code, value] : values) {
         const HostRun set = run({"set", doc.path(), code, "--", value});
