@@ -179,10 +179,13 @@ TCommand TemplateApplyCommand() {
             "  FILE      the template file (.Data)\n"
             "  GROUP     replace the items of one group as the tree's menu\n"
             "            \"套用模板\" does: 1 budget, 2 characteristics,\n"
-            "            3 calculation, 8 filing. Without it the whole template\n"
-            "            is merged in, as opening a document applies its type's\n"
-            "            template: every item keeps its value, items the template\n"
-            "            lacks stay. All or nothing, in one transaction.\n"
+            "            3 calculation, 8 filing. Items of the group that the\n"
+            "            template lacks go, hidden ones too (in group 1 the file\n"
+            "            identifier \"GUID\"); values of shared codes stay.\n"
+            "            Without GROUP the whole template is merged in, as opening\n"
+            "            a document applies its type's template: every item keeps\n"
+            "            its value, items the template lacks stay.\n"
+            "            All or nothing, in one transaction.\n"
             "  --json    print {\"document\", \"file\", \"group\", \"items\"}\n",
             {HostExit::Document, HostExit::Failure, HostExit::Source},
             "template apply Project.db Sample.Data 2"};
