@@ -41,7 +41,7 @@ struct HostRun {
     std::string Out, Err;
 };
 
-HostRun run(const std::vector<std::string>& args) {
+HostRun run(const std::vector<std::string>& args, const fs::path& program = host()) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t pid = fork();
@@ -49,7 +49,7 @@ HostRun run(const std::vector<std::string>& args) {
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-        std::string path = host().string();
+        std::string path = program.string();
         std::vector<std::string> copies = args;
         std::vector<char*> argv = {path.data()};
         for (std::string& a : copies) argv.push_back(a.data());
@@ -473,6 +473,25 @@ TEST(CommandLine, ExportWritesTheIndicatorTableThatXlrdReads) {
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().rfind(".baseinfo-host", 0), std::string::npos)
             << "no partial file stays behind";
+}
+
+TEST(CommandLine, ExportWithoutTheLibraryIsAnErrorNotASuccess) {
+    // The host's folder without "ExportExcel.Dll": the module's export then does nothing.
+    xlstest::TempDir install;
+    fs::copy_file(host(), install / "baseinfo-host");
+    for (const auto& entry : fs::directory_iterator(host().parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "baseinfo-host" && name != "ExportExcel.Dll")
+            fs::create_symlink(entry.path(), install / name);
+    }
+    xlstest::TempDir dir;
+    Project doc(dir);
+    const fs::path file = dir / "指标.XLS";
+    const HostRun r = run({"export", doc.path(), file.string()}, install / "baseinfo-host");
+    EXPECT_EQ(r.Exit, 8) << show(r);
+    EXPECT_NE(r.Err.find("ExportExcel.Dll) wrote nothing to " + file.string()), std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST(CommandLine, DescriptionSetThenGetGivesTheSameRtf) {
