@@ -66,6 +66,23 @@ std::string filledDescription(THostSession& session, const std::string& document
     return platform::rtf::writeRtf(platform::modelOfTextDocument(*edit->document()));
 }
 
+// What both commands print with --json: the files, how the text was taken, its size.
+std::string resultJson(const std::string& document, const std::string& file, const char* how,
+                       bool value, size_t bytes) {
+    return TJsonWriter()
+        .BeginObject()
+        .Key("document")
+        .String(document)
+        .Key("file")
+        .String(file)
+        .Key(how)
+        .Bool(value)
+        .Key("bytes")
+        .Integer(static_cast<long long>(bytes))
+        .EndObject()
+        .Text();
+}
+
 int getDescription(Context& c, const std::string& document, const std::string& file, bool filled,
                    bool json) {
     requireDocument(document);
@@ -78,18 +95,7 @@ int getDescription(Context& c, const std::string& document, const std::string& f
     output.Write(rtf);
     session.Close();
     if (json)
-        c.Out << TJsonWriter()
-                     .BeginObject()
-                     .Key("document")
-                     .String(document)
-                     .Key("file")
-                     .String(file)
-                     .Key("filled")
-                     .Bool(filled)
-                     .Key("bytes")
-                     .Integer(static_cast<long long>(rtf.size()))
-                     .EndObject()
-                     .Text();
+        c.Out << resultJson(document, file, "filled", filled, rtf.size());
     else
         c.Out << "wrote the compile description of " << document << " to " << file << " ("
               << rtf.size() << " bytes" << (filled ? ", filled in" : "") << ")\n";
@@ -147,18 +153,7 @@ int setDescription(Context& c, const std::string& document, const std::string& f
     session.Save();
     session.Close();
     if (json)
-        c.Out << TJsonWriter()
-                     .BeginObject()
-                     .Key("document")
-                     .String(document)
-                     .Key("file")
-                     .String(file)
-                     .Key("converted")
-                     .Bool(word)
-                     .Key("bytes")
-                     .Integer(static_cast<long long>(rtf.size()))
-                     .EndObject()
-                     .Text();
+        c.Out << resultJson(document, file, "converted", word, rtf.size());
     else
         c.Out << "stored " << file << (word ? " (converted to RTF)" : "")
               << " as the compile description of " << document << " (" << rtf.size() << " bytes)\n";
