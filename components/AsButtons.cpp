@@ -1,18 +1,9 @@
 #include "components/AsButtons.h"
 
-#include <QContextMenuEvent>
-#include <QEnterEvent>
-#include <QGuiApplication>
-#include <QKeySequence>
-#include <QMenu>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
-#include <QShortcutEvent>
 #include <algorithm>
 
 #include "components/AsPanel.h"
-#include "platform/canvas/QtCanvas.h"
+#include "platform/Framework.h"
 
 namespace components {
 
@@ -30,9 +21,7 @@ int depthOverride = 0;
 
 int DisplayBitsPerPixel() {
     if (depthOverride > 0) return depthOverride;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->depth();
-    return 32;
+    return platform::Screen ? platform::Screen->BitsPerPixel() : 32;
 }
 
 void SetDisplayBitsPerPixelOverride(int bits) {
@@ -68,45 +57,48 @@ const TBitmap& ArrowBitmap() {
     return arrow;
 }
 
-TAsSpeedButton::TAsSpeedButton(QWidget* parent)
-    : QWidget(parent),
+TAsSpeedButton::TAsSpeedButton(platform::TWinControl* parent)
+    : TCustomControl(parent),
       color_(platform::clBtnFace),
       colorWhenDown_(platform::clNone),
       hotTrackColor_(platform::clNone),
       lightColor_(platform::clWhite),
       shadowColor_(platform::clBlack) {
-    resize(75, 23);
-    setAutoFillBackground(false);
-    setMouseTracking(true);
+    setBounds(left(), top(), 75, 23);
 }
 
 TAsSpeedButton::~TAsSpeedButton() = default;
 
 void TAsSpeedButton::repaintButton() {
     if (transparent_)
-        update();
+        invalidate();
     else
         repaint();
 }
 
-bool TAsSpeedButton::visibleProperty() const {
-    return !(testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden));
-}
-
-void TAsSpeedButton::SetAlignment(TAlignment a) {
+void TAsSpeedButton::SetAlignment(platform::TAlignment a) {
     alignment_ = a;
     repaintButton();
 }
 
-void TAsSpeedButton::SetCaption(const std::string& caption) {
-    caption_ = caption;
-    grabAccelerator();
+void TAsSpeedButton::applyCaption() {
+    setAccelerator(platform::acceleratorOf(caption()));
+    repaintButton();
+}
+
+void TAsSpeedButton::applyFont() {
+    TControl::applyFont();
+    repaintButton();
+}
+
+void TAsSpeedButton::applyColor() {
+    // The button paints its colour itself.
     repaintButton();
 }
 
 TColor TAsSpeedButton::Color() const {
     if (parentColor_)
-        if (auto* panel = qobject_cast<const TAsPanel*>(parentWidget())) return panel->Color();
+        if (auto* panel = dynamic_cast<const TAsPanel*>(parent())) return panel->Color();
     return color_;
 }
 
@@ -128,9 +120,9 @@ void TAsSpeedButton::SetColorWhenDown(TColor c) {
 
 void TAsSpeedButton::SetDown(bool down) {
     if (down == down_) return;
-    if (groupIndex_ != 0 && parentWidget()) {
-        for (QObject* o : parentWidget()->children()) {
-            auto* other = qobject_cast<TAsSpeedButton*>(o);
+    if (groupIndex_ != 0 && parent()) {
+        for (int i = 0; i < parent()->controlCount(); ++i) {
+            auto* other = dynamic_cast<TAsSpeedButton*>(parent()->control(i));
             if (other && other != this && other->groupIndex_ == groupIndex_) other->SetDown(false);
         }
     }
@@ -181,88 +173,89 @@ void TAsSpeedButton::SetShadowColor(TColor c) {
 
 void TAsSpeedButton::SetStyle(TAsButtonStyle s) {
     style_ = (DisplayBitsPerPixel() > 8 || designing_) ? s : bsNormal;
-    if (style_ == bsModern) alignment_ = TAlignment::taCenter;
+    if (style_ == bsModern) alignment_ = platform::TAlignment::Center;
     repaintButton();
 }
 
 void TAsSpeedButton::SetTransparent(bool on) {
     transparent_ = on;
     if (on)
-        update();
+        invalidate();
     else
         repaint();
 }
 
-void TAsSpeedButton::SetFont(const platform::TFont& font) {
-    font_ = font;
-    repaintButton();
-}
-
-std::string TAsSpeedButton::Hint() const {
-    return toolTip().toStdString();
-}
-
-void TAsSpeedButton::SetHint(const std::string& hint) {
-    setToolTip(QString::fromStdString(hint));
-}
-
-void TAsSpeedButton::SetPopupMenu(QMenu* menu) {
-    popupMenu_ = menu;
+void TAsSpeedButton::SetPopupMenu(platform::TPopupMenu* menu) {
+    setPopupMenu(menu);
     popupOpener_ = nullptr;
     repaintButton();
 }
 
 void TAsSpeedButton::SetPopupOpener(TPopupOpener opener) {
     popupOpener_ = std::move(opener);
-    popupMenu_ = nullptr;
+    setPopupMenu(nullptr);
     repaintButton();
 }
 
 bool TAsSpeedButton::HasPopupMenu() const {
-    return popupOpener_ || popupMenu_;
+    return popupOpener_ || popupMenu();
 }
 
-void TAsSpeedButton::mouseEnter() {
+void TAsSpeedButton::openPopup(int x, int y) {
+    if (popupOpener_)
+        popupOpener_(clientToScreen({x, y}));
+    else if (popupMenu())
+        contextPopup(x, y);
+}
+
+void TAsSpeedButton::MouseEnter() {
     mouseInside_ = true;
     repaintButton();
     if (OnMouseEnter) OnMouseEnter(this);
 }
 
-void TAsSpeedButton::mouseLeave() {
+void TAsSpeedButton::MouseLeave() {
     mouseInside_ = false;
     repaintButton();
     if (OnMouseExit) OnMouseExit(this);
 }
 
-void TAsSpeedButton::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+void TAsSpeedButton::MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x,
+                               int y) {
+    TCustomControl::MouseDown(button, shift, x, y);
     if (groupIndex_ == 0 || !down_)
         SetDown(true);
     else if (allowAllUp_)
         SetDown(false);
 }
 
-void TAsSpeedButton::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+void TAsSpeedButton::MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x,
+                             int y) {
+    TCustomControl::MouseUp(button, shift, x, y);
     if (groupIndex_ == 0) SetDown(false);
 }
 
 void TAsSpeedButton::Click() {
-    if (HasPopupMenu()) {
-        const QPoint at = mapToGlobal(QPoint(0, height()));
-        if (popupOpener_)
-            popupOpener_(at);
-        else if (popupMenu_)
-            popupMenu_->exec(at);
-    }
-    if (OnClick) OnClick(this);
+    if (HasPopupMenu()) openPopup(0, height());
+    TCustomControl::Click();
+}
+
+void TAsSpeedButton::click() {
+    MouseDown(platform::TMouseButton::Left, platform::ssLeft, 1, 1);
+    MouseUp(platform::TMouseButton::Left, 0, 1, 1);
+    Click();
+}
+
+bool TAsSpeedButton::ContextPopup(int x, int y) {
+    if (!HasPopupMenu()) return false;
+    openPopup(x, y);
+    return true;
 }
 
 bool TAsSpeedButton::DialogChar(char32_t key) {
-    const char32_t accel = platform::acceleratorOf(caption_);
-    const bool match = accel != 0 && QChar::toUpper(key) == QChar::toUpper(accel);
-    if (!match || !isEnabled() || !visibleProperty() || !parentWidget() ||
-        !parentWidget()->isVisible())
+    // onScreen: visible on a parent that is shown.
+    if (!platform::isAccel(key, caption()) || !enabledInWindow() || !visible() || !parent() ||
+        !onScreen())
         return false;
     const bool wasDown = down_;
     down_ = true;
@@ -273,18 +266,10 @@ bool TAsSpeedButton::DialogChar(char32_t key) {
     return true;
 }
 
-void TAsSpeedButton::grabAccelerator() {
-    if (shortcutId_ != 0) releaseShortcut(shortcutId_);
-    shortcutId_ = 0;
-    if (platform::acceleratorOf(caption_) == 0) return;
-    const QKeySequence seq = QKeySequence::mnemonic(QString::fromStdString(caption_));
-    if (!seq.isEmpty()) shortcutId_ = grabShortcut(seq);
-}
-
 void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
     const int W = width();
     const int H = height();
-    const bool enabled = isEnabled();
+    const bool enabled = enabledInWindow();
     const bool pressed = down_ && enabled;
     const bool hot = mouseInside_;
     const int d = (pressed && style_ != bsEncarta) ? 1 : 0;
@@ -312,11 +297,11 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
         canvas.polyline(bottomRight, pressed ? lightColor_ : shadowColor_);
     }
 
-    platform::TFont font = font_;
+    platform::TFont font = Font();
     if (pressed && style_ == bsEncarta) font.Bold = true;
 
-    std::string text = caption_;
-    if (!glyph_.isEmpty()) text = layout_ == blGlyphLeft ? " " + caption_ : caption_ + " ";
+    std::string text = caption();
+    if (!glyph_.isEmpty()) text = layout_ == blGlyphLeft ? " " + caption() : caption() + " ";
     if (text == " ") text.clear();
     const platform::TSize extent = canvas.textExtent(platform::stripAccelerator(text), font);
     const int TW = extent.Width;
@@ -351,15 +336,15 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
     switch (layout_) {
         case blGlyphLeft:
             switch (alignment_) {
-                case TAlignment::taLeftJustify:
+                case platform::TAlignment::Left:
                     TX = 4 + GW;
                     GX = 4;
                     break;
-                case TAlignment::taRightJustify:
+                case platform::TAlignment::Right:
                     TX = W - 4 - TW;
                     GX = W - 4 - TW - GW;
                     break;
-                case TAlignment::taCenter:
+                case platform::TAlignment::Center:
                     TX = (W - TW - GW) / 2 + GW;
                     GX = (W - TW - GW) / 2;
                     break;
@@ -367,15 +352,15 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
             break;
         case blGlyphRight:
             switch (alignment_) {
-                case TAlignment::taLeftJustify:
+                case platform::TAlignment::Left:
                     TX = 4;
                     GX = 4 + TW;
                     break;
-                case TAlignment::taRightJustify:
+                case platform::TAlignment::Right:
                     TX = W - 4 - TW - GW;
                     GX = W - 4 - GW;
                     break;
-                case TAlignment::taCenter:
+                case platform::TAlignment::Center:
                     TX = (W - TW - GW) / 2;
                     GX = (W - TW - GW) / 2 + TW;
                     break;
@@ -384,15 +369,15 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
         case blGlyphTop:
         case blGlyphBottom:
             switch (alignment_) {
-                case TAlignment::taLeftJustify:
+                case platform::TAlignment::Left:
                     TX = 4;
                     GX = 4;
                     break;
-                case TAlignment::taRightJustify:
+                case platform::TAlignment::Right:
                     TX = W - 4 - TW;
                     GX = W - 4 - GW;
                     break;
-                case TAlignment::taCenter:
+                case platform::TAlignment::Center:
                     TX = (W - TW) / 2;
                     GX = (W - GW) / 2;
                     break;
@@ -417,80 +402,9 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
     if (HasPopupMenu()) canvas.drawBitmap(W - 11, H / 2 - 1, ArrowBitmap(), platform::clWhite);
 }
 
-void TAsSpeedButton::paintEvent(QPaintEvent*) {
-    if (loading_ || (!visibleProperty() && !designing_)) return;
-    QPainter painter(this);
-    if (transparent_ || style_ == bsModern) {
-        platform::TQtCanvas canvas(painter);
-        DrawButton(canvas, transparent_);
-        return;
-    }
-    // Opaque buttons appear in one copy, without flicker.
-    platform::TImageCanvas offscreen(width(), height(), platform::clNone);
-    DrawButton(offscreen, false);
-    painter.drawImage(0, 0, offscreen.image());
-}
-
-void TAsSpeedButton::enterEvent(QEnterEvent*) {
-    mouseEnter();
-}
-
-void TAsSpeedButton::leaveEvent(QEvent*) {
-    mouseLeave();
-}
-
-void TAsSpeedButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) clickPending_ = true;
-    const QPoint p = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-void TAsSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    const bool left = event->button() == Qt::LeftButton;
-    const bool click = left && clickPending_ && rect().contains(p);
-    if (left) clickPending_ = false;
-    if (click) Click();
-    MouseUp(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-void TAsSpeedButton::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    if (OnMouseMove) OnMouseMove(this, event->modifiers(), p.x(), p.y());
-}
-
-void TAsSpeedButton::mouseDoubleClickEvent(QMouseEvent* event) {
-    // A double click is no click: the release that follows does not call OnClick.
-    clickPending_ = false;
-    if (event->button() == Qt::LeftButton && OnDblClick) OnDblClick(this);
-    const QPoint p = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-void TAsSpeedButton::contextMenuEvent(QContextMenuEvent* event) {
-    if (!HasPopupMenu()) {
-        QWidget::contextMenuEvent(event);
-        return;
-    }
-    if (popupOpener_)
-        popupOpener_(event->globalPos());
-    else if (popupMenu_)
-        popupMenu_->exec(event->globalPos());
-    event->accept();
-}
-
-void TAsSpeedButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange) repaintButton();
-    QWidget::changeEvent(event);
-}
-
-bool TAsSpeedButton::event(QEvent* event) {
-    if (event->type() == QEvent::Shortcut &&
-        static_cast<QShortcutEvent*>(event)->shortcutId() == shortcutId_ && shortcutId_ != 0) {
-        DialogChar(platform::acceleratorOf(caption_));
-        return true;
-    }
-    return QWidget::event(event);
+void TAsSpeedButton::Paint(TCanvas& canvas) {
+    if (loading_ || (!visible() && !designing_)) return;
+    DrawButton(canvas, transparent_);
 }
 
 }  // namespace components

@@ -1,12 +1,12 @@
 #include "description/RichEditFrm.h"
 
-#include <QTextEdit>
 #include <stdexcept>
 
 #include "description/ToolbarGlyphs.h"
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
 #include "host/Utils.h"
+#include "platform/Dialogs.h"
 #include "shared/AppFuncs.h"
 
 using namespace platform;
@@ -33,6 +33,8 @@ TRichEditForm::TRichEditForm(TWinControl* parent) : TForm(parent) {
     setName("RichEditForm");
     setCaption("编制说明");
     setBounds(0, 0, 760, 520);
+    // Leaving the page or closing the window asks first.
+    OnCloseQuery = [this](TForm&, bool& canClose) { canClose = QueryLeaveEdit(); };
     TFont formFont;
     formFont.Name = "宋体";
     formFont.Charset = GB2312_CHARSET;
@@ -105,7 +107,7 @@ TRichEditForm::TRichEditForm(TWinControl* parent) : TForm(parent) {
     N1->OnClick = [this](TObject* sender) { btnInsertCodeClick(sender); };
 
     RichEdt = std::make_unique<TRichEdit>();
-    RichEdtControl = new TControl(pnlClient, RichEdt->widget());
+    RichEdtControl = RichEdt->placeOn(pnlClient);
     RichEdtControl->setName("RichEdt");
     TFont editFont;
     editFont.Name = "MS Sans Serif";
@@ -173,12 +175,33 @@ void TRichEditForm::SetEditMode(bool edit) {
         item->setVisible(edit);
 }
 
+bool TRichEditForm::HasUnsavedChanges() const {
+    return EditMode() && RichEdt->saveToString() != SavedText;
+}
+
+bool TRichEditForm::QueryLeaveEdit() {
+    if (!HasUnsavedChanges()) return true;
+    switch (platform::ShowSaveChangesQuery("编制说明已修改，是否保存？")) {
+        case platform::idYes:
+            SaveDescription();
+            return true;
+        case platform::idNo:
+            // The stored text comes back at the next edit.
+            SavedText = RichEdt->saveToString();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void TRichEditForm::btnBrowseClick(TObject*) {
     if (btnBrowse->caption() == kEditCaption) {
         SetEditMode(true);
         RichEdt->setReadOnly(false);
         LoadDescription();
+        SavedText = RichEdt->saveToString();
     } else {
+        if (!QueryLeaveEdit()) return;
         SetEditMode(false);
         RichEdt->setReadOnly(true);
         ReplaceCodes();
@@ -267,6 +290,7 @@ void TRichEditForm::SaveDescription() {
     if (!FInfoTable) return;
     const std::string rtf = RichEdt->saveToString();
     if (rtf.empty()) return;
+    SavedText = rtf;
     std::vector<uint8_t> bytes(rtf.begin(), rtf.end());
     if (FInfoTable->Locate("Code", std::string(kDescriptionCode))) {
         if (TBaseInfo* item = currentItem(*FInfoTable)) item->Blob.SetBytes(std::move(bytes));

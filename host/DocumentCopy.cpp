@@ -7,6 +7,7 @@
 
 #include "host/HostError.h"
 #include "host/IoModule.h"
+#include "host/detail/CopyRecords.h"
 #include "host/postgres/Document.h"
 #include "host/postgres/DocumentName.h"
 
@@ -58,6 +59,22 @@ std::string Shown(const std::string& name) {
 
 }  // namespace
 
+void hostdetail::CopyRecords(TIoModule& from, TIoModule& to, const std::string& sourceShown,
+                             const std::string& targetShown) {
+    TIoTransaction transaction(&to);
+    for (TTableClass tableClass : {TTableClass::BaseInfo, TTableClass::ExtraValue,
+                                   TTableClass::BQItem, TTableClass::Project}) {
+        TIoTable* in = from.GetIoTable(tableClass);
+        TIoTable* out = to.GetIoTable(tableClass);
+        if (!in || !out || !in->Open() || !out->Open())
+            throw EHostError("cannot copy \"" + sourceShown + "\": a table is missing");
+        for (in->MoveFirst(); !in->Eof(); in->MoveNext())
+            if (!out->InsertCopy(*in->GetCurObject(), 0))
+                throw EHostError("cannot copy to \"" + targetShown + "\"");
+    }
+    transaction.Commit();
+}
+
 bool TIoModule::DocumentExists(const std::string& name) {
     if (hostpg::IsServerName(name)) return hostpg::DocumentExists(name);
     std::error_code ec;
@@ -73,18 +90,7 @@ void TIoModule::CopyDocument(const std::string& source, const std::string& targe
     try {
         {
             std::unique_ptr<TIoModule> to = OpenDocument(temporary, true);
-            TIoTransaction transaction(to.get());
-            for (TTableClass tableClass : {TTableClass::BaseInfo, TTableClass::ExtraValue,
-                                           TTableClass::BQItem, TTableClass::Project}) {
-                TIoTable* in = from->GetIoTable(tableClass);
-                TIoTable* out = to->GetIoTable(tableClass);
-                if (!in || !out || !in->Open() || !out->Open())
-                    throw EHostError("cannot copy \"" + Shown(source) + "\": a table is missing");
-                for (in->MoveFirst(); !in->Eof(); in->MoveNext())
-                    if (!out->InsertCopy(*in->GetCurObject(), 0))
-                        throw EHostError("cannot copy to \"" + Shown(target) + "\"");
-            }
-            transaction.Commit();
+            hostdetail::CopyRecords(*from, *to, Shown(source), Shown(target));
         }
         MoveIntoPlace(temporary, target);
     } catch (...) {

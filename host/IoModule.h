@@ -9,12 +9,26 @@
 // The data of one document: one SQLite file, or a document on a PostgreSQL server.
 class HOST_API TIoModule {
 public:
-    // Opens a document: a file, or "postgresql://[user@]host[:port]/database?document=NAME"
-    // (any other libpq parameter passes through); with create, a missing one becomes a new
-    // empty document.
-    // Throws EHostError with a clear message for a missing, corrupt, non-document or
-    // locked file; the file is never changed in that case.
-    static std::unique_ptr<TIoModule> OpenDocument(const std::string& path, bool create = false);
+    // How long a write waits for another program's write to end, by default.
+    static constexpr int kDefaultWaitMs = 300;
+
+    // Opens a document for reading and writing: a file, or
+    // "postgresql://[user@]host[:port]/database?document=NAME" (any other libpq parameter
+    // passes through); with create, a missing one becomes a new empty document. waitMs
+    // bounds the wait for another program that writes a file. Throws EDocumentReadOnly for
+    // a document this program may not write, EHostError with a clear message for a missing,
+    // corrupt, non-document or locked file; the file is never changed in that case.
+    static std::unique_ptr<TIoModule> OpenDocument(const std::string& path, bool create = false,
+                                                   int waitMs = kDefaultWaitMs);
+    // Opens a document for reading only: the document as it stands at the open, read
+    // without waiting for a program that writes it, also from a file, folder or medium that
+    // cannot be written. The session's own changes stay in memory; the document is never
+    // written. Throws EHostError as OpenDocument does.
+    static std::unique_ptr<TIoModule> OpenForReading(const std::string& path);
+    // True for a document opened with OpenForReading.
+    bool IsReadOnly() const;
+    // Whether this program may write the document: the file and its folder can be written.
+    static bool CanWrite(const std::string& path);
     // Whether a document of that name is there (a file, or a document on the server).
     static bool DocumentExists(const std::string& name);
     // Copies a document to a new one, in any store to any store, all or nothing: the copy

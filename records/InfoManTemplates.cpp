@@ -1,7 +1,11 @@
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "host/IniFile.h"
 #include "host/IoModule.h"
@@ -88,6 +92,9 @@ void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
     if (ownTransaction) module->StartTransaction();
     std::optional<int> documentFlag;  // whole application of a unit project only
     try {
+        // What the application reads, it reads under the transaction's lock: another
+        // program's change committed since the table was read is not overwritten.
+        if (ownTransaction) Table->Reload();
         if (whole) {
             ApplyWhole();
             if (!GroupMode) documentFlag = ConsumeDocumentFlag();
@@ -123,54 +130,107 @@ int TInfoMan::ConsumeDocumentFlag() {
     TExtraValue* extra = FindExtraValue(kDocumentFlagKey, false, false);
     if (!extra) return 0;
     const int flag = StrToIntDef(extra->Value, 0);
-    extra->Value = "0";
-    extra->Save(2);
+    if (extra->Value != "0") {
+        extra->Value = "0";
+        extra->Save(2);
+    }
     return flag;
 }
 
+namespace {
+
+std::unique_ptr<TBaseInfo> CopyOf(const TBaseInfo& item) {
+    auto copy = std::make_unique<TBaseInfo>(nullptr, osDetached);
+    copy->Assign(item);
+    return copy;
+}
+
+bool SameFields(const TIoObject& a, const TIoObject& b) {
+    for (size_t i = 0; i < a.Fields().size(); ++i)
+        if (a.GetField(i) != b.GetField(i)) return false;
+    return true;
+}
+
+}  // namespace
+
 void TInfoMan::Merge() {
+    // The merge's result is computed on copies first, with the look-ups the steps make, so
+    // that a document it would leave as it is is not written at all.
+    struct Row {
+        TBaseInfo* Kept;  // a characteristic: the row stays and is updated in place
+        std::unique_ptr<TBaseInfo> Value;
+    };
+    std::vector<TBaseInfo*> current;
+    for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
+        if (TBaseInfo* item = CurrentItem()) current.push_back(item);
+
     bool hasAttributes = false;
     std::vector<std::unique_ptr<TBaseInfo>> copies;
-    Table->MoveFirst();
-    while (!Table->Eof()) {
-        if (TBaseInfo* item = CurrentItem()) {
-            if (item->GroupNo == kAttrGroup) {
-                hasAttributes = true;
-            } else {
-                auto copy = std::make_unique<TBaseInfo>(nullptr, osDetached);
-                copy->Assign(*item);
-                copies.push_back(std::move(copy));
-            }
+    std::vector<Row> result;  // the table after "GroupNo <> 2" is removed, then as it grows
+    for (TBaseInfo* item : current) {
+        if (item->GroupNo == kAttrGroup) {
+            hasAttributes = true;
+            result.push_back({item, CopyOf(*item)});
+        } else {
+            copies.push_back(CopyOf(*item));
         }
-        Table->MoveNext();
     }
-
-    Table->DeleteWhere("GroupNo <> 2");
+    // The first row of the result with an ID, a code, or a code and name: the look-ups of the
+    // steps, kept as indexes so that the merge stays linear in the number of items.
+    std::unordered_map<std::string, size_t> byId, byCode;
+    std::map<std::pair<std::string, std::string>, size_t> byCodeName;
+    const auto index = [&](size_t at) {
+        const TBaseInfo& row = *result[at].Value;
+        byId.emplace(row.ID, at);
+        byCode.emplace(row.Code, at);
+        byCodeName.emplace(std::make_pair(row.Code, row.Name), at);
+    };
+    const auto append = [&](Row row) {
+        result.push_back(std::move(row));
+        index(result.size() - 1);
+    };
+    for (size_t at = 0; at < result.size(); ++at) index(at);
+    const auto found = [&](const auto& map, const auto& key) -> TBaseInfo* {
+        auto it = map.find(key);
+        return it == map.end() ? nullptr : result[it->second].Value.get();
+    };
 
     for (const auto& record : TemplateList) {
         if (record->GroupNo == kAttrGroup && hasAttributes) continue;
-        if (Table->Locate("ID", TFieldValue{record->ID})) continue;
-        if (Table->Locate("Code;Name", {TFieldValue{record->Code}, TFieldValue{record->Name}}))
-            continue;
-        Table->InsertCopy(*record, 0);
+        if (found(byId, record->ID)) continue;
+        if (found(byCodeName, std::make_pair(record->Code, record->Name))) continue;
+        append({nullptr, CopyOf(*record)});
     }
 
     for (const auto& copy : copies) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
         // its ID: by the blank code it would land on whichever item has none, and be lost.
-        const bool found = Trim(copy->Code).empty()
-                               ? !copy->ID.empty() && Table->Locate("ID", TFieldValue{copy->ID})
-                               : Table->Locate("CODE", TFieldValue{copy->Code});
-        if (found) {
-            TBaseInfo* item = CurrentItem();
-            if (!item) continue;
-            item->Content = copy->Content;
-            item->ExtValue = copy->ExtValue;
-            if (copy->Code == "BZXX") item->Blob.SetBytes(copy->Blob.Bytes());
-            item->Save(2);
-        } else if (auto* item = dynamic_cast<TBaseInfo*>(Table->NewObject(""))) {
-            item->Assign(*copy);
-            item->Save(2);
+        TBaseInfo* same = Trim(copy->Code).empty()
+                              ? (copy->ID.empty() ? nullptr : found(byId, copy->ID))
+                              : found(byCode, copy->Code);
+        if (same) {
+            same->Content = copy->Content;
+            same->ExtValue = copy->ExtValue;
+            if (copy->Code == "BZXX") same->Blob.SetBytes(copy->Blob.Bytes());
+        } else {
+            append({nullptr, CopyOf(*copy)});
+        }
+    }
+
+    const bool same = result.size() == current.size() &&
+                      std::equal(current.begin(), current.end(), result.begin(),
+                                 [](const TBaseInfo* item, const Row& row) {
+                                     return SameFields(*item, *row.Value);
+                                 });
+    if (same) return;
+    // Stored as the steps leave it: the characteristics in place, every other row anew.
+    Table->DeleteWhere("GroupNo <> 2");
+    for (const Row& row : result) {
+        if (row.Kept) {
+            row.Kept->Assign(*row.Value);
+            row.Kept->Save(2);
+        } else {
+            Table->InsertCopy(*row.Value, 0);
         }
     }
 }

@@ -8,40 +8,21 @@
 #include "host/Utils.h"
 #include "platform/ControlGuard.h"
 #include "records/InfoTreeManIntf.h"
+#include "tree/InfoColumns.h"
 
-class QObject;
 class TInfoMan;
 class TBaseInfo;
 class TBaseInfoTable;
 
 namespace platform {
+class TObject;
 class TTreeList;
 class TTreeListColumn;
 class TTreeListNode;
 class TControl;
+class TBusyWork;
 struct TCustomDrawCell;
 }  // namespace platform
-
-// Column positions of the information trees (the calculation tree has its button column at
-// 11, which moves the filing identifier and the flag one place to the right).
-namespace InfoColumn {
-constexpr int Seq = 0;
-constexpr int Name = 1;
-constexpr int Memo = 2;
-constexpr int ExtValue = 3;
-constexpr int GroupNo = 4;
-constexpr int Kind = 5;
-constexpr int Pick = 6;
-constexpr int Content = 7;
-constexpr int Unit = 8;
-constexpr int Code = 9;
-constexpr int Date = 10;
-constexpr int RecordId = 11;
-constexpr int Flag = 12;
-constexpr int CalcButton = 11;
-constexpr int CalcRecordId = 12;
-constexpr int CalcFlag = 13;
-}  // namespace InfoColumn
 
 // One group of information items shown and edited as a tree list: loads the items into
 // rows, writes every finished cell edit back into its record (creating records for rows the
@@ -59,6 +40,7 @@ public:
     void SetGroupNo(int32_t group) { Group = group; }
     bool LoadFromOwner() override;
     bool Reload() override;
+    bool TakeFreshRows() override;
     bool LoadTree(TBaseInfoTable* table, platform::TTreeList* tree, int32_t group,
                   std::vector<std::unique_ptr<TBaseInfo>>* templateList);
     void FillNode(platform::TTreeListNode* node, TBaseInfo* record);
@@ -80,7 +62,7 @@ public:
     void EditTextChanged();
     void PickCloseUp(bool& accept);
     int GetEditColumn(platform::TTreeListNode* node);
-    void DateConfirmed(QObject* sender);
+    void DateConfirmed(platform::TObject* sender);
     void CalcButtonClick();
     void FlagPopup();
     void FlagCloseUp(std::string& value, bool& accept);
@@ -119,12 +101,23 @@ public:
     int32_t Group = 0;
     bool EditorChanged = false;
     bool IsClosed = false;
+    // Set by LoadFromOwner with the table's change count then; cleared by whatever changes
+    // the rows.
+    bool FreshLoad = false;
+    uint64_t LoadedChanges = 0;
+    // The busy indication of the load running, and the rows it made so far.
+    platform::TBusyWork* LoadProgress = nullptr;
+    int LoadedRows = 0;
     std::unique_ptr<TStrHashMap> CodeIndex;
     std::unique_ptr<TStrHashMap> FilingIndex;
 
 private:
-    void LevelLoad(TBaseInfoTable& table, platform::TTreeList& tree, const std::string& parentId,
-                   platform::TTreeListNode* parent, std::vector<std::string>& path);
+    // The group's stored items by parent id, each list in the order a level shows them.
+    using TChildLists = std::unordered_map<std::string, std::vector<TBaseInfo*>>;
+    TChildLists GroupByParent(TBaseInfoTable& table) const;
+    void LevelLoad(const TChildLists& children, platform::TTreeList& tree,
+                   const std::string& parentId, platform::TTreeListNode* parent,
+                   std::vector<std::string>& path);
     void FilingLoad(TBaseInfoTable& table, platform::TTreeList& tree);
     void CopyContentToMemo();
     void RefreshCalcRow(platform::TTreeListNode* node, const TStrStrHashMap& lines);

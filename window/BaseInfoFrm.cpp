@@ -1,18 +1,18 @@
 #include "window/BaseInfoFrm.h"
 
-#include <QColor>
-#include <QImage>
-#include <QPainter>
+#include <array>
 #include <stdexcept>
 
-#include "components/AsButtons.h"
-#include "components/AsPanel.h"
 #include "host/BaseInfo.h"
 #include "host/Utils.h"
 #include "indicators/ExportExcel.h"
+#include "platform/BusyWork.h"
 #include "platform/Dialogs.h"
+#include "platform/canvas/BitmapCanvas.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "tree/InfoColumns.h"
+#include "window/DateText.h"
 #include "window/MessageDlg.h"
 
 using namespace platform;
@@ -21,11 +21,6 @@ namespace {
 
 // Colours of the window's panels.
 constexpr TColor Cream = clCream;
-
-// Columns of the information trees, by index.
-constexpr int ColGroupNo = 4;
-constexpr int ColCode = 9;
-constexpr int ColFlag = 12;
 
 // Pages of pgcInfo.
 constexpr int PageAuditing = 5;
@@ -49,27 +44,31 @@ TFont uiFont(int height = -12) {
     return f;
 }
 
-// The picture of the export button: a small green sheet with a white cross.
-QImage excelGlyph() {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setPen(QColor(0x1d, 0x6f, 0x42));
-    p.setBrush(QColor(0x21, 0x8a, 0x4f));
-    p.drawRect(1, 1, 13, 13);
-    p.setPen(QPen(Qt::white, 2));
-    p.drawLine(4, 4, 11, 11);
-    p.drawLine(11, 4, 4, 11);
-    return img;
+// The picture of the export button: a small green sheet with a white cross, on a colour
+// that counts as transparent.
+constexpr TColor ExcelGlyphBack = clFuchsia;
+
+TBitmap excelGlyph() {
+    TBitmapCanvas c(16, 16, ExcelGlyphBack);
+    c.fillRect({1, 1, 15, 15}, rgbColor(0x21, 0x8a, 0x4f));
+    c.frameRect({1, 1, 15, 15}, rgbColor(0x1d, 0x6f, 0x42));
+    // Two strokes of two pixels; a polyline leaves out its end point.
+    for (int d = 0; d < 2; ++d) {
+        const std::array<TPoint, 2> down{TPoint{4 + d, 4}, TPoint{12, 12 - d}};
+        const std::array<TPoint, 2> up{TPoint{11 + d, 4}, TPoint{3 + d, 12}};
+        c.polyline(down, clWhite);
+        c.polyline(up, clWhite);
+    }
+    return c.bitmap();
 }
 
 TBaseInfo* recordOf(TTreeListNode* node) {
     return node ? static_cast<TBaseInfo*>(node->data()) : nullptr;
 }
 
-// The navigation button as the tree managers take it: the speed button's control.
+// The navigation button as the tree managers take it: the speed button itself.
 TControl* navButton(TObject* sender) {
-    return dynamic_cast<TAsSpeedButtonControl*>(sender);
+    return dynamic_cast<components::TAsSpeedButton*>(sender);
 }
 
 bool markerFileExists(const char* name) {
@@ -77,40 +76,6 @@ bool markerFileExists(const char* name) {
 }
 
 }  // namespace
-
-// ---- TAsPanelControl, TAsSpeedButtonControl
-
-TAsPanelControl::TAsPanelControl(TWinControl* parent)
-    : TWinControl(parent, newWidget<components::TAsPanel>()) {
-    panel()->SetBevelWidth(0);
-}
-
-components::TAsPanel* TAsPanelControl::panel() const {
-    return static_cast<components::TAsPanel*>(widget());
-}
-
-TAsSpeedButtonControl::TAsSpeedButtonControl(TWinControl* parent)
-    : TControl(parent, newWidget<components::TAsSpeedButton>()) {
-    // The button's own click (mouse, keyboard accelerator) and the control's click are one.
-    button()->OnClick = [this](QObject*) {
-        if (OnClick) OnClick(this);
-    };
-}
-
-components::TAsSpeedButton* TAsSpeedButtonControl::button() const {
-    return static_cast<components::TAsSpeedButton*>(widget());
-}
-
-void TAsSpeedButtonControl::setButtonCaption(const std::string& caption) {
-    setCaption(caption);
-    button()->SetCaption(caption);
-}
-
-void TAsSpeedButtonControl::userClick() {
-    button()->MouseDown(Qt::LeftButton, Qt::NoModifier, 1, 1);
-    button()->MouseUp(Qt::LeftButton, Qt::NoModifier, 1, 1);
-    button()->Click();
-}
 
 // ---- TBaseInfoForm: layout
 
@@ -124,15 +89,15 @@ TBaseInfoForm::TBaseInfoForm() {
     images_ = std::make_unique<TImageList>(16, 16);
     PopupMnu1 = menu_.get();
     ImageList1 = images_.get();
-    ImageList1->add(excelGlyph());
+    ImageList1->add(excelGlyph(), ExcelGlyphBack);
 
     createTreeMenu();
 
-    pnlBack = new TAsPanelControl(this);
+    pnlBack = new components::TAsPanel(this);
     pnlBack->setName("pnlBack");
-    pnlBack->panel()->SetColor(clBtnFace);
-    pnlBack->panel()->SetColorTo(clBtnFace);
-    pnlBack->panel()->SetGradientDirection(components::gdHorizontal);
+    pnlBack->SetColor(clBtnFace);
+    pnlBack->SetColorTo(clBtnFace);
+    pnlBack->SetGradientDirection(components::gdHorizontal);
     pnlBack->setAlign(TAlign::Client);
 
     createHeader();
@@ -141,6 +106,7 @@ TBaseInfoForm::TBaseInfoForm() {
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnCloseQuery = [this](TForm&, bool& canClose) { canClose = descriptionMayGo(); };
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
     doCreate();
 }
@@ -157,25 +123,28 @@ TBaseInfoForm::~TBaseInfoForm() {
 }
 
 void TBaseInfoForm::createHeader() {
-    pnlTop = new TAsPanelControl(pnlBack);
+    pnlTop = new components::TAsPanel(pnlBack);
     pnlTop->setName("pnlTop");
-    pnlTop->panel()->SetColor(clWhite);
-    pnlTop->panel()->SetColorTo(clWhite);
+    pnlTop->SetColor(clWhite);
+    pnlTop->SetColorTo(clWhite);
     pnlTop->setHeight(113);
     pnlTop->setAlign(TAlign::Top);
 
     LblProName = new TLabel(pnlTop);
     LblProName->setName("LblProName");
     LblProName->setAutoSize(false);
-    LblProName->setBounds(20, 12, 688, 21);
+    // As wide as the rule below it; a longer line ends in "…" with the whole in the tooltip.
+    LblProName->setBounds(20, 12, 988, 24);
+    LblProName->setAnchors(akLeft | akTop | akRight);
+    LblProName->setEllipsis(true);
     LblProName->setFont(uiFont(-21));
     LblProName->setTransparent(true);
     LblProName->setCaption("XXX公路单位工程 [090515], 2009年5月15日 创建, 2009年5月19日 修改");
 
-    pnlTopLine = new TAsPanelControl(pnlTop);
+    pnlTopLine = new components::TAsPanel(pnlTop);
     pnlTopLine->setName("pnlTopLine");
-    pnlTopLine->panel()->SetColor(clHighlight);
-    pnlTopLine->panel()->SetColorTo(clBtnFace);
+    pnlTopLine->SetColor(clHighlight);
+    pnlTopLine->SetColorTo(clBtnFace);
     pnlTopLine->setBounds(24, 40, 973, 1);
     pnlTopLine->setAnchors(akLeft | akTop | akRight);
 
@@ -183,7 +152,11 @@ void TBaseInfoForm::createHeader() {
     lblFruitFileConfig->setName("lblFruitFileConfig");
     lblFruitFileConfig->setFont(uiFont(-12));
     lblFruitFileConfig->setTransparent(true);
-    lblFruitFileConfig->setBounds(20, 56, 400, 12);
+    // Line 2 stops before the check button beside it.
+    lblFruitFileConfig->setAutoSize(false);
+    lblFruitFileConfig->setBounds(20, 56, 866, 14);
+    lblFruitFileConfig->setAnchors(akLeft | akTop | akRight);
+    lblFruitFileConfig->setEllipsis(true);
     lblFruitFileConfig->setCaption(
         "成果文件配置：执行+[计价依据或专业]+[计价方法]+[ 清单库名称]+[ 定额库名称]+[地区类别]");
 
@@ -191,7 +164,10 @@ void TBaseInfoForm::createHeader() {
     lblFruitFileWeave->setName("lblFruitFileWeave");
     lblFruitFileWeave->setFont(uiFont(-12));
     lblFruitFileWeave->setTransparent(true);
-    lblFruitFileWeave->setBounds(20, 80, 400, 12);
+    lblFruitFileWeave->setAutoSize(false);
+    lblFruitFileWeave->setBounds(20, 80, 977, 14);
+    lblFruitFileWeave->setAnchors(akLeft | akTop | akRight);
+    lblFruitFileWeave->setEllipsis(true);
     lblFruitFileWeave->setCaption("成果文件编制：[编制单位名称]+[编制人名称]+资格证书编号：[编号]");
 
     btnCheck = new TButton(pnlTop);
@@ -201,35 +177,35 @@ void TBaseInfoForm::createHeader() {
     btnCheck->setAnchors(akTop | akRight);
     btnCheck->OnClick = [this](TObject* s) { btnCheckClick(s); };
 
-    pnlLeft = new TAsPanelControl(pnlBack);
+    pnlLeft = new components::TAsPanel(pnlBack);
     pnlLeft->setName("pnlLeft");
-    pnlLeft->panel()->SetColor(Cream);
-    pnlLeft->panel()->SetColorTo(clBtnFace);
-    pnlLeft->panel()->SetGradientDirection(components::gdVertical);
+    pnlLeft->SetColor(Cream);
+    pnlLeft->SetColorTo(clBtnFace);
+    pnlLeft->SetGradientDirection(components::gdVertical);
     pnlLeft->setWidth(154);
     pnlLeft->setAlign(TAlign::Left);
 
-    pnlRight = new TAsPanelControl(pnlBack);
+    pnlRight = new components::TAsPanel(pnlBack);
     pnlRight->setName("pnlRight");
-    pnlRight->panel()->SetColor(clBtnFace);
-    pnlRight->panel()->SetColorTo(Cream);
-    pnlRight->panel()->SetGradientDirection(components::gdVertical);
+    pnlRight->SetColor(clBtnFace);
+    pnlRight->SetColorTo(Cream);
+    pnlRight->SetGradientDirection(components::gdVertical);
     pnlRight->setWidth(41);
     pnlRight->setAlign(TAlign::Right);
 
-    pnlBottom = new TAsPanelControl(pnlBack);
+    pnlBottom = new components::TAsPanel(pnlBack);
     pnlBottom->setName("pnlBottom");
     pnlBottom->setHeight(41);
     pnlBottom->setAlign(TAlign::Bottom);
 
-    pnlClient = new TAsPanelControl(pnlBack);
+    pnlClient = new components::TAsPanel(pnlBack);
     pnlClient->setName("pnlClient");
     pnlClient->setAlign(TAlign::Client);
 }
 
 void TBaseInfoForm::createNavigation() {
     struct Nav {
-        TAsSpeedButtonControl** field;
+        components::TAsSpeedButton** field;
         const char* name;
         int top;
         const char* caption;
@@ -247,47 +223,31 @@ void TBaseInfoForm::createNavigation() {
         {&btnAuditing, "btnAuditing", 336, "审核签字信息", &TBaseInfoForm::btnAuditingClick},
     };
     for (const Nav& n : buttons) {
-        auto* b = new TAsSpeedButtonControl(pnlLeft);
+        auto* b = new components::TAsSpeedButton(pnlLeft);
         b->setName(n.name);
         b->setBounds(21, n.top, 120, 35);
-        b->button()->SetStyle(components::bsEncarta);
-        b->button()->SetFlat(true);
-        b->button()->SetTransparent(true);
-        b->button()->SetGroupIndex(1);
-        b->setButtonCaption(n.caption);
+        b->SetStyle(components::bsEncarta);
+        b->SetFlat(true);
+        b->SetTransparent(true);
+        b->SetGroupIndex(1);
+        b->SetCaption(n.caption);
         auto handler = n.handler;
         b->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
         *n.field = b;
     }
-    btnBudgetInfo->button()->SetDown(true);
+    btnBudgetInfo->SetDown(true);
 }
 
 void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::string& recIdCaption,
                                    const std::string& bandCaption) {
-    struct Col {
-        TColumnKind kind;
-        const char* suffix;
-        const char* caption;
-    };
-    std::vector<Col> cols = {
-        {TColumnKind::Plain, "Seq", "序号"},        {TColumnKind::Plain, "Name", "名称"},
-        {TColumnKind::Memo, "Content", "引用内容"}, {TColumnKind::Plain, "ExtValue", "扩展值"},
-        {TColumnKind::Plain, "GroupNo", "组别"},    {TColumnKind::Plain, "Kind", "编辑类型"},
-        {TColumnKind::PickList, "Pick", "下拉列"},  {TColumnKind::Wrapper, "Wapper", "内容"},
-        {TColumnKind::Plain, "Unit", "计量单位"},   {TColumnKind::Plain, "Code", "代号"},
-        {TColumnKind::Popup, "Time", ""},
-    };
-    if (calcTree) cols.push_back({TColumnKind::Button, "Btn", ""});
-    cols.push_back({TColumnKind::Plain, "RecID", recIdCaption.c_str()});
-    cols.push_back({TColumnKind::Popup, "Flag", "检测标记"});
-
     const std::string prefix =
         tree == tlOnlineFiling ? "tlColOnlineFiling" : "tlc" + tree->name().substr(2);
-    for (const Col& c : cols) {
-        TTreeListColumn* col = tree->createColumn(c.kind);
-        col->setName(prefix + c.suffix);
-        col->setCaption(c.caption);
-        if (c.kind == TColumnKind::PickList) col->dropDownRows = 12;
+    for (const TInfoColumnDef& c : InfoColumns) {
+        if (!HasInfoColumn(c, calcTree)) continue;
+        TTreeListColumn* col = tree->createColumn(c.Kind);
+        col->setName(prefix + c.Name);
+        col->setCaption(c.Role == TInfoColumnRole::RecordId ? recIdCaption : c.Caption);
+        if (c.Kind == TColumnKind::PickList) col->dropDownRows = 12;
     }
 
     TTreeListOptions& o = tree->options();
@@ -309,7 +269,6 @@ void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::st
     tree->setAlign(TAlign::Client);
 
     // The normal layout: sequence, name and content.
-    for (int i = 0; i < tree->columnCount(); ++i) tree->column(i)->setVisible(false);
     int widths[3] = {37, 141, 364};
     if (tree == tlBudgetInfo) {
         widths[0] = 33;
@@ -318,10 +277,12 @@ void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::st
     } else if (tree == tlOnlineFiling) {
         widths[0] = 69;
     }
-    const int shown[3] = {0, 1, 7};
-    for (int i = 0; i < 3; ++i) {
-        tree->column(shown[i])->setWidth(widths[i]);
-        tree->column(shown[i])->setVisible(true);
+    int shown = 0;
+    for (int i = 0; i < tree->columnCount(); ++i) {
+        const TInfoColumnDef* c = InfoColumnAt(i, calcTree);
+        const bool normal = c && c->Normal && shown < 3;
+        if (normal) tree->column(i)->setWidth(widths[shown++]);
+        tree->column(i)->setVisible(normal);
     }
 }
 
@@ -377,26 +338,35 @@ void TBaseInfoForm::createPages() {
     tlOnlineFiling->setName("tlOnlineFiling");
     createInfoTree(tlOnlineFiling, false, "备案标识", "备案信息");
 
-    tlcBudgetInfoGroupNo = tlBudgetInfo->column(ColGroupNo);
-    tlcBudgetInfoCode = tlBudgetInfo->column(ColCode);
-    tlcBudgetInfoTime = tlBudgetInfo->column(10);
-    tlcBudgetInfoFlag = tlBudgetInfo->column(ColFlag);
-    tlcAttrInfoGroupNo = tlAttrInfo->column(ColGroupNo);
-    tlcAttrInfoCode = tlAttrInfo->column(ColCode);
-    tlcCalcInfoGroupNo = tlCalcInfo->column(ColGroupNo);
-    tlcCalcInfoCode = tlCalcInfo->column(ColCode);
-    tlcCalcInfoBtn = tlCalcInfo->column(11);
-    tlColOnlineFilingGroupNo = tlOnlineFiling->column(ColGroupNo);
-    tlColOnlineFilingCode = tlOnlineFiling->column(ColCode);
+    tlcBudgetInfoGroupNo = tlBudgetInfo->column(InfoColumn::GroupNo);
+    tlcBudgetInfoCode = tlBudgetInfo->column(InfoColumn::Code);
+    tlcBudgetInfoTime = tlBudgetInfo->column(InfoColumn::Date);
+    tlcBudgetInfoFlag = tlBudgetInfo->column(InfoColumn::Flag);
+    tlcAttrInfoGroupNo = tlAttrInfo->column(InfoColumn::GroupNo);
+    tlcAttrInfoCode = tlAttrInfo->column(InfoColumn::Code);
+    tlcCalcInfoGroupNo = tlCalcInfo->column(InfoColumn::GroupNo);
+    tlcCalcInfoCode = tlCalcInfo->column(InfoColumn::Code);
+    tlcCalcInfoBtn = tlCalcInfo->column(InfoColumn::CalcButton);
+    tlColOnlineFilingGroupNo = tlOnlineFiling->column(InfoColumn::GroupNo);
+    tlColOnlineFilingCode = tlOnlineFiling->column(InfoColumn::Code);
 
     // Drop-downs: the calendar for the dates of the budget and filing trees, the flag panel
     // for the check marks (the calculation tree's flag column has it too, unhooked).
     tlcBudgetInfoTime->popupControl = pnlCalendar;
-    tlOnlineFiling->column(10)->popupControl = pnlCalendar;
+    tlOnlineFiling->column(InfoColumn::Date)->popupControl = pnlCalendar;
+    // The calendar opens on the cell's date; a date may be typed as well.
+    for (TTreeList* tree : {tlBudgetInfo, tlOnlineFiling}) {
+        TTreeListColumn* date = tree->column(InfoColumn::Date);
+        date->textEditable = true;
+        date->OnPopup = [this, tree](TObject*) { calendarOnCell(tree); };
+        date->OnValidate = [](TTreeListColumn&, std::string& text, bool& accept) {
+            accept = typedDateAccepted(text);
+        };
+    }
     tlcBudgetInfoFlag->popupControl = pnlPopState;
-    tlAttrInfo->column(ColFlag)->popupControl = pnlPopState;
-    tlOnlineFiling->column(ColFlag)->popupControl = pnlPopState;
-    tlCalcInfo->column(13)->popupControl = pnlPopState;
+    tlAttrInfo->column(InfoColumn::Flag)->popupControl = pnlPopState;
+    tlOnlineFiling->column(InfoColumn::Flag)->popupControl = pnlPopState;
+    tlCalcInfo->column(InfoColumn::CalcFlag)->popupControl = pnlPopState;
 
     createTechNormPage();
 }
@@ -488,10 +458,10 @@ void TBaseInfoForm::createTechNormPage() {
 }
 
 void TBaseInfoForm::createDatePanel() {
-    pnlCalendar = new TAsPanelControl(tabCalcInfo);
+    pnlCalendar = new components::TAsPanel(tabCalcInfo);
     pnlCalendar->setName("pnlCalendar");
-    pnlCalendar->panel()->SetColor(Cream);
-    pnlCalendar->panel()->SetColorTo(Cream);
+    pnlCalendar->SetColor(Cream);
+    pnlCalendar->SetColorTo(Cream);
     pnlCalendar->setBounds(0, 0, 268, 173);
 
     MthCalendar = new TMonthCalendar(pnlCalendar);
@@ -504,6 +474,7 @@ void TBaseInfoForm::createDatePanel() {
     btnDateConfirm->setBounds(110, 148, 75, 21);
     btnDateConfirm->setAnchors(akRight | akBottom);
     btnDateConfirm->OnClick = [this](TObject* s) { btnDateConfirmClick(s); };
+    btnDateConfirm->setDefault(true);  // Return in the calendar confirms
 
     btnDateCancel = new TButton(pnlCalendar);
     btnDateCancel->setName("btnDateCancel");
@@ -597,11 +568,29 @@ TIntfForm* CreateBaseInfoForm() {
     return new TBaseInfoForm();
 }
 
+namespace {
+
+// The records manager's long work as the window shows it.
+class TWindowBusyWork : public TLongWork {
+public:
+    TWindowBusyWork(const std::string& caption, int steps) : Work(caption, steps) {}
+    void Step(int done) override { Work.step(done); }
+
+private:
+    platform::TBusyWork Work;
+};
+
+}  // namespace
+
 void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form) {
     factories.ShowMessageText = [](const std::string& text, const std::string& caption) {
         ShowMessageText(text, caption);
     };
     factories.ShowMessage = [](const std::string& text) { platform::ShowMessage(text); };
+    factories.BeginLongWork = [](const std::string& caption,
+                                 int steps) -> std::unique_ptr<TLongWork> {
+        return std::make_unique<TWindowBusyWork>(caption, steps);
+    };
     if (!form) return;
     factories.BeginFlagEdit = [form](TTreeList* tree) { form->BeginFlagEdit(tree); };
     factories.EndFlagEdit = [form](TTreeList* tree, bool& accept) {
@@ -649,6 +638,23 @@ void TBaseInfoForm::closeEditorAfter(TTreeList* tree, const std::function<void()
     tree->closeEditor();
 }
 
+void TBaseInfoForm::calendarOnCell(TTreeList* tree) {
+    TTreeListNode* node = tree->focusedNode();
+    const auto date = node ? ParseDateText(node->text(InfoColumn::Content)) : std::nullopt;
+    MthCalendar->setDate(date ? *date : TMonthCalendar::today());
+}
+
+bool TBaseInfoForm::typedDateAccepted(std::string& text) {
+    if (const auto date = ParseDateText(text)) {
+        text = FormatDateText(*date);
+        return true;
+    }
+    platform::ShowMessage("“" + text +
+                          "”不是有效的日期。请输入如 2009-8-1、2009/08/01、20090801 或 "
+                          "2009年8月1日 的日期；单元格保留原来的值。");
+    return false;
+}
+
 TTreeList* TBaseInfoForm::calendarTree() const {
     // The calendar drops down from the date cells of the budget and the filing tree; its
     // buttons act on the one whose date cell is open, the budget tree when neither is.
@@ -668,6 +674,17 @@ void TBaseInfoForm::FormCreate(TObject*) {
     FlagTree = nullptr;
     // Module is not set yet: nothing here may reach it.
     btnOnlineFiling->setVisible(!markerFileExists("kelan.ini"));
+}
+
+bool TBaseInfoForm::descriptionMayGo() {
+    if (activePage() != InfoPage::Description) return true;
+    // The docked description asks about unsaved text; cancelled, its page stays.
+    for (int i = 0; i < tabCompileInfo->controlCount(); ++i)
+        if (auto* f = dynamic_cast<TForm*>(tabCompileInfo->control(i)); f && !f->closeQuery()) {
+            btnCompileInfo->SetDown(true);
+            return false;
+        }
+    return true;
 }
 
 void TBaseInfoForm::FormShow(TObject*) {
@@ -702,6 +719,7 @@ void TBaseInfoForm::btnCheckClick(TObject*) {
 }
 
 void TBaseInfoForm::btnBudgetInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Budget);
     if (InfoMan) InfoMan->ShowBudgetPage(navButton(Sender));
 }
@@ -714,16 +732,19 @@ void TBaseInfoForm::btnCompileInfoClick(TObject* Sender) {
 }
 
 void TBaseInfoForm::btnAttrInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Attributes);
     if (InfoMan) InfoMan->ShowAttrPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnCalcInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Calculation);
     if (InfoMan) InfoMan->ShowCalcPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnTechNormClick(TObject*) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::TechNorm);
     if (InfoMan) InfoMan->RefreshTechNorm();
     tlcTechNormAttr->setWidth(tlcTechNormAttr->width() + 1);
@@ -731,11 +752,13 @@ void TBaseInfoForm::btnTechNormClick(TObject*) {
 }
 
 void TBaseInfoForm::btnOnlineFilingClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Filing);
     if (InfoMan) InfoMan->ShowFilingPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnAuditingClick(TObject*) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(PageAuditing);
 }
 
@@ -744,9 +767,10 @@ void TBaseInfoForm::PopupMnu1Popup(TObject*) {
     if (page == InfoPage::Description) return;
     bool hasRows = false;
     if (TTreeList* tree = treeOfPage(page)) {
-        TBXItem5->setCaption(tree->column(ColCode)->visible() ? HideCodeCaption : ShowCodeCaption);
-        btnEditTemplte->setTag(tree->column(ColGroupNo)->visible() ? TemplateEditOn
-                                                                   : TemplateEditOff);
+        TBXItem5->setCaption(tree->column(InfoColumn::Code)->visible() ? HideCodeCaption
+                                                                       : ShowCodeCaption);
+        btnEditTemplte->setTag(tree->column(InfoColumn::GroupNo)->visible() ? TemplateEditOn
+                                                                            : TemplateEditOff);
         hasRows = tree->count() > 0;
     } else if (page == InfoPage::TechNorm) {
         hasRows = tlTechNorm->count() > 0;
@@ -822,9 +846,9 @@ void TBaseInfoForm::TBXItem5Click(TObject*) {
 
 void TBaseInfoForm::btnDateConfirmClick(TObject*) {
     // A copy: the handler may install another one on the panel while it runs.
-    const components::TNotifyEvent confirmed = pnlCalendar->panel()->OnClick;
+    const TNotifyEvent confirmed = pnlCalendar->OnClick;
     if (!confirmed) return;
-    closeEditorAfter(calendarTree(), [this, &confirmed] { confirmed(MthCalendar->widget()); });
+    closeEditorAfter(calendarTree(), [this, &confirmed] { confirmed(MthCalendar); });
 }
 
 void TBaseInfoForm::btnDateCancelClick(TObject*) {
@@ -878,6 +902,7 @@ void TBaseInfoForm::tbxBtnExcelClick(TObject* Sender) {
 }
 
 void TBaseInfoForm::btnExportExcelClick(TObject*) {
+    platform::TBusyWork busy("正在导出…");
     ExportTechNormTable(InfoMan, tlTechNorm,
                         ExportLibraryDir.empty() ? GetExeDir() : ExportLibraryDir);
 }

@@ -25,9 +25,11 @@ public:
     virtual void LoadRows(const hostdb::TableSchema& table, const RowSink& take) = 0;
     // Stores a new row and returns its key, higher than every key read before.
     virtual int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) = 0;
-    // Writes the record over its row; false when the row is no longer there.
-    virtual bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object) = 0;
-    // Removes the rows, all or none.
+    // Writes these fields of the record (field indexes, ascending) over its row, leaving
+    // the others as they are; false when the row is no longer there.
+    virtual bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
+                           const std::vector<size_t>& fields) = 0;
+    // Removes the rows (keys ascending, each once), all or none.
     virtual void DeleteRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows) = 0;
     // Keys of the stored rows whose fields equal the values (bound, never pasted), in row
     // order, offered to accept until it takes one.

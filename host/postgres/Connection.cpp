@@ -104,7 +104,7 @@ const Connection::TableSql& Connection::SqlOf(const hostdb::TableSchema& schema)
     if (found != Sql.end()) return found->second;
     TableSql sql;
     const std::string table = Qualified(TableName(schema));
-    std::string columns, marks, sets;
+    std::string columns, marks;
     int n = 0;
     for (const TFieldDef& field : *schema.Fields) {
         ++n;
@@ -112,47 +112,41 @@ const Connection::TableSql& Connection::SqlOf(const hostdb::TableSchema& schema)
         sql.Columns.push_back(column);
         columns += (columns.empty() ? "" : ", ") + column;
         marks += (marks.empty() ? "$" : ", $") + std::to_string(n);
-        sets += (sets.empty() ? "" : ", ") + column + " = $" + std::to_string(n);
     }
     const std::string row = kRowColumn, version = kVersionColumn;
     sql.Load =
         "SELECT " + row + ", " + version + ", " + columns + " FROM " + table + " ORDER BY " + row;
     sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ") RETURNING " +
                  row + ", " + version;
-    sql.Update = "UPDATE " + table + " SET " + sets + ", " + version + " = " + version +
-                 " + 1 WHERE " + row + " = $" + std::to_string(n + 1) + " AND " + version + " = $" +
-                 std::to_string(n + 2) + " RETURNING " + version;
     sql.Version = "SELECT " + version + " FROM " + table + " WHERE " + row + " = $1";
     sql.Delete = "DELETE FROM " + table + " WHERE " + row + " = ANY($1::bigint[])";
     return Sql.emplace(&schema, std::move(sql)).first->second;
 }
 
-void Connection::BindFields(const hostdb::TableSchema& table, const TIoObject& object,
-                            Params& params) {
-    const auto& defs = *table.Fields;
-    for (size_t i = 0; i < defs.size(); ++i) {
-        TFieldValue value = object.GetField(i);
-        switch (defs[i].Type) {
-            case TFieldType::Text: {
-                std::string text = FieldToText(value);
-                // The server's texts end at a zero byte; refused rather than cut short.
-                if (text.find('\0') != std::string::npos)
-                    throw EHostError("document \"" + Shown + "\": the " + ItemLabel(table, object) +
-                                     " holds a zero byte in " + defs[i].Name +
-                                     ", which the server cannot store");
-                params.Text(std::move(text));
-                break;
-            }
-            case TFieldType::Integer:
-                params.Int(FieldToInt(value));
-                break;
-            case TFieldType::Float:
-                params.Text(FloatText(FieldToFloat(value)));
-                break;
-            case TFieldType::Blob:
-                params.Bytes(FieldToText(value));
-                break;
+void Connection::BindField(const hostdb::TableSchema& table, const TIoObject& object, size_t field,
+                           Params& params) {
+    const TFieldDef& def = (*table.Fields)[field];
+    TFieldValue value = object.GetField(field);
+    switch (def.Type) {
+        case TFieldType::Text: {
+            std::string text = FieldToText(value);
+            // The server's texts end at a zero byte; refused rather than cut short.
+            if (text.find('\0') != std::string::npos)
+                throw EHostError("document \"" + Shown + "\": the " + ItemLabel(table, object) +
+                                 " holds a zero byte in " + def.Name +
+                                 ", which the server cannot store");
+            params.Text(std::move(text));
+            break;
         }
+        case TFieldType::Integer:
+            params.Int(FieldToInt(value));
+            break;
+        case TFieldType::Float:
+            params.Text(FloatText(FieldToFloat(value)));
+            break;
+        case TFieldType::Blob:
+            params.Bytes(FieldToText(value));
+            break;
     }
 }
 
@@ -196,23 +190,34 @@ void Connection::LoadRows(const hostdb::TableSchema& table, const RowSink& take)
 
 int64_t Connection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {
     Params params;
-    BindFields(table, object, params);
+    for (size_t i = 0; i < table.Fields->size(); ++i) BindField(table, object, i, params);
     PGresult* result = Run(SqlOf(table).Insert, params);
     int64_t row = BinaryInt(result, 0, 0);
     Current[&table][row] = BinaryInt(result, 0, 1);
     return row;
 }
 
-bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& object) {
+bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
+                           const std::vector<size_t>& fields) {
     const TableSql& sql = SqlOf(table);
     auto& versions = Current[&table];
     auto known = versions.find(object.RowId());
     int64_t read = known == versions.end() ? 0 : known->second;
+    // Only the changed fields are written; the version still refuses a row that another
+    // program changed since this one read it.
+    const std::string version = kVersionColumn;
+    std::string update = "UPDATE " + Qualified(TableName(table)) + " SET ";
     Params params;
-    BindFields(table, object, params);
+    for (size_t k = 0; k < fields.size(); ++k) {
+        update += sql.Columns[fields[k]] + " = $" + std::to_string(k + 1) + ", ";
+        BindField(table, object, fields[k], params);
+    }
+    update += version + " = " + version + " + 1 WHERE " + kRowColumn + " = $" +
+              std::to_string(fields.size() + 1) + " AND " + version + " = $" +
+              std::to_string(fields.size() + 2) + " RETURNING " + version;
     params.Int(object.RowId());
     params.Int(read);
-    PGresult* result = Run(sql.Update, params);
+    PGresult* result = Run(update, params);
     if (PQntuples(result) == 1) {
         versions[object.RowId()] = BinaryInt(result, 0, 0);
         return true;

@@ -40,7 +40,8 @@ public:
 
     void LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
     int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) override;
-    bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object) override;
+    bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
+                   const std::vector<size_t>& fields) override;
     void DeleteRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows) override;
     void FindRows(const hostdb::TableSchema& table, const std::vector<int>& fields,
                   const std::vector<TFieldValue>& values,
@@ -55,12 +56,13 @@ protected:
 
 private:
     struct TableSql {
-        std::string Load, Insert, Update, Version, Delete;
+        std::string Load, Insert, Version, Delete;
         std::vector<std::string> Columns;  // of the fields, for conditions
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);
     [[noreturn]] void Fail(const PGresult* result);
-    void BindFields(const hostdb::TableSchema& table, const TIoObject& object, Params& params);
+    void BindField(const hostdb::TableSchema& table, const TIoObject& object, size_t field,
+                   Params& params);
 
     ConnHandle Handle;
     std::string Name, Shown;

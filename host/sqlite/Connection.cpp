@@ -55,20 +55,17 @@ const TSqliteConnection::TableSql& TSqliteConnection::SqlOf(const hostdb::TableS
     if (found != Sql.end()) return found->second;
     const std::string table = Quote(schema.Name);
     const std::string row = Quote(hostdb::kRowColumn);
-    std::string columns, marks, sets;
+    std::string columns, marks;
     int n = 0;
     for (const TFieldDef& field : *schema.Fields) {
         ++n;
         columns += (columns.empty() ? "" : ", ") + Quote(field.Name);
         marks += (marks.empty() ? "?" : ", ?") + std::to_string(n);
-        sets += (sets.empty() ? "" : ", ") + Quote(field.Name) + " = ?" + std::to_string(n);
     }
     TableSql sql;
     sql.Load = "SELECT " + row + ", " + columns + " FROM " + table + " ORDER BY " + row;
     sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
-    sql.Update =
-        "UPDATE " + table + " SET " + sets + " WHERE " + row + " = ?" + std::to_string(n + 1);
-    sql.Delete = "DELETE FROM " + table + " WHERE " + row + " = ?1";
+    sql.DeleteRun = "DELETE FROM " + table + " WHERE " + row + " BETWEEN ?1 AND ?2";
     return Sql.emplace(&schema, std::move(sql)).first->second;
 }
 
@@ -94,32 +91,46 @@ int64_t TSqliteConnection::InsertRow(const hostdb::TableSchema& table, const TIo
     return sqlite3_last_insert_rowid(Db());
 }
 
-bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& object) {
+bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
+                                  const std::vector<size_t>& fields) {
     const auto& defs = *table.Fields;
-    hostdb::Statement& update = Cached(SqlOf(table).Update);
+    std::string sql = "UPDATE " + Quote(table.Name) + " SET ";
+    for (size_t k = 0; k < fields.size(); ++k)
+        sql += (k ? ", " : "") + Quote(defs[fields[k]].Name) + " = ?" + std::to_string(k + 1);
+    sql += " WHERE " + Quote(hostdb::kRowColumn) + " = ?" + std::to_string(fields.size() + 1);
+    hostdb::Statement& update = Cached(sql);
     StatementUse use(update);
-    for (size_t i = 0; i < defs.size(); ++i)
-        update.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
-    update.BindInt(static_cast<int>(defs.size() + 1), object.RowId());
+    for (size_t k = 0; k < fields.size(); ++k)
+        update.BindAs(static_cast<int>(k + 1), object.GetField(fields[k]), defs[fields[k]].Type);
+    update.BindInt(static_cast<int>(fields.size() + 1), object.RowId());
     update.Step();
     return sqlite3_changes(Db()) == 1;
 }
 
 void TSqliteConnection::DeleteRows(const hostdb::TableSchema& table,
                                    const std::vector<int64_t>& rows) {
-    hostdb::Statement& remove = Cached(SqlOf(table).Delete);
-    auto removeRow = [&](int64_t row) {
+    // One statement per run of consecutive keys.
+    std::vector<std::pair<int64_t, int64_t>> runs;
+    for (size_t first = 0; first < rows.size();) {
+        size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+        runs.emplace_back(rows[first], rows[last]);
+        first = last + 1;
+    }
+    hostdb::Statement& remove = Cached(SqlOf(table).DeleteRun);
+    auto removeRun = [&](const std::pair<int64_t, int64_t>& run) {
         StatementUse use(remove);
-        remove.BindInt(1, row);
+        remove.BindInt(1, run.first);
+        remove.BindInt(2, run.second);
         remove.Step();
     };
     // One statement is whole by itself; several need a savepoint.
-    if (rows.size() == 1) {
-        removeRow(rows.front());
+    if (runs.size() == 1) {
+        removeRun(runs.front());
         return;
     }
     hostdb::AtomicChange change(Db());
-    for (int64_t row : rows) removeRow(row);
+    for (const auto& run : runs) removeRun(run);
     change.Done();
 }
 

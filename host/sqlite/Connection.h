@@ -21,7 +21,8 @@ public:
 
     void LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
     int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) override;
-    bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object) override;
+    bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
+                   const std::vector<size_t>& fields) override;
     void DeleteRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows) override;
     void FindRows(const hostdb::TableSchema& table, const std::vector<int>& fields,
                   const std::vector<TFieldValue>& values,
@@ -36,7 +37,7 @@ protected:
 
 private:
     struct TableSql {
-        std::string Load, Insert, Update, Delete;
+        std::string Load, Insert, DeleteRun;
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);
 

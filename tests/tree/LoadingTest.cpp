@@ -196,9 +196,9 @@ TEST_F(LoadingTest, DateItemTakesTheConfirmedCalendarDate) {
     Calendar->setDate(std::chrono::year_month_day{std::chrono::year{2009}, std::chrono::August,
                                                   std::chrono::day{1}});
     // The window's confirm button: the panel's click with the calendar, then close the editor.
-    auto* panel = qobject_cast<components::TAsPanel*>(CalendarPanel->widget());
+    auto* panel = dynamic_cast<components::TAsPanel*>(CalendarPanel);
     ASSERT_TRUE(panel->OnClick);
-    panel->OnClick(Calendar->widget());
+    panel->OnClick(Calendar);
     BudgetTree->closeEditor();
     EXPECT_EQ(Stored("BZRQ"), (std::vector<std::string>{"2009年08月01日|1|-1|1|4|0"}));
     // Any other sender is no calendar.
@@ -362,7 +362,7 @@ TEST_F(LoadingTest, ManagersGoWithoutLeavingHandlersOnTheWindow) {
     Load({{.Code = "D", .SEQ = 1, .Kind = 4}});
     BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
     BudgetTree->cancelEditor();
-    auto* panel = qobject_cast<components::TAsPanel*>(CalendarPanel->widget());
+    auto* panel = dynamic_cast<components::TAsPanel*>(CalendarPanel);
     ASSERT_TRUE(panel->OnClick);
     Man.reset();
     EXPECT_FALSE(panel->OnClick);
@@ -378,7 +378,7 @@ TEST_F(LoadingTest, WindowFreedBeforeTheManagers) {
     Load({{.Code = "D", .SEQ = 1, .Kind = 4}});
     BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
     BudgetTree->cancelEditor();
-    QObject sender;
+    platform::TObject sender;
     delete CalendarPanel;  // the date editor's panel goes first
     Budget().DateConfirmed(&sender);
     EXPECT_EQ(Find("D")->Content, "");
@@ -406,10 +406,42 @@ TEST_F(LoadingTest, CalendarConfirmsForTheTreeOpenedLast) {
     ASSERT_EQ(FilingTree->editorColumn()->index(), InfoColumn::Date);
     Calendar->setDate(std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::February,
                                                   std::chrono::day{29}});
-    qobject_cast<components::TAsPanel*>(CalendarPanel->widget())->OnClick(Calendar->widget());
+    dynamic_cast<components::TAsPanel*>(CalendarPanel)->OnClick(Calendar);
     FilingTree->closeEditor();
     EXPECT_EQ(Find("FD1")->Content, "2024年02月29日");
     EXPECT_EQ(Find("BD1")->Content, "");
+}
+
+TEST_F(LoadingTest, TheBudgetPageRightAfterTheLoadKeepsItsRowsAndReloadsAfterAChange) {
+    const std::vector<TItemRow> items = {
+        {.Code = "A", .Content = "a", .ID = "a", .SEQ = 1, .Kind = 1},
+        {.Code = "JSJJZB", .Content = "old", .ID = "j", .SEQ = 2, .Kind = 1}};
+    struct Case {
+        const char* name;
+        std::function<void()> between;  // what happens between the load and the page
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a store", [this] { Table().SetInfo("A", "b"); }, true},
+        {"a new row", [this] { Budget().AddNode(false); }, true},
+    };
+    for (const Case& c : cases) {
+        Load(items);
+        // A cell no load writes so: gone when the rows are made again.
+        BudgetTree->item(0)->setText(InfoColumn::Unit, "marker");
+        c.between();
+        Man->ShowBudgetPage(nullptr);
+        EXPECT_EQ(BudgetTree->item(0)->text(InfoColumn::Unit) != "marker", c.reloaded) << c.name;
+        EXPECT_EQ(BudgetTree->totalCount(), 2) << c.name;
+        EXPECT_EQ(Shape(BudgetTree, InfoColumn::Content),
+                  Find("A")->Content + " " + Find("JSJJZB")->Content)
+            << c.name;
+        // Every later page reloads.
+        BudgetTree->item(0)->setText(InfoColumn::Unit, "marker");
+        Man->ShowBudgetPage(nullptr);
+        EXPECT_NE(BudgetTree->item(0)->text(InfoColumn::Unit), "marker") << c.name;
+    }
 }
 
 }  // namespace
