@@ -909,6 +909,7 @@ const std::vector<TCommand>& Commands() {
          "                0-4 and 6; page 5 has no button and cannot be reached)\n",
          {Plugin, Document, Failure},
          "demo Samples/Sample.db --out out"},
+        CopyCommand(),
     };
     return commands;
 }
