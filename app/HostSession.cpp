@@ -112,6 +112,10 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& documen
         Note = "project group \"" + name + "\" is not a file name in the document's folder";
         return;
     }
+    if (Data->IsOnServer()) {
+        Note = "project group \"" + name + "\" is a file, and a document on a server has no folder";
+        return;
+    }
     const std::filesystem::path path = std::filesystem::path(documentPath).parent_path() / name;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {

@@ -21,6 +21,7 @@ struct TIoModule::Impl {
     std::string Path;
     int Version = 0;
     bool ReadOnly = false;
+    bool Server = false;
     std::unique_ptr<TIoConnection> Connection;
     std::map<TTableClass, std::unique_ptr<TIoTable>> Tables;
 };
@@ -273,6 +274,7 @@ std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool
         std::unique_ptr<TIoModule> module(new TIoModule());
         module->Data->Path = opened.Display;
         module->Data->Version = opened.Version;
+        module->Data->Server = true;
         module->Data->Connection = std::move(opened.Connection);
         return module;
     }
@@ -302,6 +304,7 @@ std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
         module->Data->Path = shown;
         module->Data->Version = source->Data->Version;
         module->Data->ReadOnly = true;
+        module->Data->Server = true;
         module->Data->Connection =
             std::make_unique<TSqliteConnection>(CreateInMemory(shown), shown);
         {
@@ -339,6 +342,10 @@ bool TIoModule::CanWrite(const std::string& file) {
 
 bool TIoModule::IsReadOnly() const {
     return Data->ReadOnly;
+}
+
+bool TIoModule::IsOnServer() const {
+    return Data->Server;
 }
 
 std::string TIoModule::GetDBFile() const {

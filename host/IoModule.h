@@ -27,6 +27,8 @@ public:
     static std::unique_ptr<TIoModule> OpenForReading(const std::string& path);
     // True for a document opened with OpenForReading.
     bool IsReadOnly() const;
+    // True for a document on a database server (which has no folder of its own).
+    bool IsOnServer() const;
     // Whether this program may write the document: the file and its folder can be written.
     static bool CanWrite(const std::string& path);
     // Whether a document of that name is there (a file, or a document on the server).

@@ -56,8 +56,13 @@ const char* ExitMeaning(int code) {
 
 void requireDocument(const std::string& document) {
     std::error_code ec;
-    if (!fs::exists(document, ec))
-        throw ECommandError(HostExit::Document, "document not found: " + document);
+    if (!fs::exists(document, ec)) {
+        // Not a file: a name on a database server, whose server says whether it is there
+        // (and refuses a name with a password in it, without showing it).
+        if (fs::is_symlink(document, ec) || !TIoModule::DocumentExists(document))
+            throw ECommandError(HostExit::Document, "document not found: " + document);
+        return;
+    }
     if (!fs::is_regular_file(document, ec))
         throw ECommandError(HostExit::Document, "not a document file: " + document);
 }

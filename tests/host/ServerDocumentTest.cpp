@@ -29,6 +29,15 @@ std::string ErrorOpening(const std::string& name, bool create = false) {
     return "";
 }
 
+std::string ErrorReading(const std::string& name) {
+    try {
+        TIoModule::OpenForReading(name);
+    } catch (const EHostError& error) {
+        return error.what();
+    }
+    return "";
+}
+
 // The server's name with the part after "postgresql://" changed.
 std::string WithAuthority(const std::string& uri, const std::string& authority) {
     size_t start = uri.find("://") + 3;
@@ -118,6 +127,8 @@ TEST_F(ServerDocumentTest, UnreachableMissingAndForbiddenDocumentsGiveAClearErro
         EXPECT_NE(message.find("cannot open document \"postgresql://"), std::string::npos)
             << c.label << ": " << message;
         EXPECT_NE(message.find(TStoreDocs::DocumentOf(c.name)), std::string::npos) << message;
+        // Opening for reading only meets the same error.
+        EXPECT_EQ(ErrorReading(c.name), message) << c.label;
     }
     EXPECT_EQ(Docs.CountRows(missing.substr(0, missing.rfind('&')) +
                              "&document=" + TStoreDocs::DocumentOf(good)),

@@ -1,0 +1,79 @@
+// The commands that read and change items, run on a document on the test server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/HostRun.h"
+#include "tests/host/StoreParam.h"
+
+using hostrun::host;
+using hostrun::Result;
+using hostrun::run;
+using hosttest::TStore;
+using hosttest::TStoreDocs;
+
+namespace {
+
+std::string FirstLine(const Result& result) {
+    return result.output.substr(0, result.output.find('\n'));
+}
+
+// The server's name with a password given in it, which no command may take or show.
+std::string WithPassword(const std::string& name, const std::string& password) {
+    const size_t start = name.find("://") + 3;
+    const size_t at = name.find('@', start);
+    if (at == std::string::npos)
+        return name.substr(0, start) + "baseinfo:" + password + "@" + name.substr(start);
+    return name.substr(0, at) + ":" + password + name.substr(at);
+}
+
+}  // namespace
+
+TEST(ServerCommands, GetSetAndListWorkOnADocumentOnTheServer) {
+    TStoreDocs docs(TStore::Server);
+    if (!docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    hostrun::NewDocument made;
+    ASSERT_EQ(made.create().exitCode, 0);
+    const std::string name = docs.Name("commands");
+    Result copied = run(host(), {"copy", made.Path.string(), name});
+    ASSERT_EQ(copied.exitCode, 0) << copied.output;
+
+    Result got = run(host(), {"get", name, "BZDW"});
+    EXPECT_EQ(got.exitCode, 0) << got.output;
+    EXPECT_EQ(FirstLine(got), "测试编制单位");
+
+    Result set = run(host(), {"set", name, "BZDW", "服务器上的单位"});
+    EXPECT_EQ(set.exitCode, 0) << set.output;
+    got = run(host(), {"get", name, "BZDW"});
+    EXPECT_EQ(FirstLine(got), "服务器上的单位") << got.output;
+    EXPECT_EQ(docs.CountRows(name, "code = 'BZDW' AND content = '服务器上的单位'"), 1);
+
+    Result listed = run(host(), {"list", name, "--csv"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_TRUE(listed.has("BZDW") && listed.has("服务器上的单位")) << listed.output;
+    EXPECT_TRUE(listed.has("JZMJ")) << listed.output;
+    // The file it was copied from stays as it was.
+    EXPECT_EQ(made.get("BZDW"), "测试编制单位");
+
+    // A document the server does not have is a document error, for reading and writing.
+    const std::string missing = docs.Name("missing");
+    for (const char* command : {"get", "set"}) {
+        std::vector<std::string> args = {command, missing, "BZDW"};
+        if (std::string(command) == "set") args.push_back("x");
+        Result refused = run(host(), args);
+        EXPECT_EQ(refused.exitCode, 3) << command << ": " << refused.output;
+        EXPECT_TRUE(refused.has("not found")) << refused.output;
+    }
+    EXPECT_EQ(docs.CountRows(name, "code = 'BZDW' AND content = 'x'"), 0);
+
+    // A password in the name is refused, and no message shows it.
+    const std::string secret = WithPassword(name, "s3cret-pw");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"get", secret, "BZDW"},
+                                                 {"list", secret},
+                                                 {"set", secret, "BZDW", "x"}}) {
+        Result refused = run(host(), args);
+        EXPECT_EQ(refused.exitCode, 3) << args[0] << ": " << refused.output;
+        EXPECT_FALSE(refused.has("s3cret-pw")) << refused.output;
+    }
+}
