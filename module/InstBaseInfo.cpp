@@ -51,7 +51,22 @@ InfoManFactories TInstBaseInfo::managerFactories() {
     factories.CreateTechNormMan = [](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
         return std::make_unique<TTechNormMan>();
     };
-    factories.CreateDescriptionForm = &TRichEditForm::Create;
+    factories.CreateDescriptionForm = [this]() -> std::unique_ptr<DescriptionFormIntf> {
+        auto form = TRichEditForm::Create();
+        // Saving the description is one step of the undo history.
+        if (auto* rich = dynamic_cast<TRichEditForm*>(form.get()); rich && rich->btnSave) {
+            auto save = rich->btnSave->OnClick;
+            rich->btnSave->OnClick = [this, save](platform::TObject* sender) {
+                if (!InfoMan) {
+                    if (save) save(sender);
+                    return;
+                }
+                auto step = InfoMan->EditStep("保存编制说明");
+                if (save) save(sender);
+            };
+        }
+        return form;
+    };
     AddWindowCalls(factories, window());
     return factories;
 }

@@ -5,6 +5,18 @@
 #include "host/IoTable.h"
 #include "records/InfoMan.h"
 
+namespace {
+
+// Where a field of an item sits in its images.
+size_t ItemField(const char* name) {
+    const auto& fields = TBaseInfo::FieldDefs();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (std::string(fields[i].Name) == name) return i;
+    return fields.size();
+}
+
+}  // namespace
+
 TEditJournal::TStep TInfoMan::EditStep(const std::string& label, std::vector<TIoTable*> tables) {
     if (Table) tables.insert(tables.begin(), Table);
     return TEditJournal::TStep(&Journal, label, std::move(tables));
@@ -58,12 +70,7 @@ void TInfoMan::AfterRestore(const std::vector<TEditJournal::TRestored>& restored
         if (tree && !tree->Closed()) tree->Reload();
     if (others && TechNormMan) TechNormMan->Rebuild();
 
-    static const size_t contentField = [] {
-        const auto& fields = TBaseInfo::FieldDefs();
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (std::string(fields[i].Name) == "Content") return i;
-        return fields.size();
-    }();
+    static const size_t contentField = ItemField("Content");
     for (const auto& entry : restored) {
         auto* record = dynamic_cast<TBaseInfo*>(entry.Record);
         if (!record || record->Owner() != Table || entry.Previous.size() <= contentField) continue;
@@ -71,5 +78,14 @@ void TInfoMan::AfterRestore(const std::vector<TEditJournal::TRestored>& restored
         if (!previous || *previous == record->Content) continue;
         ItemRestored(TreeManOfRecord(*record), *record, *previous);
     }
+    bool description = false;
+    for (const auto& entry : restored) {
+        auto* record = dynamic_cast<TBaseInfo*>(entry.Record);
+        static const size_t codeField = ItemField("Code");
+        const bool went = !record && entry.Previous.size() > codeField &&
+                          entry.Previous[codeField] == TFieldValue{std::string("BZXX")};
+        if ((record && record->Code == "BZXX") || went) description = true;
+    }
+    if (description && DescriptionForm) DescriptionForm->OpenDescription();
     NotifyBudgetChanged();
 }

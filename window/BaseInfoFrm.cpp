@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "window/EditCommands.h"
 #include "window/MessageDlg.h"
 
 using namespace platform;
@@ -142,6 +143,7 @@ TBaseInfoForm::TBaseInfoForm() {
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+    InstallEditCommands(*this);
     doCreate();
 }
 
