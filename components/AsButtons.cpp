@@ -4,14 +4,15 @@
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcutEvent>
+#include <QWidget>
 #include <algorithm>
 
 #include "components/AsPanel.h"
+#include "platform/Menus.h"
 #include "platform/canvas/QtCanvas.h"
 
 namespace components {
@@ -68,45 +69,68 @@ const TBitmap& ArrowBitmap() {
     return arrow;
 }
 
-TAsSpeedButton::TAsSpeedButton(QWidget* parent)
-    : QWidget(parent),
+// The button's surface: paints through the button and hands it the mouse and keyboard.
+class TAsSpeedButton::Widget : public QWidget {
+public:
+    TAsSpeedButton* owner = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (owner) owner->paintWidget();
+    }
+    bool event(QEvent* e) override {
+        if (owner && owner->widgetInput(e)) return true;
+        return QWidget::event(e);
+    }
+};
+
+TAsSpeedButton::TAsSpeedButton(platform::TWinControl* parent)
+    : TControl(parent, platform::newWidget<Widget>()),
       color_(platform::clBtnFace),
       colorWhenDown_(platform::clNone),
       hotTrackColor_(platform::clNone),
       lightColor_(platform::clWhite),
       shadowColor_(platform::clBlack) {
-    resize(75, 23);
-    setAutoFillBackground(false);
-    setMouseTracking(true);
+    static_cast<Widget*>(widget())->owner = this;
+    setBounds(left(), top(), 75, 23);
+    widget()->setAutoFillBackground(false);
+    widget()->setMouseTracking(true);
 }
 
-TAsSpeedButton::~TAsSpeedButton() = default;
+TAsSpeedButton::~TAsSpeedButton() {
+    static_cast<Widget*>(widget())->owner = nullptr;
+}
 
 void TAsSpeedButton::repaintButton() {
     if (transparent_)
-        update();
+        widget()->update();
     else
-        repaint();
+        widget()->repaint();
 }
 
-bool TAsSpeedButton::visibleProperty() const {
-    return !(testAttribute(Qt::WA_WState_ExplicitShowHide) && testAttribute(Qt::WA_WState_Hidden));
-}
-
-void TAsSpeedButton::SetAlignment(TAlignment a) {
+void TAsSpeedButton::SetAlignment(platform::TAlignment a) {
     alignment_ = a;
     repaintButton();
 }
 
-void TAsSpeedButton::SetCaption(const std::string& caption) {
-    caption_ = caption;
+void TAsSpeedButton::applyCaption() {
     grabAccelerator();
+    repaintButton();
+}
+
+void TAsSpeedButton::applyFont() {
+    TControl::applyFont();
+    repaintButton();
+}
+
+void TAsSpeedButton::applyColor() {
+    // The button paints its colour itself.
     repaintButton();
 }
 
 TColor TAsSpeedButton::Color() const {
     if (parentColor_)
-        if (auto* panel = qobject_cast<const TAsPanel*>(parentWidget())) return panel->Color();
+        if (auto* panel = dynamic_cast<const TAsPanel*>(parent())) return panel->Color();
     return color_;
 }
 
@@ -128,9 +152,9 @@ void TAsSpeedButton::SetColorWhenDown(TColor c) {
 
 void TAsSpeedButton::SetDown(bool down) {
     if (down == down_) return;
-    if (groupIndex_ != 0 && parentWidget()) {
-        for (QObject* o : parentWidget()->children()) {
-            auto* other = qobject_cast<TAsSpeedButton*>(o);
+    if (groupIndex_ != 0 && parent()) {
+        for (int i = 0; i < parent()->controlCount(); ++i) {
+            auto* other = dynamic_cast<TAsSpeedButton*>(parent()->control(i));
             if (other && other != this && other->groupIndex_ == groupIndex_) other->SetDown(false);
         }
     }
@@ -181,45 +205,41 @@ void TAsSpeedButton::SetShadowColor(TColor c) {
 
 void TAsSpeedButton::SetStyle(TAsButtonStyle s) {
     style_ = (DisplayBitsPerPixel() > 8 || designing_) ? s : bsNormal;
-    if (style_ == bsModern) alignment_ = TAlignment::taCenter;
+    if (style_ == bsModern) alignment_ = platform::TAlignment::Center;
     repaintButton();
 }
 
 void TAsSpeedButton::SetTransparent(bool on) {
     transparent_ = on;
     if (on)
-        update();
+        widget()->update();
     else
-        repaint();
+        widget()->repaint();
 }
 
-void TAsSpeedButton::SetFont(const platform::TFont& font) {
-    font_ = font;
-    repaintButton();
-}
-
-std::string TAsSpeedButton::Hint() const {
-    return toolTip().toStdString();
-}
-
-void TAsSpeedButton::SetHint(const std::string& hint) {
-    setToolTip(QString::fromStdString(hint));
-}
-
-void TAsSpeedButton::SetPopupMenu(QMenu* menu) {
-    popupMenu_ = menu;
+void TAsSpeedButton::SetPopupMenu(platform::TPopupMenu* menu) {
+    setPopupMenu(menu);
     popupOpener_ = nullptr;
     repaintButton();
 }
 
 void TAsSpeedButton::SetPopupOpener(TPopupOpener opener) {
     popupOpener_ = std::move(opener);
-    popupMenu_ = nullptr;
+    setPopupMenu(nullptr);
     repaintButton();
 }
 
 bool TAsSpeedButton::HasPopupMenu() const {
-    return popupOpener_ || popupMenu_;
+    return popupOpener_ || popupMenu();
+}
+
+void TAsSpeedButton::openPopup(TPoint at) {
+    if (popupOpener_) {
+        popupOpener_(at);
+    } else if (platform::TPopupMenu* menu = popupMenu()) {
+        menu->setPopupComponent(this);
+        menu->popup(at.X, at.Y);
+    }
 }
 
 void TAsSpeedButton::mouseEnter() {
@@ -249,42 +269,45 @@ void TAsSpeedButton::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift
 
 void TAsSpeedButton::Click() {
     if (HasPopupMenu()) {
-        const QPoint at = mapToGlobal(QPoint(0, height()));
-        if (popupOpener_)
-            popupOpener_(at);
-        else if (popupMenu_)
-            popupMenu_->exec(at);
+        const QPoint at = widget()->mapToGlobal(QPoint(0, height()));
+        openPopup({at.x(), at.y()});
     }
     if (OnClick) OnClick(this);
 }
 
+void TAsSpeedButton::click() {
+    MouseDown(Qt::LeftButton, Qt::NoModifier, 1, 1);
+    MouseUp(Qt::LeftButton, Qt::NoModifier, 1, 1);
+    Click();
+}
+
 bool TAsSpeedButton::DialogChar(char32_t key) {
-    const char32_t accel = platform::acceleratorOf(caption_);
+    const char32_t accel = platform::acceleratorOf(caption());
     const bool match = accel != 0 && QChar::toUpper(key) == QChar::toUpper(accel);
-    if (!match || !isEnabled() || !visibleProperty() || !parentWidget() ||
-        !parentWidget()->isVisible())
+    if (!match || !widget()->isEnabled() || !visible() || !parent() ||
+        !parent()->widget()->isVisible())
         return false;
     const bool wasDown = down_;
     down_ = true;
-    repaint();
+    widget()->repaint();
     Click();
     down_ = wasDown;
-    repaint();
+    widget()->repaint();
     return true;
 }
 
 void TAsSpeedButton::grabAccelerator() {
-    if (shortcutId_ != 0) releaseShortcut(shortcutId_);
+    if (shortcutId_ != 0) widget()->releaseShortcut(shortcutId_);
     shortcutId_ = 0;
-    if (platform::acceleratorOf(caption_) == 0) return;
-    const QKeySequence seq = QKeySequence::mnemonic(QString::fromStdString(caption_));
-    if (!seq.isEmpty()) shortcutId_ = grabShortcut(seq);
+    if (platform::acceleratorOf(caption()) == 0) return;
+    const QKeySequence seq = QKeySequence::mnemonic(QString::fromStdString(caption()));
+    if (!seq.isEmpty()) shortcutId_ = widget()->grabShortcut(seq);
 }
 
 void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
     const int W = width();
     const int H = height();
-    const bool enabled = isEnabled();
+    const bool enabled = widget()->isEnabled();
     const bool pressed = down_ && enabled;
     const bool hot = mouseInside_;
     const int d = (pressed && style_ != bsEncarta) ? 1 : 0;
@@ -312,11 +335,11 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
         canvas.polyline(bottomRight, pressed ? lightColor_ : shadowColor_);
     }
 
-    platform::TFont font = font_;
+    platform::TFont font = Font();
     if (pressed && style_ == bsEncarta) font.Bold = true;
 
-    std::string text = caption_;
-    if (!glyph_.isEmpty()) text = layout_ == blGlyphLeft ? " " + caption_ : caption_ + " ";
+    std::string text = caption();
+    if (!glyph_.isEmpty()) text = layout_ == blGlyphLeft ? " " + caption() : caption() + " ";
     if (text == " ") text.clear();
     const platform::TSize extent = canvas.textExtent(platform::stripAccelerator(text), font);
     const int TW = extent.Width;
@@ -351,15 +374,15 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
     switch (layout_) {
         case blGlyphLeft:
             switch (alignment_) {
-                case TAlignment::taLeftJustify:
+                case platform::TAlignment::Left:
                     TX = 4 + GW;
                     GX = 4;
                     break;
-                case TAlignment::taRightJustify:
+                case platform::TAlignment::Right:
                     TX = W - 4 - TW;
                     GX = W - 4 - TW - GW;
                     break;
-                case TAlignment::taCenter:
+                case platform::TAlignment::Center:
                     TX = (W - TW - GW) / 2 + GW;
                     GX = (W - TW - GW) / 2;
                     break;
@@ -367,15 +390,15 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
             break;
         case blGlyphRight:
             switch (alignment_) {
-                case TAlignment::taLeftJustify:
+                case platform::TAlignment::Left:
                     TX = 4;
                     GX = 4 + TW;
                     break;
-                case TAlignment::taRightJustify:
+                case platform::TAlignment::Right:
                     TX = W - 4 - TW - GW;
                     GX = W - 4 - GW;
                     break;
-                case TAlignment::taCenter:
+                case platform::TAlignment::Center:
                     TX = (W - TW - GW) / 2;
                     GX = (W - TW - GW) / 2 + TW;
                     break;
@@ -384,15 +407,15 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
         case blGlyphTop:
         case blGlyphBottom:
             switch (alignment_) {
-                case TAlignment::taLeftJustify:
+                case platform::TAlignment::Left:
                     TX = 4;
                     GX = 4;
                     break;
-                case TAlignment::taRightJustify:
+                case platform::TAlignment::Right:
                     TX = W - 4 - TW;
                     GX = W - 4 - GW;
                     break;
-                case TAlignment::taCenter:
+                case platform::TAlignment::Center:
                     TX = (W - TW) / 2;
                     GX = (W - GW) / 2;
                     break;
@@ -417,9 +440,9 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
     if (HasPopupMenu()) canvas.drawBitmap(W - 11, H / 2 - 1, ArrowBitmap(), platform::clWhite);
 }
 
-void TAsSpeedButton::paintEvent(QPaintEvent*) {
-    if (loading_ || (!visibleProperty() && !designing_)) return;
-    QPainter painter(this);
+void TAsSpeedButton::paintWidget() {
+    if (loading_ || (!visible() && !designing_)) return;
+    QPainter painter(widget());
     if (transparent_ || style_ == bsModern) {
         platform::TQtCanvas canvas(painter);
         DrawButton(canvas, transparent_);
@@ -431,66 +454,69 @@ void TAsSpeedButton::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, offscreen.image());
 }
 
-void TAsSpeedButton::enterEvent(QEnterEvent*) {
-    mouseEnter();
+void TAsSpeedButton::widgetEvent(QEvent* e) {
+    if (e->type() == QEvent::Resize) TControl::widgetEvent(e);
 }
 
-void TAsSpeedButton::leaveEvent(QEvent*) {
-    mouseLeave();
-}
-
-void TAsSpeedButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) clickPending_ = true;
-    const QPoint p = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-void TAsSpeedButton::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    const bool left = event->button() == Qt::LeftButton;
-    const bool click = left && clickPending_ && rect().contains(p);
-    if (left) clickPending_ = false;
-    if (click) Click();
-    MouseUp(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-void TAsSpeedButton::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint p = event->position().toPoint();
-    if (OnMouseMove) OnMouseMove(this, event->modifiers(), p.x(), p.y());
-}
-
-void TAsSpeedButton::mouseDoubleClickEvent(QMouseEvent* event) {
-    // A double click is no click: the release that follows does not call OnClick.
-    clickPending_ = false;
-    if (event->button() == Qt::LeftButton && OnDblClick) OnDblClick(this);
-    const QPoint p = event->position().toPoint();
-    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
-}
-
-void TAsSpeedButton::contextMenuEvent(QContextMenuEvent* event) {
-    if (!HasPopupMenu()) {
-        QWidget::contextMenuEvent(event);
-        return;
+bool TAsSpeedButton::widgetInput(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Enter:
+            mouseEnter();
+            return true;
+        case QEvent::Leave:
+            mouseLeave();
+            return true;
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton) clickPending_ = true;
+            const QPoint p = me->position().toPoint();
+            MouseDown(me->button(), me->modifiers(), p.x(), p.y());
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = me->position().toPoint();
+            const bool left = me->button() == Qt::LeftButton;
+            const bool click = left && clickPending_ && widget()->rect().contains(p);
+            if (left) clickPending_ = false;
+            if (click) Click();
+            MouseUp(me->button(), me->modifiers(), p.x(), p.y());
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            const QPoint p = me->position().toPoint();
+            if (OnMouseMove) OnMouseMove(this, me->modifiers(), p.x(), p.y());
+            return true;
+        }
+        case QEvent::MouseButtonDblClick: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            // A double click is no click: the release that follows does not call OnClick.
+            clickPending_ = false;
+            if (me->button() == Qt::LeftButton && OnDblClick) OnDblClick(this);
+            const QPoint p = me->position().toPoint();
+            MouseDown(me->button(), me->modifiers(), p.x(), p.y());
+            return true;
+        }
+        case QEvent::ContextMenu: {
+            if (!HasPopupMenu()) return false;
+            const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
+            openPopup({at.x(), at.y()});
+            event->accept();
+            return true;
+        }
+        case QEvent::EnabledChange:
+            repaintButton();
+            return false;
+        case QEvent::Shortcut:
+            if (shortcutId_ == 0 ||
+                static_cast<QShortcutEvent*>(event)->shortcutId() != shortcutId_)
+                return false;
+            DialogChar(platform::acceleratorOf(caption()));
+            return true;
+        default:
+            return false;
     }
-    if (popupOpener_)
-        popupOpener_(event->globalPos());
-    else if (popupMenu_)
-        popupMenu_->exec(event->globalPos());
-    event->accept();
-}
-
-void TAsSpeedButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange) repaintButton();
-    QWidget::changeEvent(event);
-}
-
-bool TAsSpeedButton::event(QEvent* event) {
-    if (event->type() == QEvent::Shortcut &&
-        static_cast<QShortcutEvent*>(event)->shortcutId() == shortcutId_ && shortcutId_ != 0) {
-        DialogChar(platform::acceleratorOf(caption_));
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 }  // namespace components

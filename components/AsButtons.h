@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
+#include <QtCore/qnamespace.h>
+
+#include <functional>
 #include <string>
 
 #include "components/ComponentsApi.h"
+#include "platform/Controls.h"
+#include "platform/TreeList.h"
 #include "platform/canvas/Canvas.h"
-
-class QMenu;
 
 namespace components {
 
@@ -28,23 +29,28 @@ COMPONENTS_API const platform::TBitmap& ArrowBitmap();
 
 // A button that paints itself on its parent's surface, in one of three styles, with a glyph
 // strip (normal, disabled, down, hot), hot tracking, a down state alone or in a group of the
-// same parent, and an optional popup menu opened below it on click.
-class COMPONENTS_API TAsSpeedButton : public QWidget {
-    Q_OBJECT
-
+// same parent, and an optional popup menu opened below it on click. Caption, Font (the
+// parent's unless set), Hint, Enabled, Visible and OnClick are the control's own.
+class COMPONENTS_API TAsSpeedButton : public platform::TControl {
 public:
     // Opens a menu at a point in screen coordinates.
-    using TPopupOpener = std::function<void(QPoint screenPos)>;
+    using TPopupOpener = std::function<void(platform::TPoint screenPos)>;
+    // The platform has no mouse notifications of its own (yet): these carry Qt's button and
+    // modifier flags.
+    using TMouseEvent = std::function<void(platform::TObject* Sender, Qt::MouseButton Button,
+                                           Qt::KeyboardModifiers Shift, int X, int Y)>;
+    using TMouseMoveEvent =
+        std::function<void(platform::TObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
-    explicit TAsSpeedButton(QWidget* parent = nullptr);
+    explicit TAsSpeedButton(platform::TWinControl* parent = nullptr);
     ~TAsSpeedButton() override;
 
-    TAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TAlignment a);
+    platform::TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(platform::TAlignment a);
     bool AllowAllUp() const { return allowAllUp_; }
     void SetAllowAllUp(bool on) { allowAllUp_ = on; }
-    const std::string& Caption() const { return caption_; }
-    void SetCaption(const std::string& caption);
+    const std::string& Caption() const { return caption(); }
+    void SetCaption(const std::string& caption) { setCaption(caption); }
     // With ParentColor on (the default) the colour of a parent panel is used.
     platform::TColor Color() const;
     void SetColor(platform::TColor c);
@@ -77,13 +83,11 @@ public:
     void SetStyle(TAsButtonStyle s);
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool on);
-    const platform::TFont& Font() const { return font_; }
-    void SetFont(const platform::TFont& font);
-    std::string Hint() const;
-    void SetHint(const std::string& hint);
+    platform::TFont Font() const { return font(); }
+    void SetFont(const platform::TFont& font) { setFont(font); }
 
-    // The popup menu: a Qt menu, or any menu the form opens through a callback.
-    void SetPopupMenu(QMenu* menu);
+    // The popup menu: a menu of the platform, or any menu the form opens through a callback.
+    void SetPopupMenu(platform::TPopupMenu* menu);
     void SetPopupOpener(TPopupOpener opener);
     bool HasPopupMenu() const;
 
@@ -95,10 +99,9 @@ public:
     // True while the mouse is over the button ("hot").
     bool MouseInside() const { return mouseInside_; }
 
-    TNotifyEvent OnMouseEnter;
-    TNotifyEvent OnMouseExit;
-    TNotifyEvent OnClick;
-    TNotifyEvent OnDblClick;
+    platform::TNotifyEvent OnMouseEnter;
+    platform::TNotifyEvent OnMouseExit;
+    platform::TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
@@ -110,6 +113,9 @@ public:
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     // Opens the popup menu (if any) at the lower left corner, then calls OnClick.
     void Click();
+    // The user's click from code: pressed (which releases the other buttons of its group),
+    // released, then the click.
+    void click() override;
     // A typed character; true when it was the caption's accelerator and the button took it.
     bool DialogChar(char32_t key);
 
@@ -117,25 +123,24 @@ public:
     void DrawButton(platform::TCanvas& canvas, bool transparent);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool event(QEvent* event) override;
+    void applyCaption() override;
+    void applyFont() override;
+    void applyColor() override;
+    // The button reacts to the mouse itself; only sizes go to the control.
+    void widgetEvent(QEvent* e) override;
 
 private:
+    class Widget;
+    friend class Widget;
+    void paintWidget();
+    // The Qt events of the button's widget; false for those it leaves to Qt.
+    bool widgetInput(QEvent* event);
     void repaintButton();
-    bool visibleProperty() const;
     void grabAccelerator();
+    void openPopup(platform::TPoint screenPos);
 
-    TAlignment alignment_ = TAlignment::taLeftJustify;
+    platform::TAlignment alignment_ = platform::TAlignment::Left;
     bool allowAllUp_ = false;
-    std::string caption_;
     platform::TColor color_;
     bool parentColor_ = true;
     platform::TColor colorWhenDown_;
@@ -150,9 +155,7 @@ private:
     platform::TColor shadowColor_;
     TAsButtonStyle style_ = bsNormal;
     bool transparent_ = false;
-    platform::TFont font_;
     TPopupOpener popupOpener_;
-    QPointer<QMenu> popupMenu_;
     bool designing_ = false;
     bool loading_ = false;
     bool mouseInside_ = false;

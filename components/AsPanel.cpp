@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWidget>
 #include <algorithm>
 
 #include "platform/canvas/QtCanvas.h"
@@ -64,49 +65,63 @@ void FillGradient(TCanvas& canvas, const TRect& r, TColor from, TColor to,
         strip(i, platform::rgbColor(value(chans[0], i), value(chans[1], i), value(chans[2], i)));
 }
 
-TAsPanel::TAsPanel(QWidget* parent)
-    : QWidget(parent), color_(platform::clBtnFace), colorTo_(platform::clBtnFace) {
-    resize(150, 80);
-    setAutoFillBackground(false);
+// The panel's surface; its other events reach the panel as the control's widget events.
+class TAsPanel::Widget : public QWidget {
+public:
+    TAsPanel* owner = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (owner) owner->paintWidget();
+    }
+};
+
+TAsPanel::TAsPanel(platform::TWinControl* parent)
+    : TWinControl(parent, platform::newWidget<Widget>()), colorTo_(platform::clBtnFace) {
+    static_cast<Widget*>(widget())->owner = this;
+    setColor(platform::clBtnFace);
+    setBounds(left(), top(), 150, 80);
     updateMargins();
 }
 
-TAsPanel::~TAsPanel() = default;
+TAsPanel::~TAsPanel() {
+    static_cast<Widget*>(widget())->owner = nullptr;
+}
 
-void TAsPanel::SetColor(TColor c) {
-    color_ = c;
-    update();
+void TAsPanel::applyColor() {
+    // The panel paints its colour itself.
+    widget()->update();
 }
 
 void TAsPanel::SetColorTo(TColor c) {
     colorTo_ = c;
-    update();
+    widget()->update();
 }
 
 void TAsPanel::SetGradientDirection(TAsGradientDirection d) {
     direction_ = d;
-    update();
+    widget()->update();
 }
 
 void TAsPanel::SetBorderWidth(int w) {
     borderWidth_ = std::max(w, 0);
     updateMargins();
-    update();
+    widget()->update();
 }
 
-void TAsPanel::SetBorderStyle(TBorderStyle s) {
+void TAsPanel::SetBorderStyle(platform::TBorderStyle s) {
     if (s == borderStyle_) return;
     borderStyle_ = s;
     updateMargins();
-    update();
+    widget()->update();
 }
 
 void TAsPanel::SetCtl3D(bool on) {
     if (on == ctl3D_) return;
     ctl3D_ = on;
-    if (borderStyle_ == TBorderStyle::bsSingle) {
+    if (borderStyle_ == platform::TBorderStyle::Single) {
         updateMargins();
-        update();
+        widget()->update();
     }
 }
 
@@ -117,7 +132,7 @@ void TAsPanel::SetAutoSize(bool on) {
 
 TCreateParams TAsPanel::CreateParams() const {
     TCreateParams p;
-    p.ThinBorder = borderStyle_ == TBorderStyle::bsSingle;
+    p.ThinBorder = borderStyle_ == platform::TBorderStyle::Single;
     if (ctl3D_ && p.ThinBorder) {
         p.ThinBorder = false;
         p.ClientEdge = true;
@@ -147,48 +162,58 @@ TRect TAsPanel::AdjustClientRect(TRect r) const {
     return r;
 }
 
+TRect TAsPanel::clientRect() const {
+    const int b = borderSize();
+    TRect r = AdjustClientRect({b, b, width() - b, height() - b});
+    r.Right = std::max(r.Right, r.Left);
+    r.Bottom = std::max(r.Bottom, r.Top);
+    return r;
+}
+
 bool TAsPanel::CanAutoSize(int& newWidth, int& newHeight) const {
     if (docking_) return false;
     bool any = false;
     int right = 0, bottom = 0;
-    for (QObject* o : children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isWindow() || w->isHidden()) continue;
+    for (int i = 0; i < controlCount(); ++i) {
+        const TControl* c = control(i);
+        if (!c->visible()) continue;
         any = true;
-        right = std::max(right, w->x() + w->width());
-        bottom = std::max(bottom, w->y() + w->height());
+        right = std::max(right, c->left() + c->width());
+        bottom = std::max(bottom, c->top() + c->height());
     }
     if (!any) return false;
-    const QMargins m = contentsMargins();
-    newWidth = right + m.right();
-    newHeight = bottom + m.bottom();
+    const int m = borderSize() + borderWidth_;
+    newWidth = right + m;
+    newHeight = bottom + m;
     return true;
 }
 
 void TAsPanel::doAutoSize() {
-    if (!autoSize_) return;
+    if (!autoSize_ || sizing_) return;
     int w = width(), h = height();
     if (!CanAutoSize(w, h)) return;
-    switch (align_) {
-        case TAlign::alTop:
-        case TAlign::alBottom:
-            resize(width(), h);
+    switch (align()) {
+        case platform::TAlign::Top:
+        case platform::TAlign::Bottom:
+            w = width();
             break;
-        case TAlign::alLeft:
-        case TAlign::alRight:
-            resize(w, height());
+        case platform::TAlign::Left:
+        case platform::TAlign::Right:
+            h = height();
             break;
-        case TAlign::alClient:
-            break;
+        case platform::TAlign::Client:
+            return;
         default:
-            resize(w, h);
             break;
     }
+    if (w != width() || h != height()) setBounds(left(), top(), w, h);
 }
 
-void TAsPanel::DockDrop(QWidget* client) {
-    // Taking itself or an ancestor as a child would make the widget tree a cycle.
-    if (!client || client == this || client->isAncestorOf(this)) return;
+void TAsPanel::DockDrop(TControl* client) {
+    // Taking itself or an ancestor as a child would make the control tree a cycle.
+    if (!client || client == this) return;
+    for (const TControl* p = parent(); p; p = p->parent())
+        if (p == client) return;
     if (!autoSize_) {
         dockIn(client);
         return;
@@ -201,18 +226,18 @@ void TAsPanel::DockDrop(QWidget* client) {
     } guard(docking_);
     const int w = client->width();
     const int h = client->height();
-    switch (align_) {
-        case TAlign::alTop:
-            if (height() == 0) resize(width(), h);
+    switch (align()) {
+        case platform::TAlign::Top:
+            if (height() == 0) setHeight(h);
             break;
-        case TAlign::alBottom:
-            if (height() == 0) setGeometry(x(), y() - h, width(), h);
+        case platform::TAlign::Bottom:
+            if (height() == 0) setBounds(left(), top() - h, width(), h);
             break;
-        case TAlign::alLeft:
-            if (width() == 0) resize(w, height());
+        case platform::TAlign::Left:
+            if (width() == 0) setWidth(w);
             break;
-        case TAlign::alRight:
-            if (width() == 0) setGeometry(x() - w, y(), w, height());
+        case platform::TAlign::Right:
+            if (width() == 0) setBounds(left() - w, top(), w, height());
             break;
         default:
             break;
@@ -220,28 +245,31 @@ void TAsPanel::DockDrop(QWidget* client) {
     dockIn(client);
 }
 
-void TAsPanel::dockIn(QWidget* client) {
+platform::TControl* TAsPanel::DockClient() const {
+    // A client taken away or freed since is no longer docked here.
+    for (int i = 0; i < controlCount(); ++i)
+        if (control(i) == dockClient_) return dockClient_;
+    return nullptr;
+}
+
+void TAsPanel::dockIn(TControl* client) {
     dockClient_ = client;
-    if (client->parentWidget() != this) client->setParent(this);
+    if (client->parent() != this) client->setParent(this);
     layoutDockClient();
     client->show();
 }
 
-void TAsPanel::Click() {
-    if (OnClick) OnClick(this);
-}
-
 void TAsPanel::Paint(TCanvas& canvas) {
     TRect r = ClientRect();
-    if (colorTo_ == platform::clNone || colorTo_ == color_) {
-        canvas.fillRect(r, color_);
+    if (colorTo_ == platform::clNone || colorTo_ == color()) {
+        canvas.fillRect(r, color());
     } else {
         // Narrowed as the panel always did; only the left edge moves in by one width.
         const int w = borderWidth_;
         r.Left += w;
         r.Right -= 2 * w;
         r.Bottom -= 2 * w;
-        FillGradient(canvas, r, color_, colorTo_, direction_);
+        FillGradient(canvas, r, color(), colorTo_, direction_);
     }
     if (OnPaint) {
         // Canvas() is this canvas for the handler and nothing once the paint is over.
@@ -272,8 +300,8 @@ void TAsPanel::paintBorder(TCanvas& canvas) {
     }
 }
 
-void TAsPanel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void TAsPanel::paintWidget() {
+    QPainter painter(widget());
     platform::TQtCanvas canvas(painter);
     paintBorder(canvas);
     const int b = borderSize();
@@ -283,43 +311,46 @@ void TAsPanel::paintEvent(QPaintEvent*) {
     Paint(canvas);
 }
 
-void TAsPanel::resizeEvent(QResizeEvent*) {
-    update();
+void TAsPanel::boundsChanged() {
+    widget()->update();
     layoutDockClient();
     if (OnResize) OnResize(this);
 }
 
-void TAsPanel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) clickPending_ = true;
-    QWidget::mousePressEvent(event);
+void TAsPanel::realign() {
+    TWinControl::realign();
+    layoutDockClient();
 }
 
-void TAsPanel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = clickPending_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
-    if (event->button() == Qt::LeftButton) clickPending_ = false;
-    if (click) Click();
-    QWidget::mouseReleaseEvent(event);
-}
-
-void TAsPanel::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && OnDblClick) OnDblClick(this);
-}
-
-bool TAsPanel::event(QEvent* event) {
-    if (event->type() == QEvent::LayoutRequest) doAutoSize();
-    return QWidget::event(event);
+void TAsPanel::widgetEvent(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && OnDblClick)
+                OnDblClick(this);
+            break;
+        case QEvent::LayoutRequest:
+            doAutoSize();
+            break;
+        default:
+            break;
+    }
+    TWinControl::widgetEvent(e);
 }
 
 void TAsPanel::updateMargins() {
     const int m = borderSize() + borderWidth_;
-    setContentsMargins(m, m, m, m);
-    layoutDockClient();
+    widget()->setContentsMargins(m, m, m, m);
+    realign();
 }
 
 void TAsPanel::layoutDockClient() {
-    if (!dockClient_ || dockClient_->parentWidget() != this) return;
-    dockClient_->setGeometry(contentsRect());
+    TControl* client = DockClient();
+    if (!client || sizing_) return;
+    // The client's own bounds change realigns this panel again.
+    sizing_ = true;
+    const TRect r = clientRect();
+    client->setBounds(r.Left, r.Top, r.width(), r.height());
+    sizing_ = false;
 }
 
 }  // namespace components

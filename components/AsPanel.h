@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
 #include <string>
 
 #include "components/ComponentsApi.h"
+#include "platform/Controls.h"
+#include "platform/Form.h"
 #include "platform/canvas/Canvas.h"
 
 namespace components {
 
 enum TAsGradientDirection { gdHorizontal, gdVertical };
-
-enum class TBorderStyle { bsNone, bsSingle };
 
 // Two-colour fill of r, one strip of one pixel per step across (gdHorizontal) or down
 // (gdVertical). The second half is steeper than the first: halfway it has moved 37.5 %.
@@ -30,18 +28,16 @@ struct TCreateParams {
 
 // The container behind the window's background, bars and side panels: a plain or gradient
 // fill, an optional border, children inset by BorderWidth, and a dock site that sizes itself
-// to a docked client.
-class COMPONENTS_API TAsPanel : public QWidget {
-    Q_OBJECT
-
+// to a docked client. Align, Color, OnClick and the children are the control's own.
+class COMPONENTS_API TAsPanel : public platform::TWinControl {
 public:
     static constexpr const char* kWinClassName = "Afx:400000:29:9:715572:0";
 
-    explicit TAsPanel(QWidget* parent = nullptr);
+    explicit TAsPanel(platform::TWinControl* parent = nullptr);
     ~TAsPanel() override;
 
-    platform::TColor Color() const { return color_; }
-    void SetColor(platform::TColor c);
+    platform::TColor Color() const { return color(); }
+    void SetColor(platform::TColor c) { setColor(c); }
     platform::TColor ColorTo() const { return colorTo_; }
     void SetColorTo(platform::TColor c);
     TAsGradientDirection GradientDirection() const { return direction_; }
@@ -51,23 +47,21 @@ public:
     // Has no value of its own: reading gives BorderWidth, writing sets it.
     int BevelWidth() const { return borderWidth_; }
     void SetBevelWidth(int w) { SetBorderWidth(w); }
-    TBorderStyle BorderStyle() const { return borderStyle_; }
-    void SetBorderStyle(TBorderStyle s);
+    // Single gives the panel its border; the styles that only forms know count as none.
+    platform::TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(platform::TBorderStyle s);
     bool Ctl3D() const { return ctl3D_; }
     void SetCtl3D(bool on);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
-    TAlign Align() const { return align_; }
-    void SetAlign(TAlign a) { align_ = a; }
     bool UseDockManager() const { return useDockManager_; }
     void SetUseDockManager(bool on) { useDockManager_ = on; }
     bool DockSite() const { return dockSite_; }
     void SetDockSite(bool on) { dockSite_ = on; }
 
-    TNotifyEvent OnPaint;
-    TNotifyEvent OnClick;
-    TNotifyEvent OnDblClick;
-    TNotifyEvent OnResize;
+    platform::TNotifyEvent OnPaint;
+    platform::TNotifyEvent OnDblClick;
+    platform::TNotifyEvent OnResize;
 
     TCreateParams CreateParams() const;
     // Width of the window border around the client area (0, 1 or 2 pixels).
@@ -89,40 +83,40 @@ public:
     // Docks client into the panel, where it fills the child area. With AutoSize on, an empty
     // side of an aligned panel first takes the client's size. The panel itself or one of its
     // ancestors is no client: nothing happens.
-    void DockDrop(QWidget* client);
-    QWidget* DockClient() const { return dockClient_; }
+    void DockDrop(platform::TControl* client);
+    platform::TControl* DockClient() const;
 
-    void Click();
+    // Children are aligned inside the border and BorderWidth.
+    platform::TRect clientRect() const override;
+    void realign() override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    bool event(QEvent* event) override;
+    void applyColor() override;
+    void boundsChanged() override;
+    void widgetEvent(QEvent* e) override;
 
 private:
+    class Widget;
+    friend class Widget;
     void updateMargins();
     void layoutDockClient();
-    void dockIn(QWidget* client);
+    void dockIn(platform::TControl* client);
     void doAutoSize();
     void paintBorder(platform::TCanvas& canvas);
+    void paintWidget();
 
-    platform::TColor color_;
     platform::TColor colorTo_;
     TAsGradientDirection direction_ = gdHorizontal;
     int borderWidth_ = 0;
-    TBorderStyle borderStyle_ = TBorderStyle::bsNone;
+    platform::TBorderStyle borderStyle_ = platform::TBorderStyle::None;
     bool ctl3D_ = true;
     bool autoSize_ = false;
-    TAlign align_ = TAlign::alNone;
     bool useDockManager_ = true;
     bool dockSite_ = false;
     bool docking_ = false;
     bool locked_ = false;
-    bool clickPending_ = false;
-    QPointer<QWidget> dockClient_;
+    bool sizing_ = false;
+    platform::TControl* dockClient_ = nullptr;
     platform::TCanvas* canvas_ = nullptr;
 };
 

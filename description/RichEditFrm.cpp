@@ -1,6 +1,5 @@
 #include "description/RichEditFrm.h"
 
-#include <QTextEdit>
 #include <stdexcept>
 
 #include "description/ToolbarGlyphs.h"
@@ -105,7 +104,7 @@ TRichEditForm::TRichEditForm(TWinControl* parent) : TForm(parent) {
     N1->OnClick = [this](TObject* sender) { btnInsertCodeClick(sender); };
 
     RichEdt = std::make_unique<TRichEdit>();
-    RichEdtControl = new TControl(pnlClient, RichEdt->widget());
+    RichEdtControl = RichEdt->placeOn(pnlClient);
     RichEdtControl->setName("RichEdt");
     TFont editFont;
     editFont.Name = "MS Sans Serif";

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "Workbook.h"
+#include "exportexcel/Workbook.h"
+#include "exportexcel/Worksheet.h"
 
 namespace xls {
 
 // Builds the stream into out; false with a reason in error when the workbook is beyond the
 // format's limits (rows, columns). The stream is at least 4096 bytes long.
+bool buildWorkbookStream(const Worksheet& sheet, std::vector<std::uint8_t>& out,
+                         std::string& error);
 bool buildWorkbookStream(const Workbook& book, std::vector<std::uint8_t>& out, std::string& error);
 
 // The name as the format allows it: at most 31 characters, none of []:*?/\ and no apostrophe

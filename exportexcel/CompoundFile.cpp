@@ -1,4 +1,4 @@
-#include "CompoundFile.h"
+#include "exportexcel/CompoundFile.h"
 
 #include <stdexcept>
 

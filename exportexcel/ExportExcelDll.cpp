@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ExportExcelApi.h"
-#include "TreeListWalk.h"
-#include "WorkbookFile.h"
+#include "exportexcel/ExportExcelApi.h"
+#include "exportexcel/TreeListWalk.h"
+#include "exportexcel/WorkbookFile.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ extern "C" __attribute__((visibility("default"))) bool ExportTreeListToExcel(
     // Nothing may unwind into a caller that loaded us by name.
     try {
         const std::string path(fileName);
-        const xls::Workbook book = xls::workbookFromTreeList(*tree, sheetNameFor(path));
+        const xls::Worksheet sheet = xls::worksheetFromTreeList(*tree, sheetNameFor(path));
         std::string error;
-        return xls::writeWorkbookFile(book, path, error);
+        return xls::writeWorkbookFile(sheet, path, error);
     } catch (...) {
         return false;
     }

@@ -1,4 +1,4 @@
-#include "TreeListWalk.h"
+#include "exportexcel/TreeListWalk.h"
 
 #include <charconv>
 #include <vector>
@@ -20,25 +20,27 @@ Align alignOf(platform::TAlignment a) {
     return Align::Left;
 }
 
-Cell cellOf(const platform::TCellValue& v, Align align) {
+void appendCell(Worksheet& sheet, const platform::TCellValue& v, Align align) {
     if (const auto* s = std::get_if<std::string>(&v)) {
         double number;
         int decimals;
         if (align != Align::Left && parsePlainDecimal(*s, number, decimals)) {
-            return Cell::makeNumber(number, decimals);
+            sheet.appendNumber(number, decimals);
+        } else {
+            sheet.appendText(*s);
         }
-        return Cell::makeText(*s);
+    } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
+        sheet.appendNumber(static_cast<double>(*i));
+    } else if (const auto* d = std::get_if<double>(&v)) {
+        sheet.appendNumber(*d);
+    } else {
+        sheet.appendEmpty();
     }
-    if (const auto* i = std::get_if<std::int64_t>(&v)) {
-        return Cell::makeNumber(static_cast<double>(*i));
-    }
-    if (const auto* d = std::get_if<double>(&v)) return Cell::makeNumber(*d);
-    return {};
 }
 
 }  // namespace
 
-bool parsePlainDecimal(const std::string& text, double& value, int& decimals) {
+bool parsePlainDecimal(std::string_view text, double& value, int& decimals) {
     const std::size_t n = text.size();
     std::size_t i = text.starts_with('-') ? 1 : 0;
     const std::size_t intStart = i;
@@ -69,11 +71,10 @@ bool parsePlainDecimal(const std::string& text, double& value, int& decimals) {
     return true;
 }
 
-Workbook workbookFromTreeList(const platform::TTreeList& tree, const std::string& sheetName) {
-    Workbook book;
-    book.sheetName = sheetName;
+Worksheet worksheetFromTreeList(const platform::TTreeList& tree, const std::string& sheetName) {
     const int ncols = tree.columnCount();
-    book.columns.reserve(static_cast<std::size_t>(ncols));
+    std::vector<Column> columns;
+    columns.reserve(static_cast<std::size_t>(ncols));
     for (int c = 0; c < ncols; ++c) {
         const platform::TTreeListColumn* col = tree.column(c);
         Column out;
@@ -81,26 +82,24 @@ Workbook workbookFromTreeList(const platform::TTreeList& tree, const std::string
         out.widthPixels = col->width();
         out.hidden = !col->visible();
         out.align = alignOf(col->alignment());
-        book.columns.push_back(std::move(out));
+        columns.push_back(std::move(out));
     }
+    std::vector<Align> aligns;
+    for (const Column& c : columns) aligns.push_back(c.align);
 
-    book.rows.reserve(static_cast<std::size_t>(tree.totalCount()));
+    Worksheet sheet(sheetName, std::move(columns), static_cast<std::size_t>(tree.totalCount()));
     // Depth first without recursion: a stack of (node, depth), children pushed in reverse.
     std::vector<std::pair<const platform::TTreeListNode*, int>> stack;
     for (int i = tree.count() - 1; i >= 0; --i) stack.emplace_back(tree.item(i), 0);
     while (!stack.empty()) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
-        Row row;
-        row.level = depth;
-        row.cells.reserve(static_cast<std::size_t>(ncols));
-        for (int c = 0; c < ncols; ++c) {
-            row.cells.push_back(cellOf(node->value(c), book.columns[c].align));
-        }
-        book.rows.push_back(std::move(row));
+        sheet.beginRow(depth);
+        for (int c = 0; c < ncols; ++c) appendCell(sheet, node->value(c), aligns[c]);
         for (int i = node->count() - 1; i >= 0; --i) stack.emplace_back(node->item(i), depth + 1);
     }
-    return book;
+    sheet.finish();
+    return sheet;
 }
 
 }  // namespace xls

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "Workbook.h"
+#include "exportexcel/Worksheet.h"
 
 namespace platform {
 class TTreeList;
@@ -10,14 +11,15 @@ class TTreeList;
 
 namespace xls {
 
-// The workbook for a tree grid: every column in index order (caption, width, hidden,
+// The worksheet for a tree grid: every column in index order (caption, width, hidden,
 // alignment) and every node depth first, with its depth as outline level. Integers and
 // floating-point values become numbers; in right- or centre-aligned columns a text that is a
-// plain decimal number ("2.500", "1.1") becomes a number shown with the same decimals.
-Workbook workbookFromTreeList(const platform::TTreeList& tree, const std::string& sheetName);
+// plain decimal number ("2.500", "1.1") becomes a number shown with the same decimals. The
+// texts are read where the tree keeps them, not copied per cell.
+Worksheet worksheetFromTreeList(const platform::TTreeList& tree, const std::string& sheetName);
 
 // "2.500" -> 2.5 with 3 decimals. Only plain decimal texts: optional "-", digits, optional
 // "." and digits, at most 15 significant digits, no leading zeros, blanks or exponents.
-bool parsePlainDecimal(const std::string& text, double& value, int& decimals);
+bool parsePlainDecimal(std::string_view text, double& value, int& decimals);
 
 }  // namespace xls

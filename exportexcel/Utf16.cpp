@@ -1,4 +1,4 @@
-#include "Utf16.h"
+#include "exportexcel/Utf16.h"
 
 #include <cstdint>
 
@@ -6,18 +6,25 @@ namespace xls {
 
 std::u16string utf8ToUtf16(std::string_view s) {
     std::u16string out;
-    out.reserve(s.size());
+    appendUtf16(s, out);
+    return out;
+}
+
+void appendUtf16(std::string_view s, std::u16string& out) {
+    out.reserve(out.size() + s.size());
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
         const unsigned char b = p[i];
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
         char32_t cp = 0;
         std::size_t len = 0;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if (b >= 0xC2 && b <= 0xDF) {
+        if (b >= 0xC2 && b <= 0xDF) {
             cp = b & 0x1F;
             len = 2;
         } else if (b >= 0xE0 && b <= 0xEF) {
@@ -55,7 +62,6 @@ std::u16string utf8ToUtf16(std::string_view s) {
         }
         i += len;
     }
-    return out;
 }
 
 std::u16string truncateUtf16(std::u16string s, std::size_t max) {

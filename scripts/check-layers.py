@@ -50,14 +50,7 @@ CORE_EXCEPT = ("intf/IntfForm",)
 # nothing is added here without the lead knowing.
 PENDING = [
     ("components/", "Qt header", "in progress: the panel and the button become platform controls"),
-    ("tree/", "Qt header", "in progress: tree/ reaches Qt through platform/"),
     ("window/BaseInfoFrm.cpp", "Qt header", "open: the window's drawing to move behind platform/"),
-    ("description/RichEditFrm.cpp", "Qt header", "open: the editor's text access to move behind platform/"),
-    ("exportexcel/", "not spelt", "in progress: exportexcel/ spelt from the root"),
-    ("tests/exportexcel/", "not spelt", "in progress: exportexcel/ spelt from the root"),
-    ("tests/records/", "not spelt", "in progress: the shared fixtures of test support"),
-    ("tests/window/", "not spelt", "in progress: the shared fixtures of test support"),
-    ("tests/components/", "not spelt", "in progress: the picture helpers of test support"),
 ]
 
 EXTENSIONS = (".h", ".hpp", ".cpp", ".cc")

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "components/AsPanel.h"
-
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
 #include "platform/TreeList.h"
@@ -60,8 +59,7 @@ TInfoTreeMan::~TInfoTreeMan() {
     // The tree and the calendar panel outlive the manager in the window; leave them no
     // handlers that reach here.
     if (DatePanel && DatePanelGuard) {
-        if (auto* panel = dynamic_cast<components::TAsPanel*>(DatePanel->widget()))
-            panel->OnClick = nullptr;
+        if (auto* panel = dynamic_cast<components::TAsPanel*>(DatePanel)) panel->OnClick = nullptr;
     }
     if (!Tree || !TreeGuard) return;
     Tree->OnCustomDrawCell = nullptr;
@@ -80,11 +78,11 @@ TInfoTreeMan::~TInfoTreeMan() {
 }
 
 int TInfoTreeMan::RecordIdColumn() const {
-    return Group == 3 ? InfoColumn::CalcRecordId : InfoColumn::RecordId;
+    return InfoColumnIndex(TInfoColumnRole::RecordId, Group == 3);
 }
 
 int TInfoTreeMan::FlagColumn() const {
-    return Group == 3 ? InfoColumn::CalcFlag : InfoColumn::Flag;
+    return InfoColumnIndex(TInfoColumnRole::Flag, Group == 3);
 }
 
 void TInfoTreeMan::BindTree(TTreeList* tree) {

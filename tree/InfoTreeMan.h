@@ -8,40 +8,20 @@
 #include "host/Utils.h"
 #include "platform/ControlGuard.h"
 #include "records/InfoTreeManIntf.h"
+#include "tree/InfoColumns.h"
 
-class QObject;
 class TInfoMan;
 class TBaseInfo;
 class TBaseInfoTable;
 
 namespace platform {
+class TObject;
 class TTreeList;
 class TTreeListColumn;
 class TTreeListNode;
 class TControl;
 struct TCustomDrawCell;
 }  // namespace platform
-
-// Column positions of the information trees (the calculation tree has its button column at
-// 11, which moves the filing identifier and the flag one place to the right).
-namespace InfoColumn {
-constexpr int Seq = 0;
-constexpr int Name = 1;
-constexpr int Memo = 2;
-constexpr int ExtValue = 3;
-constexpr int GroupNo = 4;
-constexpr int Kind = 5;
-constexpr int Pick = 6;
-constexpr int Content = 7;
-constexpr int Unit = 8;
-constexpr int Code = 9;
-constexpr int Date = 10;
-constexpr int RecordId = 11;
-constexpr int Flag = 12;
-constexpr int CalcButton = 11;
-constexpr int CalcRecordId = 12;
-constexpr int CalcFlag = 13;
-}  // namespace InfoColumn
 
 // One group of information items shown and edited as a tree list: loads the items into
 // rows, writes every finished cell edit back into its record (creating records for rows the
@@ -80,7 +60,7 @@ public:
     void EditTextChanged();
     void PickCloseUp(bool& accept);
     int GetEditColumn(platform::TTreeListNode* node);
-    void DateConfirmed(QObject* sender);
+    void DateConfirmed(platform::TObject* sender);
     void CalcButtonClick();
     void FlagPopup();
     void FlagCloseUp(std::string& value, bool& accept);

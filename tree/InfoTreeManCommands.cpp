@@ -118,16 +118,12 @@ void TInfoTreeMan::SetLayout(bool normal) {
     if (!Tree) return;
     for (int i = 0; i < Tree->columnCount(); ++i) {
         platform::TTreeListColumn* c = Tree->column(i);
-        c->setVisible(!normal);
+        const TInfoColumnDef* def = InfoColumnAt(i, Group == 3);
+        c->setVisible(!normal || (def && def->Normal));
         // Typed text outside the pick list is accepted as well.
         if (i == InfoColumn::Pick) c->listOnly = false;
     }
-    if (normal) {
-        for (int i : {InfoColumn::Seq, InfoColumn::Name, InfoColumn::Content})
-            if (auto* c = Tree->column(i)) c->setVisible(true);
-    } else {
-        CopyContentToMemo();
-    }
+    if (!normal) CopyContentToMemo();
 }
 
 void TInfoTreeMan::CopyContentToMemo() {
@@ -151,7 +147,7 @@ void TInfoTreeMan::ShowCodeColumn(bool visible) {
 void TInfoTreeMan::SetBandCaption(platform::TControl* button) {
     // Only a speed button names the band.
     if (!Tree || !button) return;
-    if (auto* b = dynamic_cast<components::TAsSpeedButton*>(button->widget()))
+    if (auto* b = dynamic_cast<components::TAsSpeedButton*>(button))
         Tree->setBandCaption(b->Caption());
 }
 

@@ -31,14 +31,15 @@ bool IsBidderItem(const std::string& code) {
     return false;
 }
 
-platform::TMonthCalendar* FindCalendar(platform::TControl* control, const QObject* widget) {
+platform::TMonthCalendar* FindCalendar(platform::TControl* control,
+                                       const platform::TObject* sender) {
     if (!control) return nullptr;
     if (auto* calendar = dynamic_cast<platform::TMonthCalendar*>(control);
-        calendar && calendar->widget() == widget)
+        calendar && calendar == sender)
         return calendar;
     if (auto* container = dynamic_cast<platform::TWinControl*>(control)) {
         for (int i = 0; i < container->controlCount(); ++i)
-            if (auto* found = FindCalendar(container->control(i), widget)) return found;
+            if (auto* found = FindCalendar(container->control(i), sender)) return found;
     }
     return nullptr;
 }
@@ -112,10 +113,10 @@ int TInfoTreeMan::GetEditColumn(TTreeListNode* node) {
         auto* date = Tree ? Tree->column(InfoColumn::Date) : nullptr;
         if (date && date->kind() == TColumnKind::Popup && date->popupControl) {
             // The calendar panel is shared: its confirmation belongs to the tree opened last.
-            if (auto* panel = dynamic_cast<components::TAsPanel*>(date->popupControl->widget())) {
+            if (auto* panel = dynamic_cast<components::TAsPanel*>(date->popupControl)) {
                 DatePanel = date->popupControl;
                 DatePanelGuard.reset(DatePanel);
-                panel->OnClick = [this](QObject* sender) { DateConfirmed(sender); };
+                panel->OnClick = [this](platform::TObject* sender) { DateConfirmed(sender); };
             }
         }
         return InfoColumn::Date;
@@ -129,7 +130,7 @@ int TInfoTreeMan::GetEditColumn(TTreeListNode* node) {
     return InfoColumn::Memo;
 }
 
-void TInfoTreeMan::DateConfirmed(QObject* sender) {
+void TInfoTreeMan::DateConfirmed(platform::TObject* sender) {
     // The panel opened last may be gone with the window.
     if (!Tree || !sender || !DatePanelGuard) return;
     TTreeListNode* node = Tree->focusedNode();

@@ -5,14 +5,13 @@
 #include <QPainter>
 #include <stdexcept>
 
-#include "components/AsButtons.h"
-#include "components/AsPanel.h"
 #include "host/BaseInfo.h"
 #include "host/Utils.h"
 #include "indicators/ExportExcel.h"
 #include "platform/Dialogs.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "tree/InfoColumns.h"
 #include "window/EditCommands.h"
 #include "window/MessageDlg.h"
 
@@ -22,11 +21,6 @@ namespace {
 
 // Colours of the window's panels.
 constexpr TColor Cream = clCream;
-
-// Columns of the information trees, by index.
-constexpr int ColGroupNo = 4;
-constexpr int ColCode = 9;
-constexpr int ColFlag = 12;
 
 // Pages of pgcInfo.
 constexpr int PageAuditing = 5;
@@ -68,9 +62,9 @@ TBaseInfo* recordOf(TTreeListNode* node) {
     return node ? static_cast<TBaseInfo*>(node->data()) : nullptr;
 }
 
-// The navigation button as the tree managers take it: the speed button's control.
+// The navigation button as the tree managers take it: the speed button itself.
 TControl* navButton(TObject* sender) {
-    return dynamic_cast<TAsSpeedButtonControl*>(sender);
+    return dynamic_cast<components::TAsSpeedButton*>(sender);
 }
 
 bool markerFileExists(const char* name) {
@@ -78,40 +72,6 @@ bool markerFileExists(const char* name) {
 }
 
 }  // namespace
-
-// ---- TAsPanelControl, TAsSpeedButtonControl
-
-TAsPanelControl::TAsPanelControl(TWinControl* parent)
-    : TWinControl(parent, newWidget<components::TAsPanel>()) {
-    panel()->SetBevelWidth(0);
-}
-
-components::TAsPanel* TAsPanelControl::panel() const {
-    return static_cast<components::TAsPanel*>(widget());
-}
-
-TAsSpeedButtonControl::TAsSpeedButtonControl(TWinControl* parent)
-    : TControl(parent, newWidget<components::TAsSpeedButton>()) {
-    // The button's own click (mouse, keyboard accelerator) and the control's click are one.
-    button()->OnClick = [this](QObject*) {
-        if (OnClick) OnClick(this);
-    };
-}
-
-components::TAsSpeedButton* TAsSpeedButtonControl::button() const {
-    return static_cast<components::TAsSpeedButton*>(widget());
-}
-
-void TAsSpeedButtonControl::setButtonCaption(const std::string& caption) {
-    setCaption(caption);
-    button()->SetCaption(caption);
-}
-
-void TAsSpeedButtonControl::userClick() {
-    button()->MouseDown(Qt::LeftButton, Qt::NoModifier, 1, 1);
-    button()->MouseUp(Qt::LeftButton, Qt::NoModifier, 1, 1);
-    button()->Click();
-}
 
 // ---- TBaseInfoForm: layout
 
@@ -129,11 +89,11 @@ TBaseInfoForm::TBaseInfoForm() {
 
     createTreeMenu();
 
-    pnlBack = new TAsPanelControl(this);
+    pnlBack = new components::TAsPanel(this);
     pnlBack->setName("pnlBack");
-    pnlBack->panel()->SetColor(clBtnFace);
-    pnlBack->panel()->SetColorTo(clBtnFace);
-    pnlBack->panel()->SetGradientDirection(components::gdHorizontal);
+    pnlBack->SetColor(clBtnFace);
+    pnlBack->SetColorTo(clBtnFace);
+    pnlBack->SetGradientDirection(components::gdHorizontal);
     pnlBack->setAlign(TAlign::Client);
 
     createHeader();
@@ -159,10 +119,10 @@ TBaseInfoForm::~TBaseInfoForm() {
 }
 
 void TBaseInfoForm::createHeader() {
-    pnlTop = new TAsPanelControl(pnlBack);
+    pnlTop = new components::TAsPanel(pnlBack);
     pnlTop->setName("pnlTop");
-    pnlTop->panel()->SetColor(clWhite);
-    pnlTop->panel()->SetColorTo(clWhite);
+    pnlTop->SetColor(clWhite);
+    pnlTop->SetColorTo(clWhite);
     pnlTop->setHeight(113);
     pnlTop->setAlign(TAlign::Top);
 
@@ -174,10 +134,10 @@ void TBaseInfoForm::createHeader() {
     LblProName->setTransparent(true);
     LblProName->setCaption("XXX公路单位工程 [090515], 2009年5月15日 创建, 2009年5月19日 修改");
 
-    pnlTopLine = new TAsPanelControl(pnlTop);
+    pnlTopLine = new components::TAsPanel(pnlTop);
     pnlTopLine->setName("pnlTopLine");
-    pnlTopLine->panel()->SetColor(clHighlight);
-    pnlTopLine->panel()->SetColorTo(clBtnFace);
+    pnlTopLine->SetColor(clHighlight);
+    pnlTopLine->SetColorTo(clBtnFace);
     pnlTopLine->setBounds(24, 40, 973, 1);
     pnlTopLine->setAnchors(akLeft | akTop | akRight);
 
@@ -203,35 +163,35 @@ void TBaseInfoForm::createHeader() {
     btnCheck->setAnchors(akTop | akRight);
     btnCheck->OnClick = [this](TObject* s) { btnCheckClick(s); };
 
-    pnlLeft = new TAsPanelControl(pnlBack);
+    pnlLeft = new components::TAsPanel(pnlBack);
     pnlLeft->setName("pnlLeft");
-    pnlLeft->panel()->SetColor(Cream);
-    pnlLeft->panel()->SetColorTo(clBtnFace);
-    pnlLeft->panel()->SetGradientDirection(components::gdVertical);
+    pnlLeft->SetColor(Cream);
+    pnlLeft->SetColorTo(clBtnFace);
+    pnlLeft->SetGradientDirection(components::gdVertical);
     pnlLeft->setWidth(154);
     pnlLeft->setAlign(TAlign::Left);
 
-    pnlRight = new TAsPanelControl(pnlBack);
+    pnlRight = new components::TAsPanel(pnlBack);
     pnlRight->setName("pnlRight");
-    pnlRight->panel()->SetColor(clBtnFace);
-    pnlRight->panel()->SetColorTo(Cream);
-    pnlRight->panel()->SetGradientDirection(components::gdVertical);
+    pnlRight->SetColor(clBtnFace);
+    pnlRight->SetColorTo(Cream);
+    pnlRight->SetGradientDirection(components::gdVertical);
     pnlRight->setWidth(41);
     pnlRight->setAlign(TAlign::Right);
 
-    pnlBottom = new TAsPanelControl(pnlBack);
+    pnlBottom = new components::TAsPanel(pnlBack);
     pnlBottom->setName("pnlBottom");
     pnlBottom->setHeight(41);
     pnlBottom->setAlign(TAlign::Bottom);
 
-    pnlClient = new TAsPanelControl(pnlBack);
+    pnlClient = new components::TAsPanel(pnlBack);
     pnlClient->setName("pnlClient");
     pnlClient->setAlign(TAlign::Client);
 }
 
 void TBaseInfoForm::createNavigation() {
     struct Nav {
-        TAsSpeedButtonControl** field;
+        components::TAsSpeedButton** field;
         const char* name;
         int top;
         const char* caption;
@@ -249,47 +209,31 @@ void TBaseInfoForm::createNavigation() {
         {&btnAuditing, "btnAuditing", 336, "审核签字信息", &TBaseInfoForm::btnAuditingClick},
     };
     for (const Nav& n : buttons) {
-        auto* b = new TAsSpeedButtonControl(pnlLeft);
+        auto* b = new components::TAsSpeedButton(pnlLeft);
         b->setName(n.name);
         b->setBounds(21, n.top, 120, 35);
-        b->button()->SetStyle(components::bsEncarta);
-        b->button()->SetFlat(true);
-        b->button()->SetTransparent(true);
-        b->button()->SetGroupIndex(1);
-        b->setButtonCaption(n.caption);
+        b->SetStyle(components::bsEncarta);
+        b->SetFlat(true);
+        b->SetTransparent(true);
+        b->SetGroupIndex(1);
+        b->SetCaption(n.caption);
         auto handler = n.handler;
         b->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
         *n.field = b;
     }
-    btnBudgetInfo->button()->SetDown(true);
+    btnBudgetInfo->SetDown(true);
 }
 
 void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::string& recIdCaption,
                                    const std::string& bandCaption) {
-    struct Col {
-        TColumnKind kind;
-        const char* suffix;
-        const char* caption;
-    };
-    std::vector<Col> cols = {
-        {TColumnKind::Plain, "Seq", "序号"},        {TColumnKind::Plain, "Name", "名称"},
-        {TColumnKind::Memo, "Content", "引用内容"}, {TColumnKind::Plain, "ExtValue", "扩展值"},
-        {TColumnKind::Plain, "GroupNo", "组别"},    {TColumnKind::Plain, "Kind", "编辑类型"},
-        {TColumnKind::PickList, "Pick", "下拉列"},  {TColumnKind::Wrapper, "Wapper", "内容"},
-        {TColumnKind::Plain, "Unit", "计量单位"},   {TColumnKind::Plain, "Code", "代号"},
-        {TColumnKind::Popup, "Time", ""},
-    };
-    if (calcTree) cols.push_back({TColumnKind::Button, "Btn", ""});
-    cols.push_back({TColumnKind::Plain, "RecID", recIdCaption.c_str()});
-    cols.push_back({TColumnKind::Popup, "Flag", "检测标记"});
-
     const std::string prefix =
         tree == tlOnlineFiling ? "tlColOnlineFiling" : "tlc" + tree->name().substr(2);
-    for (const Col& c : cols) {
-        TTreeListColumn* col = tree->createColumn(c.kind);
-        col->setName(prefix + c.suffix);
-        col->setCaption(c.caption);
-        if (c.kind == TColumnKind::PickList) col->dropDownRows = 12;
+    for (const TInfoColumnDef& c : InfoColumns) {
+        if (!HasInfoColumn(c, calcTree)) continue;
+        TTreeListColumn* col = tree->createColumn(c.Kind);
+        col->setName(prefix + c.Name);
+        col->setCaption(c.Role == TInfoColumnRole::RecordId ? recIdCaption : c.Caption);
+        if (c.Kind == TColumnKind::PickList) col->dropDownRows = 12;
     }
 
     TTreeListOptions& o = tree->options();
@@ -311,7 +255,6 @@ void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::st
     tree->setAlign(TAlign::Client);
 
     // The normal layout: sequence, name and content.
-    for (int i = 0; i < tree->columnCount(); ++i) tree->column(i)->setVisible(false);
     int widths[3] = {37, 141, 364};
     if (tree == tlBudgetInfo) {
         widths[0] = 33;
@@ -320,10 +263,12 @@ void TBaseInfoForm::createInfoTree(TTreeList* tree, bool calcTree, const std::st
     } else if (tree == tlOnlineFiling) {
         widths[0] = 69;
     }
-    const int shown[3] = {0, 1, 7};
-    for (int i = 0; i < 3; ++i) {
-        tree->column(shown[i])->setWidth(widths[i]);
-        tree->column(shown[i])->setVisible(true);
+    int shown = 0;
+    for (int i = 0; i < tree->columnCount(); ++i) {
+        const TInfoColumnDef* c = InfoColumnAt(i, calcTree);
+        const bool normal = c && c->Normal && shown < 3;
+        if (normal) tree->column(i)->setWidth(widths[shown++]);
+        tree->column(i)->setVisible(normal);
     }
 }
 
@@ -379,26 +324,26 @@ void TBaseInfoForm::createPages() {
     tlOnlineFiling->setName("tlOnlineFiling");
     createInfoTree(tlOnlineFiling, false, "备案标识", "备案信息");
 
-    tlcBudgetInfoGroupNo = tlBudgetInfo->column(ColGroupNo);
-    tlcBudgetInfoCode = tlBudgetInfo->column(ColCode);
-    tlcBudgetInfoTime = tlBudgetInfo->column(10);
-    tlcBudgetInfoFlag = tlBudgetInfo->column(ColFlag);
-    tlcAttrInfoGroupNo = tlAttrInfo->column(ColGroupNo);
-    tlcAttrInfoCode = tlAttrInfo->column(ColCode);
-    tlcCalcInfoGroupNo = tlCalcInfo->column(ColGroupNo);
-    tlcCalcInfoCode = tlCalcInfo->column(ColCode);
-    tlcCalcInfoBtn = tlCalcInfo->column(11);
-    tlColOnlineFilingGroupNo = tlOnlineFiling->column(ColGroupNo);
-    tlColOnlineFilingCode = tlOnlineFiling->column(ColCode);
+    tlcBudgetInfoGroupNo = tlBudgetInfo->column(InfoColumn::GroupNo);
+    tlcBudgetInfoCode = tlBudgetInfo->column(InfoColumn::Code);
+    tlcBudgetInfoTime = tlBudgetInfo->column(InfoColumn::Date);
+    tlcBudgetInfoFlag = tlBudgetInfo->column(InfoColumn::Flag);
+    tlcAttrInfoGroupNo = tlAttrInfo->column(InfoColumn::GroupNo);
+    tlcAttrInfoCode = tlAttrInfo->column(InfoColumn::Code);
+    tlcCalcInfoGroupNo = tlCalcInfo->column(InfoColumn::GroupNo);
+    tlcCalcInfoCode = tlCalcInfo->column(InfoColumn::Code);
+    tlcCalcInfoBtn = tlCalcInfo->column(InfoColumn::CalcButton);
+    tlColOnlineFilingGroupNo = tlOnlineFiling->column(InfoColumn::GroupNo);
+    tlColOnlineFilingCode = tlOnlineFiling->column(InfoColumn::Code);
 
     // Drop-downs: the calendar for the dates of the budget and filing trees, the flag panel
     // for the check marks (the calculation tree's flag column has it too, unhooked).
     tlcBudgetInfoTime->popupControl = pnlCalendar;
-    tlOnlineFiling->column(10)->popupControl = pnlCalendar;
+    tlOnlineFiling->column(InfoColumn::Date)->popupControl = pnlCalendar;
     tlcBudgetInfoFlag->popupControl = pnlPopState;
-    tlAttrInfo->column(ColFlag)->popupControl = pnlPopState;
-    tlOnlineFiling->column(ColFlag)->popupControl = pnlPopState;
-    tlCalcInfo->column(13)->popupControl = pnlPopState;
+    tlAttrInfo->column(InfoColumn::Flag)->popupControl = pnlPopState;
+    tlOnlineFiling->column(InfoColumn::Flag)->popupControl = pnlPopState;
+    tlCalcInfo->column(InfoColumn::CalcFlag)->popupControl = pnlPopState;
 
     createTechNormPage();
 }
@@ -490,10 +435,10 @@ void TBaseInfoForm::createTechNormPage() {
 }
 
 void TBaseInfoForm::createDatePanel() {
-    pnlCalendar = new TAsPanelControl(tabCalcInfo);
+    pnlCalendar = new components::TAsPanel(tabCalcInfo);
     pnlCalendar->setName("pnlCalendar");
-    pnlCalendar->panel()->SetColor(Cream);
-    pnlCalendar->panel()->SetColorTo(Cream);
+    pnlCalendar->SetColor(Cream);
+    pnlCalendar->SetColorTo(Cream);
     pnlCalendar->setBounds(0, 0, 268, 173);
 
     MthCalendar = new TMonthCalendar(pnlCalendar);
@@ -746,9 +691,10 @@ void TBaseInfoForm::PopupMnu1Popup(TObject*) {
     if (page == InfoPage::Description) return;
     bool hasRows = false;
     if (TTreeList* tree = treeOfPage(page)) {
-        TBXItem5->setCaption(tree->column(ColCode)->visible() ? HideCodeCaption : ShowCodeCaption);
-        btnEditTemplte->setTag(tree->column(ColGroupNo)->visible() ? TemplateEditOn
-                                                                   : TemplateEditOff);
+        TBXItem5->setCaption(tree->column(InfoColumn::Code)->visible() ? HideCodeCaption
+                                                                       : ShowCodeCaption);
+        btnEditTemplte->setTag(tree->column(InfoColumn::GroupNo)->visible() ? TemplateEditOn
+                                                                            : TemplateEditOff);
         hasRows = tree->count() > 0;
     } else if (page == InfoPage::TechNorm) {
         hasRows = tlTechNorm->count() > 0;
@@ -824,9 +770,9 @@ void TBaseInfoForm::TBXItem5Click(TObject*) {
 
 void TBaseInfoForm::btnDateConfirmClick(TObject*) {
     // A copy: the handler may install another one on the panel while it runs.
-    const components::TNotifyEvent confirmed = pnlCalendar->panel()->OnClick;
+    const TNotifyEvent confirmed = pnlCalendar->OnClick;
     if (!confirmed) return;
-    closeEditorAfter(calendarTree(), [this, &confirmed] { confirmed(MthCalendar->widget()); });
+    closeEditorAfter(calendarTree(), [this, &confirmed] { confirmed(MthCalendar); });
 }
 
 void TBaseInfoForm::btnDateCancelClick(TObject*) {

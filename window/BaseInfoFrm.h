@@ -3,48 +3,25 @@
 #include <memory>
 #include <string>
 
+#include "components/AsButtons.h"
+#include "components/AsPanel.h"
 #include "intf/IntfForm.h"
 #include "platform/Controls.h"
 #include "platform/Menus.h"
 #include "platform/Toolbar.h"
 #include "platform/TreeList.h"
 
-namespace components {
-class TAsPanel;
-class TAsSpeedButton;
-}  // namespace components
-
 class TInfoMan;
 struct InfoManFactories;
 class TIntfMod;
-
-// A gradient panel (components::TAsPanel) placed in the window like any other control.
-class TAsPanelControl : public platform::TWinControl {
-public:
-    explicit TAsPanelControl(platform::TWinControl* parent);
-    components::TAsPanel* panel() const;
-};
-
-// A styled speed button (components::TAsSpeedButton) placed in the window. Its caption is kept
-// on the control too, so whoever gets the control reads the button's caption from it.
-class TAsSpeedButtonControl : public platform::TControl {
-public:
-    explicit TAsSpeedButtonControl(platform::TWinControl* parent);
-    components::TAsSpeedButton* button() const;
-    void setButtonCaption(const std::string& caption);
-    // The user's click: pressed (which releases the other buttons of its group), then the click.
-    void userClick();
-    // A click through the platform's control is the user's click too.
-    void click() override { userClick(); }
-};
 
 // The module's window "基本信息": header with the title lines and the check button, the
 // navigation column, and the seven pages of pgcInfo whose tabs are hidden. It holds no data;
 // every command goes to the module's records manager with the index of the shown page.
 //
-// A navigation button reaches the records manager (and so the tree managers) as its
-// TAsSpeedButtonControl. The date panel's click notification is the TAsPanel's OnClick,
-// called with the calendar's widget.
+// A navigation button reaches the records manager (and so the tree managers) as itself, a
+// platform control. The date panel's click notification is the panel's OnClick, called with
+// the calendar.
 class TBaseInfoForm : public TIntfForm {
 public:
     TBaseInfoForm();
@@ -98,25 +75,25 @@ public:
     platform::TTreeList* treeOfPage(int page) const;
 
     // Components.
-    TAsPanelControl* pnlBack = nullptr;
-    TAsPanelControl* pnlTop = nullptr;
+    components::TAsPanel* pnlBack = nullptr;
+    components::TAsPanel* pnlTop = nullptr;
     platform::TLabel* LblProName = nullptr;
-    TAsPanelControl* pnlTopLine = nullptr;
+    components::TAsPanel* pnlTopLine = nullptr;
     platform::TLabel* lblFruitFileConfig = nullptr;
     platform::TLabel* lblFruitFileWeave = nullptr;
     platform::TButton* btnCheck = nullptr;
-    TAsPanelControl* pnlLeft = nullptr;
-    TAsPanelControl* pnlRight = nullptr;
-    TAsPanelControl* pnlBottom = nullptr;
-    TAsPanelControl* pnlClient = nullptr;
+    components::TAsPanel* pnlLeft = nullptr;
+    components::TAsPanel* pnlRight = nullptr;
+    components::TAsPanel* pnlBottom = nullptr;
+    components::TAsPanel* pnlClient = nullptr;
 
-    TAsSpeedButtonControl* btnBudgetInfo = nullptr;
-    TAsSpeedButtonControl* btnCompileInfo = nullptr;
-    TAsSpeedButtonControl* btnAttrInfo = nullptr;
-    TAsSpeedButtonControl* btnCalcInfo = nullptr;
-    TAsSpeedButtonControl* btnTechNorm = nullptr;
-    TAsSpeedButtonControl* btnOnlineFiling = nullptr;
-    TAsSpeedButtonControl* btnAuditing = nullptr;
+    components::TAsSpeedButton* btnBudgetInfo = nullptr;
+    components::TAsSpeedButton* btnCompileInfo = nullptr;
+    components::TAsSpeedButton* btnAttrInfo = nullptr;
+    components::TAsSpeedButton* btnCalcInfo = nullptr;
+    components::TAsSpeedButton* btnTechNorm = nullptr;
+    components::TAsSpeedButton* btnOnlineFiling = nullptr;
+    components::TAsSpeedButton* btnAuditing = nullptr;
 
     platform::TPageControl* pgcInfo = nullptr;
     platform::TTabSheet* tabBudgetInfo = nullptr;
@@ -159,7 +136,7 @@ public:
     platform::TToolItem* Label2 = nullptr;
     platform::TToolItem* edtMeterCost = nullptr;
 
-    TAsPanelControl* pnlCalendar = nullptr;
+    components::TAsPanel* pnlCalendar = nullptr;
     platform::TMonthCalendar* MthCalendar = nullptr;
     platform::TButton* btnDateConfirm = nullptr;
     platform::TButton* btnDateCancel = nullptr;

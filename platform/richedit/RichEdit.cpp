@@ -1,7 +1,12 @@
 #include "platform/richedit/RichEdit.h"
 
+#include "platform/Controls.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -9,10 +14,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "platform/richedit/RichEditDocument.h"
@@ -91,6 +98,10 @@ QTextEdit* TRichEdit::widget() const {
     return d_->edit.data();
 }
 
+TControl* TRichEdit::placeOn(TWinControl* parent) const {
+    return new TControl(parent, widget());
+}
+
 bool TRichEdit::loadFromString(std::string_view rtf) {
     rtf::ReadResult result = rtf::readRtf(rtf);
     lastError_ = result.error;
@@ -147,7 +158,7 @@ void TRichEdit::setDocument(const rtf::Document& document) {
 }
 
 std::string TRichEdit::text() const {
-    return d_->edit->document()->toPlainText().toStdString();
+    return plainTextOf(*d_->edit->document());
 }
 
 int TRichEdit::textLength() const {
@@ -285,6 +296,69 @@ void TRichEdit::contextMenuAt(int x, int y) {
     QCoreApplication::sendEvent(viewport, &event);
 }
 
+namespace {
+
+// The text of the document's first header or footer of that kind, for every printed page.
+QString keptText(const QTextDocument& doc, rtf::KeptGroup::Kind kind) {
+    for (const rtf::KeptGroup& g : keptGroupsOf(doc))
+        if (g.kind == kind && !g.text.empty()) return QString::fromStdString(g.text);
+    return {};
+}
+
+// Lays the document out page by page, with the header above and the footer below the text
+// of every page.
+void printPages(const QTextDocument& source, QPrinter& printer) {
+    std::unique_ptr<QTextDocument> doc(source.clone());
+    // The clone shares no resources: give it the pictures.
+    for (QTextBlock b = source.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextCharFormat cf = it.fragment().charFormat();
+            if (!cf.isImageFormat()) continue;
+            QString name = cf.toImageFormat().name();
+            doc->addResource(QTextDocument::ImageResource, QUrl(name),
+                             source.resource(QTextDocument::ImageResource, QUrl(name)));
+        }
+    QString header = keptText(source, rtf::KeptGroup::Kind::Header);
+    QString footer = keptText(source, rtf::KeptGroup::Kind::Footer);
+    QPainter painter(&printer);
+    if (!painter.isActive()) return;
+    QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    page.moveTo(0, 0);
+    // The document lays out at screen resolution; the painter scales it to the printer's.
+    double scale = printer.resolution() / 96.0;
+    QFont small = source.defaultFont();
+    small.setPointSizeF(9);
+    QFontMetricsF metrics(small, &printer);
+    double band = header.isEmpty() && footer.isEmpty() ? 0 : metrics.height() * 2;
+    QSizeF body(page.width() / scale, (page.height() - 2 * band) / scale);
+    doc->setPageSize(body);
+    int pages = std::max(1, doc->pageCount());
+    for (int n = 0; n < pages; ++n) {
+        if (n > 0) printer.newPage();
+        painter.save();
+        painter.setFont(small);
+        if (!header.isEmpty())
+            painter.drawText(QRectF(0, 0, page.width(), band), Qt::AlignHCenter | Qt::AlignTop,
+                             header);
+        if (!footer.isEmpty())
+            painter.drawText(QRectF(0, page.height() - band, page.width(), band),
+                             Qt::AlignHCenter | Qt::AlignBottom, footer);
+        painter.restore();
+        painter.save();
+        painter.translate(0, band);
+        painter.scale(scale, scale);
+        painter.translate(0, -n * body.height());
+        QRectF clip(0, n * body.height(), body.width(), body.height());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = clip;
+        painter.setClipRect(clip);
+        doc->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+}
+
+}  // namespace
+
 bool TRichEdit::print(const std::string& title, const std::string& pdfPath) {
     QPrinter printer(QPrinter::HighResolution);
     if (pdfPath.empty()) {
@@ -297,7 +371,8 @@ bool TRichEdit::print(const std::string& title, const std::string& pdfPath) {
     }
     printer.setDocName(QString::fromStdString(title));
     printer.setCreator(QStringLiteral("BaseInfo"));
-    d_->edit->print(&printer);
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    printPages(*d_->edit->document(), printer);
     if (pdfPath.empty()) return printer.printerState() != QPrinter::Error;
     std::error_code ec;
     return std::filesystem::file_size(std::filesystem::path(pdfPath), ec) > 0 && !ec;

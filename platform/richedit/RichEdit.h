@@ -14,6 +14,9 @@ class QWidget;
 
 namespace platform {
 
+class TControl;
+class TWinControl;
+
 // The rich-edit control: a Qt text editor whose content is read and written as RTF by our
 // own reader and writer. Texts are UTF-8; positions and lengths count characters as the
 // control counts them (UTF-16 units: a character outside the basic plane counts two), with
@@ -27,6 +30,8 @@ public:
 
     // The editor widget, to place on a form.
     QTextEdit* widget() const;
+    // The editor placed on a form as a control of the parent (owned by the parent).
+    TControl* placeOn(TWinControl* parent) const;
 
     // Whole content as RTF. Loading replaces what was there; data that is not RTF (or no
     // data) leaves the content unchanged and returns false. Data cut off or damaged loads

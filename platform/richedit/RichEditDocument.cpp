@@ -1,12 +1,48 @@
 #include "platform/richedit/RichEditDocument.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace platform {
 
 namespace {
+
+// What Qt's formats carry for the model beyond what they show.
+enum Property {
+    LatinFace = QTextFormat::UserProperty + 1,
+    AsianFace,
+    PictureKind,
+    PictureData,
+    PictureRtf,
+    PictureWidth,
+    PictureHeight,
+    PictureGoalWidth,
+    PictureGoalHeight,
+    PictureScaleX,
+    PictureScaleY,
+    KeptKind,
+    KeptRtf,
+    KeptUc,
+    KeptText,
+    // The empty block Qt keeps before or after a table, which is no paragraph of the model.
+    PlaceholderBlock,
+    ColumnEdges,  // a table's cell edges as the data gave them, in twips
+};
+
+// Kept groups are invisible object characters: no handler draws them.
+constexpr int kKeptObject = QTextFormat::UserObject + 1;
+constexpr double kTwipsPerPixel = 15.0;  // at 96 dots per inch
+const char* const kFontsProperty = "rtfFonts";
+const char* const kColorsProperty = "rtfColors";
 
 Qt::Alignment qtAlignment(rtf::Alignment a) {
     switch (a) {
@@ -29,9 +65,29 @@ rtf::Alignment modelAlignment(Qt::Alignment a) {
     return rtf::Alignment::Left;
 }
 
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QByteArray bytes(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string stdBytes(const QByteArray& b) {
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
 QTextCharFormat qtFormat(const rtf::CharFormat& f) {
     QTextCharFormat q;
-    if (!f.fontName.empty()) q.setFontFamilies(QStringList{QString::fromStdString(f.fontName)});
+    if (!f.fontName.empty()) {
+        // The other face follows as the fallback, so Chinese text shows in its own face.
+        QStringList families{qs(f.fontName)};
+        if (!f.asianFontName.empty()) families << qs(f.asianFontName);
+        if (!f.latinFontName.empty()) families << qs(f.latinFontName);
+        q.setFontFamilies(families);
+    }
+    if (!f.latinFontName.empty()) q.setProperty(LatinFace, qs(f.latinFontName));
+    if (!f.asianFontName.empty()) q.setProperty(AsianFace, qs(f.asianFontName));
     q.setFontPointSize(f.size);
     q.setFontWeight(f.bold ? QFont::Bold : QFont::Normal);
     q.setFontItalic(f.italic);
@@ -44,6 +100,8 @@ rtf::CharFormat modelFormat(const QTextCharFormat& q, const QFont& defaults) {
     rtf::CharFormat f;
     QStringList families = q.fontFamilies().toStringList();
     f.fontName = (families.isEmpty() ? defaults.family() : families.first()).toStdString();
+    f.latinFontName = q.stringProperty(LatinFace).toStdString();
+    f.asianFontName = q.stringProperty(AsianFace).toStdString();
     double size = q.hasProperty(QTextFormat::FontPointSize) ? q.fontPointSize() : 0;
     if (size <= 0) size = defaults.pointSizeF();
     f.size = size > 0 ? size : 12.0;
@@ -59,46 +117,401 @@ rtf::CharFormat modelFormat(const QTextCharFormat& q, const QFont& defaults) {
     return f;
 }
 
+// A grey box with a frame: pictures that cannot be shown, at their size.
+QImage placeholderImage() {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(0xE0, 0xE0, 0xE0));
+    QPainter painter(&image);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRect(0, 0, 15, 15);
+    return image;
+}
+
+class Filler {
+public:
+    explicit Filler(QTextDocument& target) : doc_(target), cursor_(&target) {}
+    void fill(const rtf::Document& source);
+
+private:
+    size_t insertTable(const std::vector<rtf::Paragraph>& ps, size_t first);
+    void insertParagraph(const rtf::Paragraph& p, QTextCursor& cursor, bool& fresh);
+    void insertPicture(QTextCursor& cursor, const rtf::Picture& p);
+    void insertKept(QTextCursor& cursor, const rtf::KeptGroup& g);
+
+    QTextDocument& doc_;
+    QTextCursor cursor_;
+    bool fresh_ = true;  // the cursor stands in an empty block no paragraph has taken yet
+    QTextList* list_ = nullptr;
+    rtf::ListItem listItem_;
+    int pictures_ = 0;
+};
+
+void Filler::fill(const rtf::Document& source) {
+    QStringList fonts, colors;
+    for (const rtf::FontEntry& f : source.fonts)
+        fonts << QString::number(f.index) + '\n' + QString::number(f.charset) + '\n' + qs(f.name);
+    for (const auto& c : source.colors) colors << (c ? QString::number(*c) : QString());
+    doc_.setProperty(kFontsProperty, fonts);
+    doc_.setProperty(kColorsProperty, colors);
+    cursor_.beginEditBlock();
+    const auto& ps = source.paragraphs;
+    for (size_t i = 0; i < ps.size();) {
+        if (ps[i].inTable) {
+            i = insertTable(ps, i);
+        } else {
+            insertParagraph(ps[i], cursor_, fresh_);
+            ++i;
+        }
+    }
+    cursor_.endEditBlock();
+}
+
+void Filler::insertParagraph(const rtf::Paragraph& p, QTextCursor& cursor, bool& fresh) {
+    QTextBlockFormat block;
+    block.setAlignment(qtAlignment(p.alignment));
+    QTextCharFormat blockChars;
+    for (const rtf::Run& r : p.runs) {
+        if (r.picture || r.kept) continue;
+        blockChars = qtFormat(r.format);
+        break;
+    }
+    if (fresh) {
+        cursor.setBlockFormat(block);
+        cursor.setBlockCharFormat(blockChars);
+        fresh = false;
+    } else {
+        cursor.insertBlock(block, blockChars);
+    }
+    if (p.list) {
+        if (list_ && listItem_ == *p.list) {
+            list_->add(cursor.block());
+        } else {
+            QTextListFormat lf;
+            lf.setStyle(p.list->numbered ? QTextListFormat::ListDecimal
+                                         : QTextListFormat::ListDisc);
+            lf.setIndent(p.list->level + 1);
+            list_ = cursor.createList(lf);
+            listItem_ = *p.list;
+        }
+    } else {
+        list_ = nullptr;
+    }
+    for (const rtf::Run& r : p.runs) {
+        if (r.picture)
+            insertPicture(cursor, *r.picture);
+        else if (r.kept)
+            insertKept(cursor, *r.kept);
+        else
+            cursor.insertText(qs(r.text), qtFormat(r.format));
+    }
+}
+
+void Filler::insertPicture(QTextCursor& cursor, const rtf::Picture& p) {
+    QImage image;
+    if (p.kind != rtf::Picture::Kind::Other)
+        image = QImage::fromData(bytes(p.data), p.kind == rtf::Picture::Kind::Png ? "PNG" : "JPEG");
+    if (image.isNull()) image = placeholderImage();
+    QString name = QStringLiteral("rtfpicture:%1").arg(++pictures_);
+    doc_.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(p.shownWidthTwips() / kTwipsPerPixel);
+    f.setHeight(p.shownHeightTwips() / kTwipsPerPixel);
+    f.setProperty(PictureKind, static_cast<int>(p.kind));
+    f.setProperty(PictureData, bytes(p.data));
+    f.setProperty(PictureRtf, bytes(p.rtf));
+    f.setProperty(PictureWidth, p.width);
+    f.setProperty(PictureHeight, p.height);
+    f.setProperty(PictureGoalWidth, p.goalWidth);
+    f.setProperty(PictureGoalHeight, p.goalHeight);
+    f.setProperty(PictureScaleX, p.scaleX);
+    f.setProperty(PictureScaleY, p.scaleY);
+    cursor.insertImage(f);
+}
+
+void Filler::insertKept(QTextCursor& cursor, const rtf::KeptGroup& g) {
+    QTextCharFormat f;
+    f.setObjectType(kKeptObject);
+    f.setProperty(KeptKind, static_cast<int>(g.kind));
+    f.setProperty(KeptRtf, bytes(g.rtf));
+    f.setProperty(KeptUc, g.uc);
+    f.setProperty(KeptText, qs(g.text));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
+}
+
+struct RowSpan {
+    size_t first = 0, end = 0;  // paragraphs [first, end)
+    std::vector<std::pair<size_t, size_t>> cells;
+    rtf::TableRow def;
+};
+
+// One table: rows of one cell count; a row of another count starts a table of its own.
+size_t Filler::insertTable(const std::vector<rtf::Paragraph>& ps, size_t first) {
+    std::vector<RowSpan> rows;
+    size_t i = first;
+    while (i < ps.size() && ps[i].inTable) {
+        RowSpan row;
+        row.first = i;
+        size_t cellStart = i;
+        for (; i < ps.size() && ps[i].inTable; ++i) {
+            if (ps[i].endsCell || ps[i].endsRow || i + 1 == ps.size() || !ps[i + 1].inTable) {
+                row.cells.emplace_back(cellStart, i + 1);
+                cellStart = i + 1;
+            }
+            if (ps[i].endsRow) {
+                row.def = *ps[i].endsRow;
+                ++i;
+                break;
+            }
+        }
+        row.end = i;
+        if (!rows.empty() && rows.back().cells.size() != row.cells.size()) {
+            i = row.first;
+            break;
+        }
+        rows.push_back(std::move(row));
+    }
+    int columns = static_cast<int>(rows.front().cells.size());
+    const rtf::TableRow& def = rows.front().def;
+    QTextTableFormat tf;
+    tf.setBorder(1);
+    tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    tf.setBorderCollapse(true);
+    tf.setCellPadding(3);
+    tf.setCellSpacing(0);
+    QList<QTextLength> widths;
+    QVariantList edges;
+    int left = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (static_cast<size_t>(c) < def.cells.size()) {
+            int right = def.cells[c].rightEdge;
+            widths << QTextLength(QTextLength::FixedLength,
+                                  std::max(right - left, 15) / kTwipsPerPixel);
+            edges << right;
+            left = right;
+        } else {
+            widths << QTextLength(QTextLength::VariableLength, 0);
+        }
+    }
+    tf.setColumnWidthConstraints(widths);
+    tf.setProperty(ColumnEdges, edges);
+    if (fresh_) {
+        QTextBlockFormat placeholder = cursor_.blockFormat();
+        placeholder.setProperty(PlaceholderBlock, true);
+        cursor_.setBlockFormat(placeholder);
+    }
+    QTextTable* table = cursor_.insertTable(static_cast<int>(rows.size()), columns, tf);
+    list_ = nullptr;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            auto [from, to] = rows[r].cells[c];
+            QTextCursor cell = table->cellAt(static_cast<int>(r), c).firstCursorPosition();
+            bool cellFresh = true;
+            for (size_t k = from; k < to; ++k) insertParagraph(ps[k], cell, cellFresh);
+            list_ = nullptr;
+        }
+    }
+    // Merged cells, where the rows tell them plainly.
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const auto& cells = rows[r].def.cells;
+        for (int c = 0; c < columns && static_cast<size_t>(c) < cells.size(); ++c) {
+            int across = 1, down = 1;
+            if (cells[c].horizontal == rtf::TableCell::Merge::First)
+                while (static_cast<size_t>(c + across) < cells.size() &&
+                       cells[c + across].horizontal == rtf::TableCell::Merge::Continue)
+                    ++across;
+            if (cells[c].vertical == rtf::TableCell::Merge::First)
+                while (r + down < rows.size() &&
+                       static_cast<size_t>(c) < rows[r + down].def.cells.size() &&
+                       rows[r + down].def.cells[c].vertical == rtf::TableCell::Merge::Continue)
+                    ++down;
+            if (across > 1 || down > 1) table->mergeCells(static_cast<int>(r), c, down, across);
+        }
+    }
+    cursor_ = table->lastCursorPosition();
+    cursor_.movePosition(QTextCursor::NextBlock);
+    QTextBlockFormat placeholder = cursor_.blockFormat();
+    placeholder.setProperty(PlaceholderBlock, true);
+    cursor_.setBlockFormat(placeholder);
+    fresh_ = true;
+    return i;
+}
+
+rtf::KeptGroup keptGroupOf(const QTextCharFormat& cf) {
+    rtf::KeptGroup g;
+    g.kind = static_cast<rtf::KeptGroup::Kind>(cf.intProperty(KeptKind));
+    g.rtf = stdBytes(cf.property(KeptRtf).toByteArray());
+    g.uc = cf.intProperty(KeptUc);
+    g.text = cf.stringProperty(KeptText).toStdString();
+    return g;
+}
+
+class Collector {
+public:
+    explicit Collector(const QTextDocument& source)
+        : source_(source), defaults_(source.defaultFont()) {}
+    rtf::Document collect();
+
+private:
+    void frame(QTextFrame* f, bool inTable);
+    void table(QTextTable* t);
+    void block(const QTextBlock& b, bool inTable);
+
+    const QTextDocument& source_;
+    QFont defaults_;
+    rtf::Document doc_;
+};
+
+rtf::Document Collector::collect() {
+    for (const QString& entry : source_.property(kFontsProperty).toStringList()) {
+        QStringList parts = entry.split('\n');
+        if (parts.size() < 3) continue;
+        doc_.fonts.push_back(rtf::FontEntry{parts[0].toInt(), parts.mid(2).join('\n').toStdString(),
+                                            parts[1].toInt()});
+    }
+    for (const QString& c : source_.property(kColorsProperty).toStringList()) {
+        if (c.isEmpty())
+            doc_.colors.push_back(std::nullopt);
+        else
+            doc_.colors.push_back(c.toUInt());
+    }
+    frame(source_.rootFrame(), false);
+    return std::move(doc_);
+}
+
+void Collector::frame(QTextFrame* f, bool inTable) {
+    for (QTextFrame::iterator it = f->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            if (auto* t = qobject_cast<QTextTable*>(child))
+                table(t);
+            else
+                frame(child, inTable);
+        } else {
+            block(it.currentBlock(), inTable);
+        }
+    }
+}
+
+void Collector::table(QTextTable* t) {
+    QTextTableFormat tf = t->format();
+    QList<QTextLength> widths = tf.columnWidthConstraints();
+    QVariantList edges = tf.property(ColumnEdges).toList();
+    std::vector<int> rights;
+    int right = 0;
+    for (int c = 0; c < t->columns(); ++c) {
+        if (c < edges.size())
+            right = edges[c].toInt();
+        else if (c < widths.size() && widths[c].type() == QTextLength::FixedLength)
+            right += static_cast<int>(widths[c].rawValue() * kTwipsPerPixel);
+        else
+            right += 1440;
+        rights.push_back(right);
+    }
+    using Merge = rtf::TableCell::Merge;
+    for (int r = 0; r < t->rows(); ++r) {
+        rtf::TableRow def;
+        for (int c = 0; c < t->columns(); ++c) {
+            QTextTableCell cell = t->cellAt(r, c);
+            rtf::TableCell d;
+            d.rightEdge = rights[c];
+            bool top = cell.row() == r, leftmost = cell.column() == c;
+            d.horizontal = !leftmost               ? Merge::Continue
+                           : cell.columnSpan() > 1 ? Merge::First
+                                                   : Merge::None;
+            d.vertical = !top ? Merge::Continue : cell.rowSpan() > 1 ? Merge::First : Merge::None;
+            def.cells.push_back(d);
+            size_t before = doc_.paragraphs.size();
+            if (top && leftmost) {
+                for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
+                    if (it.currentFrame() == nullptr) block(it.currentBlock(), true);
+            }
+            if (doc_.paragraphs.size() == before) {
+                rtf::Paragraph empty;
+                empty.inTable = true;
+                doc_.paragraphs.push_back(empty);
+            }
+            doc_.paragraphs.back().endsCell = true;
+        }
+        doc_.paragraphs.back().endsRow = std::move(def);
+    }
+}
+
+void Collector::block(const QTextBlock& b, bool inTable) {
+    if (b.blockFormat().boolProperty(PlaceholderBlock) && b.length() <= 1) return;
+    rtf::Paragraph p;
+    p.alignment = modelAlignment(b.blockFormat().alignment());
+    p.inTable = inTable;
+    if (QTextList* list = b.textList()) {
+        QTextListFormat lf = list->format();
+        QTextListFormat::Style s = lf.style();
+        bool bullet = s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle ||
+                      s == QTextListFormat::ListSquare;
+        p.list = rtf::ListItem{!bullet, std::clamp(lf.indent() - 1, 0, 8)};
+    }
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        QTextFragment fragment = it.fragment();
+        if (!fragment.isValid()) continue;
+        QTextCharFormat cf = fragment.charFormat();
+        QString text = fragment.text();
+        if (cf.isImageFormat() && cf.hasProperty(PictureKind)) {
+            rtf::Picture pic;
+            pic.kind = static_cast<rtf::Picture::Kind>(cf.intProperty(PictureKind));
+            pic.data = stdBytes(cf.property(PictureData).toByteArray());
+            pic.rtf = stdBytes(cf.property(PictureRtf).toByteArray());
+            pic.width = cf.intProperty(PictureWidth);
+            pic.height = cf.intProperty(PictureHeight);
+            pic.goalWidth = cf.intProperty(PictureGoalWidth);
+            pic.goalHeight = cf.intProperty(PictureGoalHeight);
+            pic.scaleX = cf.intProperty(PictureScaleX);
+            pic.scaleY = cf.intProperty(PictureScaleY);
+            for (qsizetype k = 0; k < text.size(); ++k) rtf::appendPicture(p, pic, {});
+        } else if (cf.objectType() == kKeptObject) {
+            rtf::KeptGroup g = keptGroupOf(cf);
+            for (qsizetype k = 0; k < text.size(); ++k) rtf::appendKept(p, g, {});
+        } else {
+            text.remove(QChar::ObjectReplacementCharacter);
+            rtf::appendText(p, text.toStdString(), modelFormat(cf, defaults_));
+        }
+    }
+    doc_.paragraphs.push_back(std::move(p));
+}
+
 }  // namespace
 
 void fillTextDocument(QTextDocument& target, const rtf::Document& source) {
     target.clear();
-    QTextCursor cursor(&target);
-    cursor.beginEditBlock();
-    bool first = true;
-    for (const rtf::Paragraph& p : source.paragraphs) {
-        QTextBlockFormat block;
-        block.setAlignment(qtAlignment(p.alignment));
-        QTextCharFormat blockChars =
-            p.runs.empty() ? QTextCharFormat() : qtFormat(p.runs.front().format);
-        if (first) {
-            cursor.setBlockFormat(block);
-            cursor.setBlockCharFormat(blockChars);
-            first = false;
-        } else {
-            cursor.insertBlock(block, blockChars);
-        }
-        for (const rtf::Run& r : p.runs)
-            cursor.insertText(QString::fromStdString(r.text), qtFormat(r.format));
-    }
-    cursor.endEditBlock();
+    Filler(target).fill(source);
 }
 
 rtf::Document modelOfTextDocument(const QTextDocument& source) {
-    rtf::Document doc;
-    const QFont defaults = source.defaultFont();
-    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
-        rtf::Paragraph p;
-        p.alignment = modelAlignment(block.blockFormat().alignment());
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            QTextFragment fragment = it.fragment();
-            if (!fragment.isValid()) continue;
-            rtf::appendText(p, fragment.text().toStdString(),
-                            modelFormat(fragment.charFormat(), defaults));
-        }
-        doc.paragraphs.push_back(std::move(p));
+    return Collector(source).collect();
+}
+
+std::string plainTextOf(const QTextDocument& source) {
+    QString out;
+    bool first = true;
+    for (QTextBlock b = source.begin(); b.isValid(); b = b.next()) {
+        if (b.blockFormat().boolProperty(PlaceholderBlock) && b.length() <= 1) continue;
+        if (!first) out += '\n';
+        first = false;
+        QString text = b.text();
+        text.remove(QChar::ObjectReplacementCharacter);
+        text.replace(QChar::LineSeparator, '\n');
+        text.replace(QChar::Nbsp, ' ');
+        out += text;
     }
-    return doc;
+    return out.toStdString();
+}
+
+std::vector<rtf::KeptGroup> keptGroupsOf(const QTextDocument& source) {
+    std::vector<rtf::KeptGroup> groups;
+    for (QTextBlock b = source.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextCharFormat cf = it.fragment().charFormat();
+            if (cf.objectType() == kKeptObject) groups.push_back(keptGroupOf(cf));
+        }
+    }
+    return groups;
 }
 
 }  // namespace platform

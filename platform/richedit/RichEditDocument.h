@@ -2,6 +2,9 @@
 
 #include <QFont>
 
+#include <string>
+#include <vector>
+
 #include "platform/richedit/RichEditApi.h"
 #include "platform/richedit/RtfDocument.h"
 
@@ -16,5 +19,12 @@ RICHEDIT_API void fillTextDocument(QTextDocument& target, const rtf::Document& s
 // The document's content as the model; properties a fragment leaves unset come from the
 // document's default font.
 RICHEDIT_API rtf::Document modelOfTextDocument(const QTextDocument& source);
+
+// The text as the model has it (pictures and kept groups hold none), with line breaks as
+// '\n' and no-break spaces as spaces.
+RICHEDIT_API std::string plainTextOf(const QTextDocument& source);
+
+// The kept groups of the document in their order, with their kind and printable text only.
+RICHEDIT_API std::vector<rtf::KeptGroup> keptGroupsOf(const QTextDocument& source);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/richedit/RichEditApi.h"
@@ -13,42 +14,144 @@ namespace platform::rtf {
 enum class Alignment { Left, Center, Right, Justify };
 
 struct CharFormat {
-    std::string fontName;  // UTF-8
+    CharFormat() = default;
+    CharFormat(std::string font, double points, bool b = false, bool i = false, bool u = false,
+               std::optional<std::uint32_t> rgb = {})
+        : fontName(std::move(font)), size(points), bold(b), italic(i), underline(u), color(rgb) {}
+
+    std::string fontName;  // UTF-8: the face the run's text is shown in
     double size = 12.0;    // points
     bool bold = false;
     bool italic = false;
     bool underline = false;
     std::optional<std::uint32_t> color;  // 0xRRGGBB; none means the automatic colour
+    // Word processors give Latin and Chinese characters faces of their own; these name the
+    // other one where the data names it apart from fontName (empty: fontName).
+    std::string latinFontName;
+    std::string asianFontName;
 
     bool operator==(const CharFormat&) const = default;
 };
 
-// Text is UTF-8. A tab is '\t'; a line break inside a paragraph is U+2028.
+// A picture in the text. PNG and JPEG are shown; every other kind (metafiles, bitmaps)
+// keeps its RTF as it stood and is shown as a box of its size.
+struct Picture {
+    enum class Kind { Png, Jpeg, Other };
+    Kind kind = Kind::Other;
+    std::string data;  // PNG or JPEG: the image file's bytes
+    std::string rtf;   // Other: the whole {\pict ...} group
+    int width = 0;     // \picw, \pich: pixels (metafiles: hundredths of a millimetre)
+    int height = 0;
+    int goalWidth = 0;  // \picwgoal, \pichgoal: twips; 0 when not given
+    int goalHeight = 0;
+    int scaleX = 100;  // per cent
+    int scaleY = 100;
+
+    // The size shown, in twips, from the goal size (or else the pixel size at 96 dpi, or a
+    // metafile's size) and the scale; at least 1 and never beyond a page.
+    RICHEDIT_API int shownWidthTwips() const;
+    RICHEDIT_API int shownHeightTwips() const;
+    bool operator==(const Picture&) const = default;
+};
+
+// A group the control cannot show (a header, a footer, a footnote, a field instruction,
+// an object...), kept as the RTF it was and written back where it stood.
+struct KeptGroup {
+    enum class Kind { Header, Footer, Footnote, Other };
+    Kind kind = Kind::Other;
+    std::string rtf;   // the whole group, braces included
+    int uc = 1;        // the \uc in force where it stood: its \u fallbacks count on it
+    std::string text;  // headers and footers: their plain text, for printing
+
+    // The text is read from the RTF for printing only: the group is its RTF.
+    bool operator==(const KeptGroup& o) const {
+        return kind == o.kind && rtf == o.rtf && uc == o.uc;
+    }
+};
+
+// Text is UTF-8. A tab is '\t'; a line break inside a paragraph is U+2028. A run holds text,
+// or one picture, or one kept group (and then no text and a default format).
 struct Run {
+    Run() = default;
+    Run(std::string t, CharFormat f) : text(std::move(t)), format(std::move(f)) {}
+
     std::string text;
     CharFormat format;
+    std::optional<Picture> picture;
+    std::optional<KeptGroup> kept;
 
     bool operator==(const Run&) const = default;
 };
 
+// One cell of a table row's definition: its right edge and how it merges.
+struct TableCell {
+    enum class Merge { None, First, Continue };
+    int rightEdge = 0;  // twips from the row's left edge (\cellx)
+    Merge horizontal = Merge::None;
+    Merge vertical = Merge::None;
+
+    bool operator==(const TableCell&) const = default;
+};
+
+struct TableRow {
+    std::vector<TableCell> cells;
+    bool operator==(const TableRow&) const = default;
+};
+
+struct ListItem {
+    bool numbered = false;  // a number, or else a bullet
+    int level = 0;          // 0 for the outermost list
+
+    bool operator==(const ListItem&) const = default;
+};
+
+// Tables are paragraphs in a row, as RTF has them: a cell's paragraphs are inTable, its last
+// one endsCell, and the last paragraph of a row's last cell carries the row's definition.
 struct RICHEDIT_API Paragraph {
+    Paragraph() = default;
+    Paragraph(Alignment a, std::vector<Run> r) : alignment(a), runs(std::move(r)) {}
+
     Alignment alignment = Alignment::Left;
     std::vector<Run> runs;
+    bool inTable = false;
+    bool endsCell = false;
+    std::optional<TableRow> endsRow;
+    std::optional<ListItem> list;
 
     std::string text() const;
     bool operator==(const Paragraph&) const = default;
 };
 
+struct FontEntry {
+    int index = 0;
+    std::string name;
+    int charset = 0;
+    bool operator==(const FontEntry&) const = default;
+};
+
 struct RICHEDIT_API Document {
+    Document() = default;
+    Document(std::vector<Paragraph> p) : paragraphs(std::move(p)) {}
+
     std::vector<Paragraph> paragraphs;
+    // The font and colour tables the data had: kept groups name fonts and colours by their
+    // numbers in these. The content is the same whatever they hold, so == ignores them.
+    std::vector<FontEntry> fonts;
+    std::vector<std::optional<std::uint32_t>> colors;
+    // The code page the data's kept groups were written in (\ansicpg); 0 when unknown.
+    int codepage = 0;
+    int defaultFont = 0;  // \deff: the font of kept text that names none
 
     // Paragraphs joined by '\n'.
     std::string text() const;
-    bool operator==(const Document&) const = default;
+    bool hasKeptGroups() const;
+    bool operator==(const Document& other) const { return paragraphs == other.paragraphs; }
 };
 
 // Appends text to the paragraph, merging it into the last run when the format is the same.
 RICHEDIT_API void appendText(Paragraph& paragraph, const std::string& text,
                              const CharFormat& format);
+RICHEDIT_API void appendPicture(Paragraph& paragraph, Picture picture, const CharFormat& format);
+RICHEDIT_API void appendKept(Paragraph& paragraph, KeptGroup group, const CharFormat& format);
 
 }  // namespace platform::rtf

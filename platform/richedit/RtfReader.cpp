@@ -19,6 +19,11 @@ constexpr size_t kMaxDepth = 4096;
 constexpr size_t kMaxFonts = 8192;
 constexpr size_t kMaxColors = 8192;
 constexpr size_t kMaxFontName = 255;  // bytes of UTF-8
+// Word's own limit of columns; further cells of a row go into its last cell.
+constexpr size_t kMaxCells = 63;
+constexpr int kMaxListLevel = 8;
+constexpr std::int32_t kMaxTwips = 1 << 20;
+constexpr std::int32_t kMaxPixels = 1 << 16;
 constexpr char32_t kReplacement = 0xFFFD;
 
 enum class Dest {
@@ -26,13 +31,20 @@ enum class Dest {
     FontTable,   // \fonttbl: text is font names
     ColorTable,  // \colortbl
     Skip,        // destinations whose text is not part of the document
+    Keep,        // destinations the control cannot show: kept as RTF
     Upr,         // \upr: skip the ANSI copy, read the \ud copy
+    Picture,     // \pict: the picture's properties and hex data
+    ListText,    // \listtext, \pntext: the bullet or number as shown
+    ListDef,     // \pn: the paragraph's old-style list properties
 };
 
 struct State {
     Dest dest = Dest::Body;
     Dest uprParent = Dest::Body;  // where \ud inside \upr sends its text
-    int font = -1;                // -1: the default font
+    // Where a picture or kept destination starts: its word, or the \\* before it. What
+    // stood in the group before it is text of its own.
+    size_t destStart = 0;
+    int font = -1;  // -1: the default font
     // Word names the font of double-byte text apart (\dbch\af13 after \loch\f0): text
     // after \dbch decodes with that font's charset.
     bool doubleByteRun = false;
@@ -49,12 +61,16 @@ struct State {
     bool underline = false;
     int color = 0;
     Alignment alignment = Alignment::Left;
+    bool inTable = false;
+    std::optional<ListItem> list;
+    int listLevel = 0;
     int uc = 1;
 };
 
 struct Font {
     std::string name;
     int codepage = 0;  // 0: the document's code page
+    int charset = 0;
 };
 
 struct Token {
@@ -63,18 +79,134 @@ struct Token {
     bool hasParam = false;
     std::int32_t param = 0;
     unsigned char byte = 0;  // Symbol, Hex, Text
+    size_t start = 0;        // offset in the data
+};
+
+// The words the reader knows; every other word is ignored.
+enum class Word {
+    Unknown,
+    // document
+    Rtf,
+    Ansi,
+    Mac,
+    Pc,
+    Pca,
+    Ansicpg,
+    Deff,
+    Bin,
+    // destinations
+    Fonttbl,
+    Colortbl,
+    SkipDest,
+    KeepDest,
+    Header,
+    Footer,
+    Footnote,
+    Pict,
+    Shppict,
+    Upr,
+    Ud,
+    Listtext,
+    Pn,
+    // font and colour tables
+    Fcharset,
+    Cpg,
+    Red,
+    Green,
+    Blue,
+    // character format
+    F,
+    Af,
+    Loch,
+    Hich,
+    Dbch,
+    Rtlch,
+    Ltrch,
+    Afs,
+    Ab,
+    Ai,
+    Fs,
+    B,
+    I,
+    Ul,
+    Ulnone,
+    UlKind,
+    Cf,
+    Plain,
+    // paragraph format
+    Pard,
+    Ql,
+    Qc,
+    Qr,
+    Qj,
+    Intbl,
+    Ls,
+    Ilvl,
+    // tables
+    Trowd,
+    Cellx,
+    Clmgf,
+    Clmrg,
+    Clvmgf,
+    Clvmrg,
+    Cell,
+    Row,
+    NestCell,
+    NestRow,
+    // pictures
+    Picw,
+    Pich,
+    Picwgoal,
+    Pichgoal,
+    Picscalex,
+    Picscaley,
+    Pngblip,
+    Jpegblip,
+    // old-style lists
+    Pnlvlblt,
+    Pnlvlbody,
+    Pnlvl,
+    PnNumbered,
+    // special characters and breaks
+    Par,
+    Line,
+    Tab,
+    Page,
+    Sect,
+    U,
+    Uc,
+    Emdash,
+    Endash,
+    Emspace,
+    Enspace,
+    Bullet,
+    Lquote,
+    Rquote,
+    Ldblquote,
+    Rdblquote,
 };
 
 class Reader {
 public:
     explicit Reader(std::string_view data) : data_(data) {}
+    // Reads the text of one kept header or footer group, with the fonts of its document.
+    Reader(std::string_view group, const Reader& parent)
+        : data_(group),
+          groupText_(true),
+          ansiCodepage_(parent.ansiCodepage_),
+          defaultFont_(parent.defaultFont_),
+          fonts_(parent.fonts_),
+          colors_(parent.colors_) {}
 
     ReadResult run();
+    std::string groupText();
 
 private:
     // Tokenizer
     Token next();
     void skipBinary(std::int64_t count);
+    void readTokens();
+    void skippedToken(const Token& t);
 
     // Handlers
     void openGroup();
@@ -85,17 +217,42 @@ private:
     void hexByte(unsigned char b);
     void addByte(unsigned char b);
 
+    // Control words, by what they read
+    bool destination(Word w, bool star);
+    void fontTableWord(Word w, const Token& t);
+    void colorTableWord(Word w, const Token& t);
+    void pictureWord(Word w, const Token& t);
+    void listDefinitionWord(Word w, const Token& t);
+    bool documentWord(Word w, const Token& t);
+    bool characterFormatWord(Word w, const Token& t);
+    bool paragraphFormatWord(Word w, const Token& t);
+    bool tableWord(Word w, const Token& t);
+    bool specialCharacterWord(Word w, const Token& t);
+
+    // Destinations that end with their group
+    void markDestinationStart(bool star);
+    std::string destinationRtf(const State& closed) const;
+    void startKeeping(KeptGroup::Kind kind, bool star);
+    void finishKept(const State& closed);
+    void finishPicture(const State& closed);
+    void finishListText();
+    void pictureHexDigit(unsigned char c);
+
     // Output
     void flushBytes();
     void emitUtf8(const std::string& utf8);
     void emitCodepoint(char32_t cp);
     void loneSurrogate();
     void emitUnicodeWord(std::int32_t value);
+    void noteParagraphState();
     void endParagraph();
+    void endCell();
+    void endRow();
     void finishFontEntry();
     void finishColorEntry();
     int currentCodepage() const;
     CharFormat currentFormat() const;
+    std::string fontName(int font) const;
     bool consumeFallback();
     void resetCharFormat(State& s) const;
 
@@ -104,15 +261,22 @@ private:
 
     std::string_view data_;
     size_t pos_ = 0;
+    // Reading a header or footer group on its own: its destination word is the body.
+    bool groupText_ = false;
 
     std::vector<State> stack_;
     size_t overflowDepth_ = 0;  // groups beyond kMaxDepth, skipped
-    size_t skipDepth_ = 0;      // nesting inside a skipped destination
+    size_t skipDepth_ = 0;      // nesting inside a skipped or kept destination
     bool rootClosed_ = false;
     bool starPending_ = false;
     bool sawDeepNesting_ = false;
+    size_t tokenStart_ = 0;
+    size_t starStart_ = 0;
 
     int ansiCodepage_ = 1252;
+    // Kept groups are written again under the code page, default font and font table they
+    // were read with, so once one is kept these stay.
+    bool codepageFixed_ = false;
     int defaultFont_ = 0;
     std::map<int, Font> fonts_;
     std::vector<std::optional<std::uint32_t>> colors_;
@@ -120,6 +284,7 @@ private:
     // Font table entry being read
     int entryFont_ = -1;
     int entryCodepage_ = 0;
+    int entryCharset_ = 0;
     std::string entryName_;
     bool entryOpen_ = false;
 
@@ -134,12 +299,31 @@ private:
     int fallbackLeft_ = 0;      // \uc characters still to skip after a \u
     char32_t pendingHigh_ = 0;  // high surrogate waiting for its low half
 
+    // Kept group being skipped over
+    KeptGroup::Kind keptKind_ = KeptGroup::Kind::Other;
+    int keptUc_ = 1;
+
+    // Picture being read
+    Picture picture_;
+    int pictureNibble_ = -1;
+
+    // List paragraphs: what the last \listtext showed, and the \pn group being read
+    std::string listText_;
+    ListItem listDef_;
+
+    // Table row being read
+    TableRow rowDef_;
+    TableCell::Merge pendingHorizontal_ = TableCell::Merge::None;
+    TableCell::Merge pendingVertical_ = TableCell::Merge::None;
+    size_t cellsInRow_ = 0;
+
     Document doc_;
     Paragraph paragraph_;
     Alignment paragraphAlignment_ = Alignment::Left;
     bool paragraphHasText_ = false;
+    bool paragraphInTable_ = false;
+    std::optional<ListItem> paragraphList_;
 };
-
 bool isLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -155,6 +339,7 @@ int hexValue(unsigned char c) {
 
 Token Reader::next() {
     Token t;
+    t.start = pos_;
     if (pos_ >= data_.size()) return t;
     auto c = static_cast<unsigned char>(data_[pos_]);
     if (c == '{') {
@@ -228,6 +413,11 @@ void Reader::skipBinary(std::int64_t count) {
     pos_ += static_cast<size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(left)));
 }
 
+// Destinations whose text is read: the body, font names and the shown list labels.
+bool readsText(Dest d) {
+    return d == Dest::Body || d == Dest::FontTable || d == Dest::ListText;
+}
+
 ReadResult Reader::run() {
     ReadResult result;
     size_t start = 0;
@@ -239,28 +429,37 @@ ReadResult Reader::run() {
         return result;
     }
     pos_ = start;
+    readTokens();
+    result.ok = true;
+    if (!rootClosed_)
+        result.error = "the RTF data ends before its last group closes";
+    else if (sawDeepNesting_)
+        result.error = "groups nested too deep were skipped";
+    for (const auto& [index, font] : fonts_)
+        doc_.fonts.push_back(FontEntry{index, font.name, font.charset});
+    doc_.colors = colors_;
+    doc_.codepage = ansiCodepage_;
+    doc_.defaultFont = defaultFont_;
+    result.document = std::move(doc_);
+    return result;
+}
+
+std::string Reader::groupText() {
+    readTokens();
+    return doc_.text();
+}
+
+void Reader::readTokens() {
     stack_.reserve(64);
     while (!rootClosed_) {
         Token t = next();
         if (t.kind == Token::End) break;
         if (t.kind != Token::Hex && t.kind != Token::Text) flushBytes();
         if (skipDepth_ > 0 || overflowDepth_ > 0) {
-            // Inside a skipped group only braces and binary data matter.
-            if (t.kind == Token::OpenGroup) {
-                if (overflowDepth_ > 0)
-                    ++overflowDepth_;
-                else
-                    ++skipDepth_;
-            } else if (t.kind == Token::CloseGroup) {
-                if (overflowDepth_ > 0)
-                    --overflowDepth_;
-                else if (--skipDepth_ == 0)
-                    closeGroup();
-            } else if (t.kind == Token::Word && t.word == "bin" && t.hasParam) {
-                skipBinary(t.param);
-            }
+            skippedToken(t);
             continue;
         }
+        tokenStart_ = t.start;
         switch (t.kind) {
             case Token::OpenGroup:
                 openGroup();
@@ -287,16 +486,29 @@ ReadResult Reader::run() {
     flushBytes();
     loneSurrogate();
     if (!paragraph_.runs.empty() || paragraphHasText_) {
+        noteParagraphState();
         paragraph_.alignment = paragraphAlignment_;
+        paragraph_.inTable = paragraphInTable_;
+        paragraph_.list = paragraphList_;
         doc_.paragraphs.push_back(std::move(paragraph_));
     }
-    result.ok = true;
-    if (!rootClosed_)
-        result.error = "the RTF data ends before its last group closes";
-    else if (sawDeepNesting_)
-        result.error = "groups nested too deep were skipped";
-    result.document = std::move(doc_);
-    return result;
+}
+
+// Inside a skipped or kept group only braces and binary data matter.
+void Reader::skippedToken(const Token& t) {
+    if (t.kind == Token::OpenGroup) {
+        if (overflowDepth_ > 0)
+            ++overflowDepth_;
+        else
+            ++skipDepth_;
+    } else if (t.kind == Token::CloseGroup) {
+        if (overflowDepth_ > 0)
+            --overflowDepth_;
+        else if (--skipDepth_ == 0)
+            closeGroup();
+    } else if (t.kind == Token::Word && t.word == "bin" && t.hasParam) {
+        skipBinary(t.param);
+    }
 }
 
 void Reader::openGroup() {
@@ -326,7 +538,87 @@ void Reader::closeGroup() {
         rootClosed_ = true;
         return;
     }
+    State closed = std::move(stack_.back());
     stack_.pop_back();
+    switch (closing) {
+        case Dest::Keep:
+            finishKept(closed);
+            break;
+        case Dest::Picture:
+            if (st().dest == Dest::Body) finishPicture(closed);
+            break;
+        case Dest::ListText:
+            if (st().dest == Dest::Body) finishListText();
+            break;
+        case Dest::ListDef:
+            if (st().dest == Dest::Body) st().list = ListItem{listDef_.numbered, st().listLevel};
+            break;
+        default:
+            break;
+    }
+}
+
+// The group as it is written again: an opening brace and the destination to its end.
+std::string Reader::destinationRtf(const State& closed) const {
+    std::string rtf = "{";
+    rtf += data_.substr(closed.destStart, pos_ - closed.destStart);
+    return rtf;
+}
+
+void Reader::startKeeping(KeptGroup::Kind kind, bool star) {
+    markDestinationStart(star);
+    st().dest = Dest::Keep;
+    keptKind_ = kind;
+    skipDepth_ = 1;
+}
+
+// Only a group that closed is kept: one cut off by the end of the data (or holding binary
+// data that runs past it) would swallow what follows it when written out again.
+void Reader::markDestinationStart(bool star) {
+    st().destStart = star ? starStart_ : tokenStart_;
+    keptUc_ = st().uc;
+}
+
+void Reader::finishKept(const State& closed) {
+    if (st().dest != Dest::Body) return;
+    KeptGroup group;
+    group.kind = keptKind_;
+    group.rtf = destinationRtf(closed);
+    group.uc = keptUc_;
+    if (!groupText_ &&
+        (group.kind == KeptGroup::Kind::Header || group.kind == KeptGroup::Kind::Footer))
+        group.text = Reader(group.rtf, *this).groupText();
+    noteParagraphState();
+    appendKept(paragraph_, std::move(group), CharFormat());
+    codepageFixed_ = true;
+}
+
+void Reader::finishPicture(const State& closed) {
+    Picture p = std::move(picture_);
+    picture_ = Picture{};
+    pictureNibble_ = -1;
+    if (p.kind == Picture::Kind::Other) {
+        p.data.clear();
+        p.rtf = destinationRtf(closed);
+    }
+    noteParagraphState();
+    appendPicture(paragraph_, std::move(p), CharFormat());
+}
+
+void Reader::finishListText() {
+    bool numbered = false;
+    for (char c : listText_) numbered = numbered || (c >= '0' && c <= '9');
+    // Lettered and roman labels end in '.' or ')'; bullets never hold an ASCII letter.
+    if (!numbered && !listText_.empty()) {
+        size_t end = listText_.find_last_not_of("\t ");
+        char last = end == std::string::npos ? 0 : listText_[end];
+        numbered = (last == '.' || last == ')') &&
+                   std::any_of(listText_.begin(), listText_.end(), [](char c) {
+                       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+                   });
+    }
+    listText_.clear();
+    st().list = ListItem{numbered, st().listLevel};
 }
 
 void Reader::resetCharFormat(State& s) const {
@@ -352,22 +644,150 @@ int Reader::currentCodepage() const {
     return ansiCodepage_;
 }
 
+std::string Reader::fontName(int font) const {
+    auto it = fonts_.find(font);
+    return it == fonts_.end() ? std::string() : it->second.name;
+}
+
 CharFormat Reader::currentFormat() const {
     const State& s = st();
     CharFormat f;
-    int font = s.font < 0 ? defaultFont_ : s.font;
-    if (s.doubleByteRun && s.doubleByteFont >= 0 && fonts_.count(s.doubleByteFont) != 0)
-        font = s.doubleByteFont;
-    auto it = fonts_.find(font);
-    if (it != fonts_.end()) f.fontName = it->second.name;
+    int latin = s.font < 0 ? defaultFont_ : s.font;
+    int asian =
+        s.doubleByteFont >= 0 && fonts_.count(s.doubleByteFont) != 0 ? s.doubleByteFont : -1;
     bool db = s.doubleByteRun;
+    f.fontName = fontName(db && asian >= 0 ? asian : latin);
+    std::string other = db ? fontName(latin) : (asian >= 0 ? fontName(asian) : std::string());
+    if (!other.empty() && other != f.fontName) (db ? f.latinFontName : f.asianFontName) = other;
     f.size = (db && s.doubleByteSize > 0 ? s.doubleByteSize : s.sizeHalfPoints) / 2.0;
     f.bold = db && s.doubleByteBold >= 0 ? s.doubleByteBold != 0 : s.bold;
     f.italic = db && s.doubleByteItalic >= 0 ? s.doubleByteItalic != 0 : s.italic;
-    f.underline = st().underline;
-    if (st().color >= 0 && static_cast<size_t>(st().color) < colors_.size())
-        f.color = colors_[st().color];
+    f.underline = s.underline;
+    if (s.color >= 0 && static_cast<size_t>(s.color) < colors_.size()) f.color = colors_[s.color];
     return f;
+}
+
+void Reader::emitUtf8(const std::string& raw) {
+    // Decoded bytes may hold control characters; like the control, keep only tabs.
+    bool tabAllowed = st().dest == Dest::Body;
+    std::string utf8;
+    utf8.reserve(raw.size());
+    for (char c : raw) {
+        if (static_cast<unsigned char>(c) >= 0x20 || (c == '\t' && tabAllowed)) utf8 += c;
+    }
+    if (utf8.empty()) return;
+    switch (st().dest) {
+        case Dest::Body:
+            noteParagraphState();
+            paragraphHasText_ = true;
+            appendText(paragraph_, utf8, currentFormat());
+            break;
+        case Dest::FontTable:
+            if (entryName_.size() < 4 * kMaxFontName) entryName_ += utf8;
+            break;
+        case Dest::ListText:
+            if (listText_.size() < 64) listText_ += utf8;
+            break;
+        default:
+            break;
+    }
+}
+
+// Paragraph properties count where the paragraph's content stands, also when its end comes
+// after a group that held them closed.
+void Reader::noteParagraphState() {
+    paragraphAlignment_ = st().alignment;
+    paragraphInTable_ = paragraphInTable_ || st().inTable;
+    if (st().list) paragraphList_ = st().list;
+}
+
+void Reader::endParagraph() {
+    if (st().dest != Dest::Body) return;
+    loneSurrogate();
+    paragraph_.alignment = st().alignment;
+    paragraph_.inTable = paragraphInTable_ || st().inTable;
+    paragraph_.list = st().list ? st().list : paragraphList_;
+    doc_.paragraphs.push_back(std::move(paragraph_));
+    paragraph_ = Paragraph{};
+    paragraphHasText_ = false;
+    paragraphAlignment_ = st().alignment;
+    paragraphInTable_ = false;
+    paragraphList_.reset();
+}
+
+void Reader::endCell() {
+    if (st().dest != Dest::Body) return;
+    if (cellsInRow_ >= kMaxCells) {
+        // The row has all the cells it can; what follows belongs to its last one.
+        paragraphInTable_ = true;
+        endParagraph();
+        return;
+    }
+    paragraphInTable_ = true;
+    paragraph_.endsCell = true;
+    endParagraph();
+    ++cellsInRow_;
+}
+
+void Reader::endRow() {
+    if (st().dest != Dest::Body) return;
+    loneSurrogate();
+    if (!paragraph_.runs.empty() || paragraphHasText_) endCell();
+    // The row's last paragraph ends its last cell, also when the row had more cells than
+    // it can hold and the last ones became paragraphs of it.
+    if (cellsInRow_ > 0 && !doc_.paragraphs.empty()) {
+        Paragraph& last = doc_.paragraphs.back();
+        if (last.inTable && !last.endsRow) {
+            last.endsCell = true;
+            last.endsRow = rowDef_;
+        }
+    }
+    cellsInRow_ = 0;
+}
+
+void Reader::textByte(unsigned char b) {
+    starPending_ = false;
+    if (b == '\r' || b == '\n') return;
+    Dest dest = st().dest;
+    if (dest == Dest::Picture) {
+        pictureHexDigit(b);
+        return;
+    }
+    if (consumeFallback()) return;
+    if (dest == Dest::FontTable && b == ';') {
+        flushBytes();
+        finishFontEntry();
+        return;
+    }
+    if (dest == Dest::ColorTable) {
+        if (b == ';') finishColorEntry();
+        return;
+    }
+    if (!readsText(dest)) return;
+    if (b == '\t') {
+        flushBytes();
+        emitCodepoint('\t');
+        return;
+    }
+    if (b < 0x20) return;
+    addByte(b);
+}
+
+void Reader::pictureHexDigit(unsigned char c) {
+    int v = hexValue(c);
+    if (v < 0) return;
+    if (pictureNibble_ < 0) {
+        pictureNibble_ = v;
+        return;
+    }
+    picture_.data += static_cast<char>(pictureNibble_ * 16 + v);
+    pictureNibble_ = -1;
+}
+
+void Reader::hexByte(unsigned char b) {
+    starPending_ = false;
+    if (consumeFallback()) return;
+    if (readsText(st().dest)) addByte(b);
 }
 
 // Text and \'hh bytes between \u and the end of its fallback are dropped.
@@ -391,29 +811,6 @@ void Reader::flushBytes() {
     st().dest = pendingDest_;
     emitUtf8(utf8);
     st().dest = saved;
-}
-
-void Reader::emitUtf8(const std::string& raw) {
-    // Decoded bytes may hold control characters; like the control, keep only tabs.
-    bool tabAllowed = st().dest == Dest::Body;
-    std::string utf8;
-    utf8.reserve(raw.size());
-    for (char c : raw) {
-        if (static_cast<unsigned char>(c) >= 0x20 || (c == '\t' && tabAllowed)) utf8 += c;
-    }
-    if (utf8.empty()) return;
-    switch (st().dest) {
-        case Dest::Body:
-            paragraphAlignment_ = st().alignment;
-            paragraphHasText_ = true;
-            appendText(paragraph_, utf8, currentFormat());
-            break;
-        case Dest::FontTable:
-            if (entryName_.size() < 4 * kMaxFontName) entryName_ += utf8;
-            break;
-        default:
-            break;
-    }
 }
 
 // A high surrogate that no low one followed stands for one replacement character.
@@ -457,16 +854,6 @@ void Reader::emitUnicodeWord(std::int32_t value) {
     fallbackLeft_ = std::max(0, st().uc);
 }
 
-void Reader::endParagraph() {
-    if (st().dest != Dest::Body) return;
-    loneSurrogate();
-    paragraph_.alignment = st().alignment;
-    doc_.paragraphs.push_back(std::move(paragraph_));
-    paragraph_ = Paragraph{};
-    paragraphHasText_ = false;
-    paragraphAlignment_ = st().alignment;
-}
-
 void Reader::finishFontEntry() {
     if (!entryOpen_) return;
     entryOpen_ = false;
@@ -481,7 +868,8 @@ void Reader::finishFontEntry() {
     name.erase(name.begin(), std::find_if(name.begin(), name.end(), notBlank));
     name.erase(std::find_if(name.rbegin(), name.rend(), notBlank).base(), name.end());
     if (fonts_.size() >= kMaxFonts && fonts_.find(entryFont_) == fonts_.end()) return;
-    fonts_[entryFont_] = Font{name, entryCodepage_};
+    if (codepageFixed_) return;  // kept groups were read with the table as it was
+    fonts_[entryFont_] = Font{name, entryCodepage_, entryCharset_};
 }
 
 void Reader::finishColorEntry() {
@@ -493,37 +881,6 @@ void Reader::finishColorEntry() {
         colors_.push_back(part(red_) << 16 | part(green_) << 8 | part(blue_));
     }
     red_ = green_ = blue_ = -1;
-}
-
-void Reader::textByte(unsigned char b) {
-    starPending_ = false;
-    if (b == '\r' || b == '\n') return;
-    if (consumeFallback()) return;
-    Dest dest = st().dest;
-    if (dest == Dest::FontTable && b == ';') {
-        flushBytes();
-        finishFontEntry();
-        return;
-    }
-    if (dest == Dest::ColorTable) {
-        if (b == ';') finishColorEntry();
-        return;
-    }
-    if (dest != Dest::Body && dest != Dest::FontTable) return;
-    if (b == '\t') {
-        flushBytes();
-        emitCodepoint('\t');
-        return;
-    }
-    if (b < 0x20) return;
-    addByte(b);
-}
-
-void Reader::hexByte(unsigned char b) {
-    starPending_ = false;
-    if (consumeFallback()) return;
-    Dest dest = st().dest;
-    if (dest == Dest::Body || dest == Dest::FontTable) addByte(b);
 }
 
 // Bytes of one code page are decoded together, so a double-byte character may come as
@@ -541,13 +898,16 @@ void Reader::addByte(unsigned char b) {
 void Reader::controlSymbol(unsigned char c) {
     bool star = c == '*';
     starPending_ = star;
-    if (star) return;
+    if (star) {
+        starStart_ = tokenStart_;
+        return;
+    }
     if (consumeFallback()) return;
     switch (c) {
         case '\\':
         case '{':
         case '}':
-            if (st().dest == Dest::Body || st().dest == Dest::FontTable) addByte(c);
+            if (readsText(st().dest)) addByte(c);
             break;
         case '~':
             emitCodepoint(0x00A0);
@@ -564,70 +924,6 @@ void Reader::controlSymbol(unsigned char c) {
     }
 }
 
-// The text words and destinations the reader knows; every other word is ignored.
-enum class Word {
-    Unknown,
-    Rtf,
-    Ansi,
-    Mac,
-    Pc,
-    Pca,
-    Ansicpg,
-    Deff,
-    Fonttbl,
-    Colortbl,
-    SkipDest,
-    Upr,
-    Ud,
-    F,
-    Af,
-    Loch,
-    Hich,
-    Dbch,
-    Rtlch,
-    Afs,
-    Ab,
-    Ai,
-    Ltrch,
-    Fcharset,
-    Cpg,
-    Fs,
-    B,
-    I,
-    Ul,
-    Ulnone,
-    UlKind,
-    Cf,
-    Plain,
-    Pard,
-    Ql,
-    Qc,
-    Qr,
-    Qj,
-    Par,
-    Line,
-    Tab,
-    Cell,
-    Row,
-    Page,
-    Sect,
-    Red,
-    Green,
-    Blue,
-    U,
-    Uc,
-    Bin,
-    Emdash,
-    Endash,
-    Emspace,
-    Enspace,
-    Bullet,
-    Lquote,
-    Rquote,
-    Ldblquote,
-    Rdblquote,
-};
-
 Word lookup(std::string_view w) {
     static const std::unordered_map<std::string_view, Word> table = {
         {"rtf", Word::Rtf},
@@ -637,36 +933,19 @@ Word lookup(std::string_view w) {
         {"pca", Word::Pca},
         {"ansicpg", Word::Ansicpg},
         {"deff", Word::Deff},
+        {"bin", Word::Bin},
         {"fonttbl", Word::Fonttbl},
         {"colortbl", Word::Colortbl},
+        // Tables and settings of the document as a whole, which the writer makes anew or has
+        // no use for
         {"stylesheet", Word::SkipDest},
         {"info", Word::SkipDest},
-        {"pict", Word::SkipDest},
-        {"object", Word::SkipDest},
-        {"header", Word::SkipDest},
-        {"headerl", Word::SkipDest},
-        {"headerr", Word::SkipDest},
-        {"headerf", Word::SkipDest},
-        {"footer", Word::SkipDest},
-        {"footerl", Word::SkipDest},
-        {"footerr", Word::SkipDest},
-        {"footerf", Word::SkipDest},
-        {"footnote", Word::SkipDest},
-        {"annotation", Word::SkipDest},
-        {"fldinst", Word::SkipDest},
-        {"xe", Word::SkipDest},
-        {"tc", Word::SkipDest},
-        {"txe", Word::SkipDest},
-        {"rxe", Word::SkipDest},
-        {"bkmkstart", Word::SkipDest},
-        {"bkmkend", Word::SkipDest},
         {"listtable", Word::SkipDest},
         {"listoverridetable", Word::SkipDest},
         {"revtbl", Word::SkipDest},
         {"rsidtbl", Word::SkipDest},
         {"generator", Word::SkipDest},
         {"filetbl", Word::SkipDest},
-        {"nonshppict", Word::SkipDest},
         {"themedata", Word::SkipDest},
         {"colorschememapping", Word::SkipDest},
         {"datastore", Word::SkipDest},
@@ -674,20 +953,58 @@ Word lookup(std::string_view w) {
         {"pgdsctbl", Word::SkipDest},
         {"xmlnstbl", Word::SkipDest},
         {"template", Word::SkipDest},
+        {"userprops", Word::SkipDest},
+        {"defchp", Word::SkipDest},
+        {"defpap", Word::SkipDest},
+        {"picprop", Word::SkipDest},
+        {"ftnsep", Word::SkipDest},
+        {"ftnsepc", Word::SkipDest},
+        {"ftncn", Word::SkipDest},
+        {"aftnsep", Word::SkipDest},
+        {"aftnsepc", Word::SkipDest},
+        {"aftncn", Word::SkipDest},
+        // Content the control cannot show: kept where it stands
+        {"header", Word::Header},
+        {"headerl", Word::Header},
+        {"headerr", Word::Header},
+        {"headerf", Word::Header},
+        {"footer", Word::Footer},
+        {"footerl", Word::Footer},
+        {"footerr", Word::Footer},
+        {"footerf", Word::Footer},
+        {"footnote", Word::Footnote},
+        {"object", Word::KeepDest},
+        {"annotation", Word::KeepDest},
+        {"fldinst", Word::KeepDest},
+        {"xe", Word::KeepDest},
+        {"tc", Word::KeepDest},
+        {"txe", Word::KeepDest},
+        {"rxe", Word::KeepDest},
+        {"bkmkstart", Word::KeepDest},
+        {"bkmkend", Word::KeepDest},
+        {"nonshppict", Word::KeepDest},
+        {"pict", Word::Pict},
+        {"shppict", Word::Shppict},
         {"upr", Word::Upr},
         {"ud", Word::Ud},
+        {"listtext", Word::Listtext},
+        {"pntext", Word::Listtext},
+        {"pn", Word::Pn},
+        {"fcharset", Word::Fcharset},
+        {"cpg", Word::Cpg},
+        {"red", Word::Red},
+        {"green", Word::Green},
+        {"blue", Word::Blue},
         {"f", Word::F},
         {"af", Word::Af},
         {"loch", Word::Loch},
         {"hich", Word::Hich},
         {"dbch", Word::Dbch},
         {"rtlch", Word::Rtlch},
+        {"ltrch", Word::Ltrch},
         {"afs", Word::Afs},
         {"ab", Word::Ab},
         {"ai", Word::Ai},
-        {"ltrch", Word::Ltrch},
-        {"fcharset", Word::Fcharset},
-        {"cpg", Word::Cpg},
         {"fs", Word::Fs},
         {"b", Word::B},
         {"i", Word::I},
@@ -717,21 +1034,42 @@ Word lookup(std::string_view w) {
         {"qr", Word::Qr},
         {"qj", Word::Qj},
         {"qd", Word::Qj},
+        {"intbl", Word::Intbl},
+        {"ls", Word::Ls},
+        {"ilvl", Word::Ilvl},
+        {"trowd", Word::Trowd},
+        {"cellx", Word::Cellx},
+        {"clmgf", Word::Clmgf},
+        {"clmrg", Word::Clmrg},
+        {"clvmgf", Word::Clvmgf},
+        {"clvmrg", Word::Clvmrg},
+        {"cell", Word::Cell},
+        {"row", Word::Row},
+        {"nestcell", Word::NestCell},
+        {"nestrow", Word::NestRow},
+        {"picw", Word::Picw},
+        {"pich", Word::Pich},
+        {"picwgoal", Word::Picwgoal},
+        {"pichgoal", Word::Pichgoal},
+        {"picscalex", Word::Picscalex},
+        {"picscaley", Word::Picscaley},
+        {"pngblip", Word::Pngblip},
+        {"jpegblip", Word::Jpegblip},
+        {"pnlvlblt", Word::Pnlvlblt},
+        {"pnlvlbody", Word::Pnlvlbody},
+        {"pnlvl", Word::Pnlvl},
+        {"pndec", Word::PnNumbered},
+        {"pnucltr", Word::PnNumbered},
+        {"pnlcltr", Word::PnNumbered},
+        {"pnucrm", Word::PnNumbered},
+        {"pnlcrm", Word::PnNumbered},
         {"par", Word::Par},
         {"line", Word::Line},
         {"tab", Word::Tab},
-        {"cell", Word::Cell},
-        {"nestcell", Word::Cell},
-        {"row", Word::Row},
-        {"nestrow", Word::Row},
         {"page", Word::Page},
         {"sect", Word::Sect},
-        {"red", Word::Red},
-        {"green", Word::Green},
-        {"blue", Word::Blue},
         {"u", Word::U},
         {"uc", Word::Uc},
-        {"bin", Word::Bin},
         {"emdash", Word::Emdash},
         {"endash", Word::Endash},
         {"emspace", Word::Emspace},
@@ -746,112 +1084,235 @@ Word lookup(std::string_view w) {
     return it == table.end() ? Word::Unknown : it->second;
 }
 
+bool flagOf(const Token& t) {
+    return !t.hasParam || t.param != 0;
+}
+
 void Reader::controlWord(const Token& t) {
     bool star = starPending_;
     starPending_ = false;
     Word w = lookup(t.word);
-    State& s = st();
-    auto flag = [&] { return !t.hasParam || t.param != 0; };
-
     if (w == Word::Bin) {
         // Binary data is never text; in a \u fallback it counts as one character.
         consumeFallback();
-        if (t.hasParam) skipBinary(t.param);
+        if (!t.hasParam || t.param <= 0) return;
+        size_t count = std::min<size_t>(static_cast<size_t>(t.param), data_.size() - pos_);
+        if (st().dest == Dest::Picture) picture_.data.append(data_.substr(pos_, count));
+        skipBinary(t.param);
         return;
     }
-
-    // Destinations
-    if (w == Word::Ud && s.dest == Dest::Upr) {
-        s.dest = s.uprParent;
-        return;
-    }
-    if (star && w != Word::Fonttbl && w != Word::Colortbl) {
-        s.dest = Dest::Skip;
-        skipDepth_ = 1;
-        return;
-    }
-    switch (w) {
-        case Word::Fonttbl:
-            s.dest = Dest::FontTable;
+    if (destination(w, star)) return;
+    switch (st().dest) {
+        case Dest::FontTable:
+            fontTableWord(w, t);
             return;
-        case Word::Colortbl:
-            s.dest = Dest::ColorTable;
-            red_ = green_ = blue_ = -1;
+        case Dest::ColorTable:
+            colorTableWord(w, t);
             return;
-        case Word::SkipDest:
-            s.dest = Dest::Skip;
-            skipDepth_ = 1;
+        case Dest::Picture:
+            pictureWord(w, t);
             return;
-        case Word::Upr:
-            s.uprParent = s.dest;
-            s.dest = Dest::Upr;
+        case Dest::ListDef:
+            listDefinitionWord(w, t);
             return;
         default:
             break;
     }
-
-    if (s.dest == Dest::FontTable) {
-        switch (w) {
-            case Word::F:
-                finishFontEntry();
-                entryOpen_ = true;
-                entryFont_ = t.param;
-                entryCodepage_ = 0;
-                entryName_.clear();
-                break;
-            case Word::Fcharset:
-                if (entryOpen_) entryCodepage_ = codepageOfCharset(t.param);
-                break;
-            case Word::Cpg:
-                if (entryOpen_ && t.hasParam) entryCodepage_ = t.param;
-                break;
-            case Word::U:
-                emitUnicodeWord(t.param);
-                break;
-            case Word::Uc:
-                s.uc = std::clamp(t.param, 0, 16);
-                break;
-            default:
-                break;
-        }
+    if (documentWord(w, t) || characterFormatWord(w, t) || paragraphFormatWord(w, t) ||
+        tableWord(w, t))
         return;
-    }
-    if (s.dest == Dest::ColorTable) {
-        switch (w) {
-            case Word::Red:
-                red_ = t.param;
-                break;
-            case Word::Green:
-                green_ = t.param;
-                break;
-            case Word::Blue:
-                blue_ = t.param;
-                break;
-            default:
-                break;
-        }
-        return;
-    }
+    specialCharacterWord(w, t);
+}
 
+// Words that start a destination; true when the word was one.
+bool Reader::destination(Word w, bool star) {
+    State& s = st();
+    bool inBody = s.dest == Dest::Body;
+    if (w == Word::Ud && s.dest == Dest::Upr) {
+        s.dest = s.uprParent;
+        return true;
+    }
+    // A header or footer read on its own for its text: its own group is the body.
+    if (groupText_ && stack_.size() == 1 && (w == Word::Header || w == Word::Footer)) return true;
+    switch (w) {
+        // The tables belong to the document; inside a picture or a label they are skipped.
+        case Word::Fonttbl:
+            if (!inBody) break;
+            s.dest = Dest::FontTable;
+            return true;
+        case Word::Colortbl:
+            if (!inBody) break;
+            s.dest = Dest::ColorTable;
+            red_ = green_ = blue_ = -1;
+            return true;
+        case Word::Upr:
+            s.uprParent = s.dest;
+            s.dest = Dest::Upr;
+            return true;
+        case Word::Shppict:
+            return true;  // the picture inside is read as any other
+        case Word::Pict:
+            if (!inBody) break;
+            markDestinationStart(star);
+            s.dest = Dest::Picture;
+            picture_ = Picture{};
+            pictureNibble_ = -1;
+            return true;
+        case Word::Listtext:
+            if (!inBody) break;
+            s.dest = Dest::ListText;
+            listText_.clear();
+            return true;
+        case Word::Pn:
+            if (!inBody) break;
+            s.dest = Dest::ListDef;
+            listDef_ = ListItem{};
+            return true;
+        case Word::Header:
+        case Word::Footer:
+        case Word::Footnote:
+        case Word::KeepDest:
+            if (!inBody) break;
+            startKeeping(w == Word::Header     ? KeptGroup::Kind::Header
+                         : w == Word::Footer   ? KeptGroup::Kind::Footer
+                         : w == Word::Footnote ? KeptGroup::Kind::Footnote
+                                               : KeptGroup::Kind::Other,
+                         star);
+            return true;
+        case Word::SkipDest:
+            break;  // skipped below
+        default:
+            // Unknown destinations marked \* in the body are kept; elsewhere they go.
+            if (!star) return false;
+            if (inBody) {
+                startKeeping(KeptGroup::Kind::Other, star);
+                return true;
+            }
+            break;
+    }
+    s.dest = Dest::Skip;
+    skipDepth_ = 1;
+    return true;
+}
+
+void Reader::fontTableWord(Word w, const Token& t) {
+    switch (w) {
+        case Word::F:
+            finishFontEntry();
+            entryOpen_ = true;
+            entryFont_ = t.param;
+            entryCodepage_ = 0;
+            entryCharset_ = 0;
+            entryName_.clear();
+            break;
+        case Word::Fcharset:
+            if (!entryOpen_) break;
+            entryCodepage_ = codepageOfCharset(t.param);
+            entryCharset_ = std::clamp(t.param, 0, 255);
+            break;
+        case Word::Cpg:
+            if (entryOpen_ && t.hasParam) entryCodepage_ = t.param;
+            break;
+        case Word::U:
+            emitUnicodeWord(t.param);
+            break;
+        case Word::Uc:
+            st().uc = std::clamp(t.param, 0, 16);
+            break;
+        default:
+            break;
+    }
+}
+
+void Reader::colorTableWord(Word w, const Token& t) {
+    if (w == Word::Red) red_ = t.param;
+    if (w == Word::Green) green_ = t.param;
+    if (w == Word::Blue) blue_ = t.param;
+}
+
+void Reader::pictureWord(Word w, const Token& t) {
+    auto pixels = [&] { return std::clamp(t.param, 0, kMaxPixels); };
+    auto twips = [&] { return std::clamp(t.param, 0, kMaxTwips); };
+    auto scale = [&] { return std::clamp(t.param, 1, 10000); };
+    switch (w) {
+        case Word::Picw:
+            picture_.width = pixels();
+            break;
+        case Word::Pich:
+            picture_.height = pixels();
+            break;
+        case Word::Picwgoal:
+            picture_.goalWidth = twips();
+            break;
+        case Word::Pichgoal:
+            picture_.goalHeight = twips();
+            break;
+        case Word::Picscalex:
+            picture_.scaleX = scale();
+            break;
+        case Word::Picscaley:
+            picture_.scaleY = scale();
+            break;
+        case Word::Pngblip:
+            picture_.kind = Picture::Kind::Png;
+            break;
+        case Word::Jpegblip:
+            picture_.kind = Picture::Kind::Jpeg;
+            break;
+        default:
+            break;
+    }
+}
+
+void Reader::listDefinitionWord(Word w, const Token& t) {
+    switch (w) {
+        case Word::Pnlvlblt:
+            listDef_.numbered = false;
+            break;
+        case Word::Pnlvlbody:
+        case Word::PnNumbered:
+            listDef_.numbered = true;
+            break;
+        case Word::Pnlvl:
+            listDef_.numbered = true;
+            st().listLevel = std::clamp(t.param - 1, 0, kMaxListLevel);
+            break;
+        default:
+            break;
+    }
+}
+
+bool Reader::documentWord(Word w, const Token& t) {
+    bool codepageWord =
+        w == Word::Ansi || w == Word::Mac || w == Word::Pc || w == Word::Pca || w == Word::Ansicpg;
+    if (codepageWord && codepageFixed_) return true;
     switch (w) {
         case Word::Ansi:
             ansiCodepage_ = 1252;
-            break;
+            return true;
         case Word::Mac:
             ansiCodepage_ = 10000;
-            break;
+            return true;
         case Word::Pc:
             ansiCodepage_ = 437;
-            break;
+            return true;
         case Word::Pca:
             ansiCodepage_ = 850;
-            break;
+            return true;
         case Word::Ansicpg:
             if (t.hasParam && t.param > 0) ansiCodepage_ = t.param;
-            break;
+            return true;
         case Word::Deff:
-            if (t.hasParam) defaultFont_ = t.param;
-            break;
+            if (t.hasParam && !codepageFixed_) defaultFont_ = t.param;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool Reader::characterFormatWord(Word w, const Token& t) {
+    State& s = st();
+    switch (w) {
         case Word::F:
             if (!t.hasParam) break;
             s.font = t.param;
@@ -865,10 +1326,10 @@ void Reader::controlWord(const Token& t) {
                 s.doubleByteSize = std::min(t.param, 3276);
             break;
         case Word::Ab:
-            if (s.afNamesDoubleByteFont) s.doubleByteBold = flag();
+            if (s.afNamesDoubleByteFont) s.doubleByteBold = flagOf(t);
             break;
         case Word::Ai:
-            if (s.afNamesDoubleByteFont) s.doubleByteItalic = flag();
+            if (s.afNamesDoubleByteFont) s.doubleByteItalic = flagOf(t);
             break;
         case Word::Loch:
         case Word::Hich:
@@ -887,16 +1348,14 @@ void Reader::controlWord(const Token& t) {
             if (t.hasParam && t.param > 0) s.sizeHalfPoints = std::min(t.param, 3276);
             break;
         case Word::B:
-            s.bold = flag();
+            s.bold = flagOf(t);
             break;
         case Word::I:
-            s.italic = flag();
+            s.italic = flagOf(t);
             break;
         case Word::Ul:
-            s.underline = flag();
-            break;
         case Word::UlKind:
-            s.underline = flag();
+            s.underline = flagOf(t);
             break;
         case Word::Ulnone:
             s.underline = false;
@@ -907,8 +1366,20 @@ void Reader::controlWord(const Token& t) {
         case Word::Plain:
             resetCharFormat(s);
             break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+bool Reader::paragraphFormatWord(Word w, const Token& t) {
+    State& s = st();
+    switch (w) {
         case Word::Pard:
             s.alignment = Alignment::Left;
+            s.inTable = false;
+            s.list.reset();
+            s.listLevel = 0;
             break;
         case Word::Ql:
             s.alignment = Alignment::Left;
@@ -922,14 +1393,81 @@ void Reader::controlWord(const Token& t) {
         case Word::Qj:
             s.alignment = Alignment::Justify;
             break;
+        case Word::Intbl:
+            s.inTable = flagOf(t);
+            break;
+        case Word::Ls:
+            // The list table is not read: the label \listtext showed tells the kind.
+            if (!s.list) s.list = ListItem{false, s.listLevel};
+            break;
+        case Word::Ilvl:
+            s.listLevel = std::clamp(t.param, 0, kMaxListLevel);
+            if (s.list) s.list->level = s.listLevel;
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+bool Reader::tableWord(Word w, const Token& t) {
+    switch (w) {
+        case Word::Trowd:
+            rowDef_ = TableRow{};
+            pendingHorizontal_ = pendingVertical_ = TableCell::Merge::None;
+            break;
+        case Word::Clmgf:
+            pendingHorizontal_ = TableCell::Merge::First;
+            break;
+        case Word::Clmrg:
+            pendingHorizontal_ = TableCell::Merge::Continue;
+            break;
+        case Word::Clvmgf:
+            pendingVertical_ = TableCell::Merge::First;
+            break;
+        case Word::Clvmrg:
+            pendingVertical_ = TableCell::Merge::Continue;
+            break;
+        case Word::Cellx:
+            if (rowDef_.cells.size() < kMaxCells)
+                rowDef_.cells.push_back(TableCell{std::clamp(t.param, 0, kMaxTwips),
+                                                  pendingHorizontal_, pendingVertical_});
+            pendingHorizontal_ = pendingVertical_ = TableCell::Merge::None;
+            break;
+        case Word::Cell:
+            fallbackLeft_ = 0;
+            endCell();
+            break;
+        case Word::Row:
+            fallbackLeft_ = 0;
+            endRow();
+            break;
+        // Tables inside cells are shown flat: a cell as a tab, a row as a paragraph.
+        case Word::NestCell:
+            if (!consumeFallback()) emitCodepoint('\t');
+            break;
+        case Word::NestRow:
+            fallbackLeft_ = 0;
+            endParagraph();
+            break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+bool Reader::specialCharacterWord(Word w, const Token& t) {
+    auto character = [&](char32_t cp) {
+        if (!consumeFallback()) emitCodepoint(cp);
+    };
+    switch (w) {
         case Word::Uc:
-            s.uc = std::clamp(t.param, 0, 16);
+            st().uc = std::clamp(t.param, 0, 16);
             break;
         case Word::U:
             emitUnicodeWord(t.param);
             break;
         case Word::Par:
-        case Word::Row:
         case Word::Page:
         case Word::Sect:
             fallbackLeft_ = 0;
@@ -940,39 +1478,39 @@ void Reader::controlWord(const Token& t) {
             emitCodepoint(0x2028);
             break;
         case Word::Tab:
-        case Word::Cell:
-            if (!consumeFallback()) emitCodepoint('\t');
+            character('\t');
             break;
         case Word::Emdash:
-            if (!consumeFallback()) emitCodepoint(0x2014);
+            character(0x2014);
             break;
         case Word::Endash:
-            if (!consumeFallback()) emitCodepoint(0x2013);
+            character(0x2013);
             break;
         case Word::Emspace:
-            if (!consumeFallback()) emitCodepoint(0x2003);
+            character(0x2003);
             break;
         case Word::Enspace:
-            if (!consumeFallback()) emitCodepoint(0x2002);
+            character(0x2002);
             break;
         case Word::Bullet:
-            if (!consumeFallback()) emitCodepoint(0x2022);
+            character(0x2022);
             break;
         case Word::Lquote:
-            if (!consumeFallback()) emitCodepoint(0x2018);
+            character(0x2018);
             break;
         case Word::Rquote:
-            if (!consumeFallback()) emitCodepoint(0x2019);
+            character(0x2019);
             break;
         case Word::Ldblquote:
-            if (!consumeFallback()) emitCodepoint(0x201C);
+            character(0x201C);
             break;
         case Word::Rdblquote:
-            if (!consumeFallback()) emitCodepoint(0x201D);
+            character(0x201D);
             break;
         default:
-            break;
+            return false;
     }
+    return true;
 }
 
 }  // namespace

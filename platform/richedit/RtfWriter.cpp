@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "platform/richedit/Codepage.h"
 
@@ -26,25 +28,54 @@ void appendNumber(std::string& out, const char* word, long value) {
     out += buffer;
 }
 
+// Faces made for Chinese text: named in Chinese, or one of the usual Chinese faces' Latin
+// names. The control's own runs name one face for all their text.
+bool isChineseFace(const std::string& name) {
+    if (name.empty()) return true;  // the writer's default face, kChineseFont
+    for (unsigned char c : name)
+        if (c >= 0x80) return true;
+    static const char* const kLatinNames[] = {
+        "SimSun",          "NSimSun",   "SimHei", "FangSong", "KaiTi",
+        "Microsoft YaHei", "DengXian",  "STSong", "STHeiti",  "STKaiti",
+        "STFangsong",      "WenQuanYi", "CJK",    "MingLiU",  "PMingLiU"};
+    for (const char* n : kLatinNames)
+        if (name.find(n) != std::string::npos) return true;
+    return false;
+}
+
 class Writer {
 public:
     std::string write(const Document& doc);
 
 private:
     void writeText(const std::string& utf8);
-    void writeFontName(const std::string& utf8);
+    void writeFontName(const std::string& utf8, bool unicodeOnly = false);
     void writeUnicode(char32_t cp, const std::string& fallback);
+    void writeUnicodeAlone(char32_t cp);
     int fontIndex(const std::string& name) const;
+    void collectTables(const Document& doc);
+    void writeFontTable();
+    void writeColorTable();
+    void writeCharFormat(const CharFormat& f);
+    void writePicture(const Picture& p);
+    void writeKept(const KeptGroup& g);
+    void writeRowDefinition(const TableRow& row);
+    void writeListItem(const ListItem& item);
+    void writeParagraph(const Document& doc, size_t i);
 
     std::string out_;
     int uc_ = 1;
     std::map<std::string, int> fonts_;
     std::map<std::uint32_t, int> colors_;
+    std::vector<FontEntry> keptFonts_;
+    std::vector<std::optional<std::uint32_t>> keptColors_;
+    std::vector<std::uint32_t> newColors_;
+    int defaultFont_ = 0;
 };
 
 int Writer::fontIndex(const std::string& name) const {
     auto it = fonts_.find(name.empty() ? kChineseFont : name);
-    return it == fonts_.end() ? 0 : it->second;
+    return it == fonts_.end() ? fonts_.at(kChineseFont) : it->second;
 }
 
 void Writer::writeUnicode(char32_t cp, const std::string& fallback) {
@@ -64,6 +95,17 @@ void Writer::writeUnicode(char32_t cp, const std::string& fallback) {
     }
 }
 
+// \u with '?' as the fallback; beyond the basic plane as a surrogate pair.
+void Writer::writeUnicodeAlone(char32_t cp) {
+    if (cp < 0x10000) {
+        writeUnicode(cp, "?");
+        return;
+    }
+    char32_t v = cp - 0x10000;
+    writeUnicode(0xD800 + (v >> 10), "?");
+    writeUnicode(0xDC00 + (v & 0x3FF), "?");
+}
+
 void Writer::writeText(const std::string& utf8) {
     for (char32_t cp : utf8ToCodepoints(utf8)) {
         if (cp == '\\' || cp == '{' || cp == '}') {
@@ -80,9 +122,7 @@ void Writer::writeText(const std::string& utf8) {
         } else if (cp < 0x7F) {
             out_ += static_cast<char>(cp);
         } else if (cp >= 0x10000) {
-            char32_t v = cp - 0x10000;
-            writeUnicode(0xD800 + (v >> 10), "?");
-            writeUnicode(0xDC00 + (v & 0x3FF), "?");
+            writeUnicodeAlone(cp);
         } else {
             std::string fallback = encodeCodepage(kCodepage, cp);
             writeUnicode(cp, fallback.empty() ? "?" : fallback);
@@ -91,7 +131,9 @@ void Writer::writeText(const std::string& utf8) {
 }
 
 // In the font table ';' ends a name, so it and the other RTF characters go out as \'hh.
-void Writer::writeFontName(const std::string& utf8) {
+// A name kept in a table entry of another charset cannot use code-page-936 bytes: its
+// characters beyond ASCII go out as \u alone.
+void Writer::writeFontName(const std::string& utf8, bool unicodeOnly) {
     for (char32_t cp : utf8ToCodepoints(utf8)) {
         if (cp == ';' || cp == '\\' || cp == '{' || cp == '}') {
             appendHex(out_, static_cast<unsigned char>(cp));
@@ -99,6 +141,8 @@ void Writer::writeFontName(const std::string& utf8) {
             // no control characters in names
         } else if (cp < 0x7F) {
             out_ += static_cast<char>(cp);
+        } else if (unicodeOnly) {
+            writeUnicodeAlone(cp);
         } else {
             std::string bytes = cp < 0x10000 ? encodeCodepage(kCodepage, cp) : std::string();
             if (bytes.empty()) {
@@ -112,25 +156,65 @@ void Writer::writeFontName(const std::string& utf8) {
     }
 }
 
-std::string Writer::write(const Document& doc) {
-    fonts_[kChineseFont] = 0;
+void Writer::collectTables(const Document& doc) {
+    // Kept groups name fonts and colours by the numbers they had; those stay, and the
+    // faces and colours of the text come after them.
+    bool keepTables = doc.hasKeptGroups();
+    int nextFont = 0;
+    if (keepTables) {
+        for (const FontEntry& f : doc.fonts) {
+            keptFonts_.push_back(f);
+            nextFont = std::max(nextFont, f.index + 1);
+        }
+        keptColors_ = doc.colors;
+        defaultFont_ = doc.defaultFont;
+        // The default font keeps its number even where the table has no such font.
+        if (defaultFont_ >= 0 && defaultFont_ < (1 << 20))
+            nextFont = std::max(nextFont, defaultFont_ + 1);
+    }
+    // A face the kept table has already is named by its number there.
+    auto addFont = [&](const std::string& name) {
+        if (name.empty() || fonts_.count(name) != 0) return;
+        for (const FontEntry& f : keptFonts_)
+            if (f.name == name) {
+                fonts_[name] = f.index;
+                return;
+            }
+        fonts_[name] = nextFont++;
+    };
+    addFont(kChineseFont);
     for (const Paragraph& p : doc.paragraphs) {
         for (const Run& r : p.runs) {
-            if (!r.format.fontName.empty() && fonts_.count(r.format.fontName) == 0) {
-                int index = static_cast<int>(fonts_.size());
-                fonts_[r.format.fontName] = index;
+            addFont(r.format.fontName);
+            addFont(r.format.latinFontName);
+            addFont(r.format.asianFontName);
+            if (!r.format.color || colors_.count(*r.format.color) != 0) continue;
+            int index = 0;
+            for (size_t k = 0; k < keptColors_.size() && index == 0; ++k)
+                if (keptColors_[k] == r.format.color) index = static_cast<int>(k);
+            if (index == 0) {
+                index =
+                    static_cast<int>(std::max<size_t>(keptColors_.size(), 1) + newColors_.size());
+                newColors_.push_back(*r.format.color);
             }
-            if (r.format.color && colors_.count(*r.format.color) == 0) {
-                int index = static_cast<int>(colors_.size()) + 1;
-                colors_[*r.format.color] = index;
-            }
+            colors_[*r.format.color] = index;
         }
     }
+}
 
-    out_ = "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052";
+void Writer::writeFontTable() {
     out_ += "{\\fonttbl";
+    for (const FontEntry& f : keptFonts_) {
+        out_ += '{';
+        appendNumber(out_, "f", f.index);
+        appendNumber(out_, "fnil\\fcharset", f.charset);
+        out_ += ' ';
+        writeFontName(f.name, f.charset != 134);
+        out_ += ";}";
+    }
     std::map<int, std::string> byIndex;
     for (const auto& [name, index] : fonts_) byIndex[index] = name;
+    for (const FontEntry& f : keptFonts_) byIndex.erase(f.index);
     for (const auto& [index, name] : byIndex) {
         out_ += '{';
         appendNumber(out_, "f", index);
@@ -139,51 +223,174 @@ std::string Writer::write(const Document& doc) {
         out_ += ";}";
     }
     out_ += "}\r\n";
-    if (!colors_.empty()) {
-        std::map<int, std::uint32_t> colorsByIndex;
-        for (const auto& [rgb, index] : colors_) colorsByIndex[index] = rgb;
-        out_ += "{\\colortbl ;";
-        for (const auto& [index, rgb] : colorsByIndex) {
-            appendNumber(out_, "red", (rgb >> 16) & 0xFF);
-            appendNumber(out_, "green", (rgb >> 8) & 0xFF);
-            appendNumber(out_, "blue", rgb & 0xFF);
-            out_ += ';';
-        }
-        out_ += "}\r\n";
-    }
-    out_ += "\\viewkind4\\uc1";
-    uc_ = 1;
+}
 
-    for (const Paragraph& p : doc.paragraphs) {
-        out_ += "\\pard";
-        switch (p.alignment) {
-            case Alignment::Left:
-                break;
-            case Alignment::Center:
-                out_ += "\\qc";
-                break;
-            case Alignment::Right:
-                out_ += "\\qr";
-                break;
-            case Alignment::Justify:
-                out_ += "\\qj";
-                break;
+void Writer::writeColorTable() {
+    if (keptColors_.empty() && newColors_.empty()) return;
+    auto color = [&](const std::optional<std::uint32_t>& rgb) {
+        if (rgb) {
+            appendNumber(out_, "red", (*rgb >> 16) & 0xFF);
+            appendNumber(out_, "green", (*rgb >> 8) & 0xFF);
+            appendNumber(out_, "blue", *rgb & 0xFF);
         }
-        for (const Run& r : p.runs) {
-            out_ += "\\plain";
-            appendNumber(out_, "f", fontIndex(r.format.fontName));
-            double size = std::isfinite(r.format.size) ? r.format.size : 12.0;
-            long halfPoints = std::lround(std::clamp(size, 0.5, 1638.0) * 2);
-            appendNumber(out_, "fs", halfPoints);
-            if (r.format.bold) out_ += "\\b";
-            if (r.format.italic) out_ += "\\i";
-            if (r.format.underline) out_ += "\\ul";
-            if (r.format.color) appendNumber(out_, "cf", colors_[*r.format.color]);
-            out_ += ' ';
+        out_ += ';';
+    };
+    out_ += "{\\colortbl ";
+    if (keptColors_.empty()) out_ += ';';
+    for (const auto& rgb : keptColors_) color(rgb);
+    for (std::uint32_t rgb : newColors_) color(rgb);
+    out_ += "}\r\n";
+}
+
+// The Latin face goes with \loch and \hich, the Chinese face with \dbch\af, so word
+// processors give each kind of character its face; a run read as double-byte text ends
+// in \dbch again, any other in \loch. A run with a Latin face only leaves the Chinese face
+// to the reader.
+void Writer::writeCharFormat(const CharFormat& f) {
+    out_ += "\\plain";
+    const std::string& latin = f.latinFontName.empty() ? f.fontName : f.latinFontName;
+    std::string asian = f.asianFontName;
+    if (asian.empty() && (!f.latinFontName.empty() || isChineseFace(f.fontName)))
+        asian = f.fontName;
+    int latinIndex = fontIndex(latin);
+    if (!f.latinFontName.empty()) {
+        appendNumber(out_, "loch\\f", latinIndex);
+        appendNumber(out_, "hich\\af", latinIndex);
+        appendNumber(out_, "dbch\\af", fontIndex(asian));
+    } else {
+        // LibreOffice takes size and styles after \\hich for right-to-left text: \\loch last.
+        appendNumber(out_, "hich\\af", latinIndex);
+        if (!asian.empty()) appendNumber(out_, "dbch\\af", fontIndex(asian));
+        appendNumber(out_, "loch\\f", latinIndex);
+    }
+    double size = std::isfinite(f.size) ? f.size : 12.0;
+    long halfPoints = std::lround(std::clamp(size, 0.5, 1638.0) * 2);
+    appendNumber(out_, "fs", halfPoints);
+    if (f.bold) out_ += "\\b";
+    if (f.italic) out_ += "\\i";
+    if (f.underline) out_ += "\\ul";
+    if (f.color) appendNumber(out_, "cf", colors_[*f.color]);
+    out_ += ' ';
+}
+
+void Writer::writePicture(const Picture& p) {
+    if (p.kind == Picture::Kind::Other) {
+        out_ += p.rtf;
+        return;
+    }
+    out_ += "{\\pict";
+    appendNumber(out_, "picscalex", p.scaleX);
+    appendNumber(out_, "picscaley", p.scaleY);
+    appendNumber(out_, "picw", p.width);
+    appendNumber(out_, "pich", p.height);
+    appendNumber(out_, "picwgoal", p.goalWidth);
+    appendNumber(out_, "pichgoal", p.goalHeight);
+    out_ += p.kind == Picture::Kind::Png ? "\\pngblip\r\n" : "\\jpegblip\r\n";
+    static const char digits[] = "0123456789abcdef";
+    out_.reserve(out_.size() + p.data.size() * 2 + p.data.size() / 32 + 2);
+    for (size_t k = 0; k < p.data.size(); ++k) {
+        auto b = static_cast<unsigned char>(p.data[k]);
+        out_ += digits[b >> 4];
+        out_ += digits[b & 0xF];
+        if (k % 64 == 63) out_ += "\r\n";
+    }
+    out_ += '}';
+}
+
+void Writer::writeKept(const KeptGroup& g) {
+    // Its \u fallbacks were counted with the \uc in force where it stood.
+    if (g.uc != uc_) {
+        appendNumber(out_, "uc", g.uc);
+        out_ += ' ';
+        uc_ = g.uc;
+    }
+    out_ += g.rtf;
+}
+
+void Writer::writeRowDefinition(const TableRow& row) {
+    out_ += "\\trowd\\trgaph108";
+    for (const TableCell& c : row.cells) {
+        if (c.horizontal == TableCell::Merge::First) out_ += "\\clmgf";
+        if (c.horizontal == TableCell::Merge::Continue) out_ += "\\clmrg";
+        if (c.vertical == TableCell::Merge::First) out_ += "\\clvmgf";
+        if (c.vertical == TableCell::Merge::Continue) out_ += "\\clvmrg";
+        appendNumber(out_, "cellx", c.rightEdge);
+    }
+}
+
+// The old-style list words (\pntext, \pn) that Word, LibreOffice and the rich-edit control
+// all read.
+void Writer::writeListItem(const ListItem& item) {
+    appendNumber(out_, "ilvl", item.level);
+    long indent = 360L * (item.level + 1);
+    if (item.numbered) {
+        out_ += "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1";
+        appendNumber(out_, "pnindent", 360);
+        out_ += "{\\pntxta .}}";
+    } else {
+        out_ += "{\\pntext\\bullet\\tab}{\\*\\pn\\pnlvlblt";
+        appendNumber(out_, "pnindent", 360);
+        out_ += "{\\pntxtb\\bullet}}";
+    }
+    appendNumber(out_, "fi", -360);
+    appendNumber(out_, "li", indent + 360);
+}
+
+void Writer::writeParagraph(const Document& doc, size_t i) {
+    const Paragraph& p = doc.paragraphs[i];
+    bool rowStarts =
+        p.inTable && (i == 0 || !doc.paragraphs[i - 1].inTable || doc.paragraphs[i - 1].endsRow);
+    if (rowStarts) {
+        for (size_t k = i; k < doc.paragraphs.size() && doc.paragraphs[k].inTable; ++k) {
+            if (!doc.paragraphs[k].endsRow) continue;
+            writeRowDefinition(*doc.paragraphs[k].endsRow);
+            break;
+        }
+    }
+    out_ += "\\pard";
+    if (p.inTable) out_ += "\\intbl";
+    if (p.list) writeListItem(*p.list);
+    switch (p.alignment) {
+        case Alignment::Left:
+            break;
+        case Alignment::Center:
+            out_ += "\\qc";
+            break;
+        case Alignment::Right:
+            out_ += "\\qr";
+            break;
+        case Alignment::Justify:
+            out_ += "\\qj";
+            break;
+    }
+    for (const Run& r : p.runs) {
+        if (r.picture) {
+            writePicture(*r.picture);
+        } else if (r.kept) {
+            writeKept(*r.kept);
+        } else {
+            writeCharFormat(r.format);
             writeText(r.text);
         }
-        out_ += "\\par\r\n";
     }
+    out_ += p.endsCell ? "\\cell" : "\\par";
+    if (p.endsRow) out_ += "\\row";
+    out_ += "\r\n";
+}
+
+std::string Writer::write(const Document& doc) {
+    collectTables(doc);
+    // Kept groups may hold bytes of the code page they were written in.
+    int codepage = doc.hasKeptGroups() && doc.codepage > 0 ? doc.codepage : kCodepage;
+    out_ = "{\\rtf1\\ansi";
+    appendNumber(out_, "ansicpg", codepage);
+    appendNumber(out_, "deff", defaultFont_);
+    out_ += "\\deflang1033\\deflangfe2052";
+    writeFontTable();
+    writeColorTable();
+    out_ += "\\viewkind4\\uc1";
+    uc_ = 1;
+    for (size_t i = 0; i < doc.paragraphs.size(); ++i) writeParagraph(doc, i);
     out_ += "}";
     return std::move(out_);
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "WidgetShots.h"
+#include "tests/components/WidgetShots.h"
 #include "components/AsButtons.h"
 #include "components/AsPanel.h"
 #include "platform/canvas/QtCanvas.h"
@@ -25,17 +25,17 @@ class ButtonFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureQtApp();
-        form = std::make_unique<QWidget>();
-        form->resize(400, 300);
+        form = std::make_unique<TWinControl>(nullptr);
+        form->setBounds(0, 0, 400, 300);
         panel = new TAsPanel(form.get());
-        panel->setGeometry(0, 0, 400, 300);
+        panel->setBounds(0, 0, 400, 300);
         panel->SetColor(kParent);
         panel->SetColorTo(kParent);
         form->show();
     }
     void TearDown() override { SetDisplayBitsPerPixelOverride(0); }
 
-    TAsSpeedButton* button(QWidget* parent = nullptr) {
+    TAsSpeedButton* button(TWinControl* parent = nullptr) {
         auto* b = new TAsSpeedButton(parent ? parent : panel);
         b->SetColor(clWhite);
         b->SetLightColor(clRed);
@@ -49,15 +49,17 @@ protected:
 
     static void hover(TAsSpeedButton* b) {
         QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
-        QCoreApplication::sendEvent(b, &enter);
+        QCoreApplication::sendEvent(b->widget(), &enter);
     }
     static void unhover(TAsSpeedButton* b) {
         QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(b, &leave);
+        QCoreApplication::sendEvent(b->widget(), &leave);
     }
-    static void click(TAsSpeedButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5)); }
+    static void click(TAsSpeedButton* b) {
+        QTest::mouseClick(b->widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
 
-    std::unique_ptr<QWidget> form;
+    std::unique_ptr<TWinControl> form;
     TAsPanel* panel = nullptr;
 };
 
@@ -85,8 +87,8 @@ Ink inkOf(const QImage& img) {
 
 TEST_F(ButtonFixture, DefaultsOfANewButton) {
     TAsSpeedButton b;
-    EXPECT_EQ(b.size(), QSize(75, 23));
-    EXPECT_EQ(b.Alignment(), TAlignment::taLeftJustify);
+    EXPECT_EQ(QSize(b.width(), b.height()), QSize(75, 23));
+    EXPECT_EQ(b.Alignment(), TAlignment::Left);
     EXPECT_FALSE(b.AllowAllUp());
     EXPECT_EQ(b.ColorWhenDown(), clNone);
     EXPECT_EQ(b.HotTrackColor(), clNone);
@@ -118,7 +120,7 @@ TEST_P(ButtonBorderTest, BorderAndBackgroundFollowTheState) {
     b->setEnabled(c.enabled);
     if (c.hot) hover(b);
     EXPECT_EQ(b->MouseInside(), c.hot);
-    const QImage img = shotOnParent(*b);
+    const QImage img = shotOnParent(*b->widget());
     const int W = img.width(), H = img.height();
     EXPECT_EQ(pixelAt(img, 0, 0), c.topLeft);
     EXPECT_EQ(pixelAt(img, W - 1, 0), c.topRight);
@@ -160,7 +162,7 @@ TEST_P(ButtonFillTest, DownColourWinsOverHotColour) {
     b->SetColorWhenDown(c.whenDown);
     b->SetDown(c.down);
     if (c.hot) hover(b);
-    EXPECT_EQ(pixelAt(shotOnParent(*b), 3, 3), c.expected);
+    EXPECT_EQ(pixelAt(shotOnParent(*b->widget()), 3, 3), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,18 +179,18 @@ TEST_F(ButtonFixture, PlainButtonTakesItsParentPanelsColour) {
     TAsSpeedButton* b = new TAsSpeedButton(panel);
     b->show();
     EXPECT_EQ(b->Color(), kParent);
-    EXPECT_EQ(pixelAt(shotOnParent(*b), 3, 3), kParent);
+    EXPECT_EQ(pixelAt(shotOnParent(*b->widget()), 3, 3), kParent);
     b->SetColor(clYellow);
     EXPECT_FALSE(b->ParentColor());
-    EXPECT_EQ(pixelAt(shotOnParent(*b), 3, 3), clYellow);
+    EXPECT_EQ(pixelAt(shotOnParent(*b->widget()), 3, 3), clYellow);
 }
 
 TEST_F(ButtonFixture, PressedNormalCaptionMovesEncartaCaptionTurnsBold) {
     TAsSpeedButton* normal = button();
     normal->SetCaption("Hg");
-    const Ink up = inkOf(shotOnParent(*normal));
+    const Ink up = inkOf(shotOnParent(*normal->widget()));
     normal->SetDown(true);
-    const Ink down = inkOf(shotOnParent(*normal));
+    const Ink down = inkOf(shotOnParent(*normal->widget()));
     ASSERT_GT(up.count, 0);
     EXPECT_EQ(down.box, up.box.translated(1, 1));
     EXPECT_EQ(down.count, up.count);
@@ -196,9 +198,9 @@ TEST_F(ButtonFixture, PressedNormalCaptionMovesEncartaCaptionTurnsBold) {
     TAsSpeedButton* encarta = button();
     encarta->SetStyle(bsEncarta);
     encarta->SetCaption("Hg");
-    const Ink eUp = inkOf(shotOnParent(*encarta));
+    const Ink eUp = inkOf(shotOnParent(*encarta->widget()));
     encarta->SetDown(true);
-    const Ink eDown = inkOf(shotOnParent(*encarta));
+    const Ink eDown = inkOf(shotOnParent(*encarta->widget()));
     EXPECT_EQ(eDown.box.topLeft(), eUp.box.topLeft());
     EXPECT_GT(eDown.count, eUp.count);
 }
@@ -206,9 +208,9 @@ TEST_F(ButtonFixture, PressedNormalCaptionMovesEncartaCaptionTurnsBold) {
 TEST_F(ButtonFixture, DisabledCaptionIsGray) {
     TAsSpeedButton* b = button();
     b->SetCaption("WM");
-    EXPECT_LT(inkOf(shotOnParent(*b)).darkest, 40);
+    EXPECT_LT(inkOf(shotOnParent(*b->widget())).darkest, 40);
     b->setEnabled(false);
-    const Ink ink = inkOf(shotOnParent(*b));
+    const Ink ink = inkOf(shotOnParent(*b->widget()));
     ASSERT_GT(ink.count, 0);
     // gray 128, give or take the rounding of the off-screen copy
     EXPECT_GE(ink.darkest, 127);
@@ -221,8 +223,8 @@ TEST_F(ButtonFixture, AcceleratorMarkerIsNotShown) {
     TAsSpeedButton* plain = button();
     plain->SetCaption("Hg");
     // The accelerator is underlined: same letters, a few more pixels below them.
-    const Ink m = inkOf(shotOnParent(*marked));
-    const Ink p = inkOf(shotOnParent(*plain));
+    const Ink m = inkOf(shotOnParent(*marked->widget()));
+    const Ink p = inkOf(shotOnParent(*plain->widget()));
     EXPECT_EQ(m.box.left(), p.box.left());
     EXPECT_GE(m.count, p.count);
     EXPECT_LT(m.box.width(), p.box.width() + 3);
@@ -269,28 +271,28 @@ TEST_F(ButtonFixture, UngroupedButtonIsDownOnlyWhilePressed) {
     TAsSpeedButton* b = button();
     b->SetCaption("Go");
     std::vector<std::string> log;
-    b->OnClick = [&](QObject* sender) {
+    b->OnClick = [&](TObject* sender) {
         EXPECT_EQ(sender, b);
         log.push_back(b->Down() ? "click(down)" : "click(up)");
     };
-    b->OnMouseDown = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    b->OnMouseDown = [&](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
         log.push_back("mousedown " + std::to_string(x) + "," + std::to_string(y));
     };
-    b->OnMouseUp = [&](QObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    b->OnMouseUp = [&](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
         log.push_back(b->Down() ? "mouseup(down)" : "mouseup(up)");
     };
-    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 6));
+    QTest::mousePress(b->widget(), Qt::LeftButton, {}, QPoint(5, 6));
     EXPECT_TRUE(b->Down());
-    const QImage pressed = shotOnParent(*b);
+    const QImage pressed = shotOnParent(*b->widget());
     EXPECT_EQ(pixelAt(pressed, 0, 0), clBlue);  // sunken while held
-    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 6));
+    QTest::mouseRelease(b->widget(), Qt::LeftButton, {}, QPoint(5, 6));
     EXPECT_FALSE(b->Down());
     EXPECT_EQ(log, (std::vector<std::string>{"mousedown 5,6", "click(down)", "mouseup(down)"}));
 
     // Released outside: no click, but up again.
     log.clear();
-    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 6));
-    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(200, 6));
+    QTest::mousePress(b->widget(), Qt::LeftButton, {}, QPoint(5, 6));
+    QTest::mouseRelease(b->widget(), Qt::LeftButton, {}, QPoint(200, 6));
     EXPECT_FALSE(b->Down());
     EXPECT_EQ(log, (std::vector<std::string>{"mousedown 5,6", "mouseup(down)"}));
 }
@@ -298,8 +300,8 @@ TEST_F(ButtonFixture, UngroupedButtonIsDownOnlyWhilePressed) {
 TEST_F(ButtonFixture, HoverCallsEnterAndExit) {
     TAsSpeedButton* b = button();
     std::vector<std::string> log;
-    b->OnMouseEnter = [&](QObject*) { log.push_back(b->MouseInside() ? "enter(hot)" : "enter"); };
-    b->OnMouseExit = [&](QObject*) { log.push_back(b->MouseInside() ? "exit(hot)" : "exit"); };
+    b->OnMouseEnter = [&](TObject*) { log.push_back(b->MouseInside() ? "enter(hot)" : "enter"); };
+    b->OnMouseExit = [&](TObject*) { log.push_back(b->MouseInside() ? "exit(hot)" : "exit"); };
     hover(b);
     unhover(b);
     EXPECT_EQ(log, (std::vector<std::string>{"enter(hot)", "exit"}));
@@ -307,17 +309,18 @@ TEST_F(ButtonFixture, HoverCallsEnterAndExit) {
 
 TEST_F(ButtonFixture, PopupOpensAtLowerLeftCornerBeforeOnClick) {
     TAsSpeedButton* b = button();
-    b->move(30, 40);
+    b->setBounds(30, 40, b->width(), b->height());
     std::vector<std::string> log;
-    QPoint openedAt;
-    b->SetPopupOpener([&](QPoint at) {
+    TPoint openedAt;
+    b->SetPopupOpener([&](TPoint at) {
         openedAt = at;
         log.push_back("popup");
     });
-    b->OnClick = [&](QObject*) { log.push_back("click"); };
+    b->OnClick = [&](TObject*) { log.push_back("click"); };
     click(b);
     EXPECT_EQ(log, (std::vector<std::string>{"popup", "click"}));
-    EXPECT_EQ(openedAt, panel->mapToGlobal(QPoint(30, 40 + b->height())));
+    const QPoint corner = panel->widget()->mapToGlobal(QPoint(30, 40 + b->height()));
+    EXPECT_EQ(openedAt, (TPoint{corner.x(), corner.y()}));
 }
 
 TEST_F(ButtonFixture, ArrowMarksAButtonWithPopup) {
@@ -329,11 +332,11 @@ TEST_F(ButtonFixture, ArrowMarksAButtonWithPopup) {
             for (int x = -1; x < 6; ++x) out.push_back(pixelAt(img, W - 11 + x, H / 2 - 1 + y));
         return out;
     };
-    const std::vector<TColor> none = arrowPixels(shotOnParent(*b));
+    const std::vector<TColor> none = arrowPixels(shotOnParent(*b->widget()));
     for (TColor c : none) EXPECT_EQ(c, clWhite);
 
-    b->SetPopupOpener([](QPoint) {});
-    const QImage img = shotOnParent(*b);
+    b->SetPopupOpener([](TPoint) {});
+    const QImage img = shotOnParent(*b->widget());
     // rows of 5, 3 and 1 black pixels, centred, pointing down; white around them
     const char* expected[] = {".......", ".#####.", "..###..", "...#...", "......."};
     for (int y = 0; y < 5; ++y)
@@ -375,7 +378,7 @@ TEST_P(ButtonGlyphTest, StateChoosesTheImage) {
     if (c.hot) hover(b);
     const int d = (c.down && c.enabled) ? 1 : 0;
     const int gx = 4 + d, gy = (b->height() - 8) / 2 + d;
-    const QImage img = shotOnParent(*b);
+    const QImage img = shotOnParent(*b->widget());
     EXPECT_EQ(pixelAt(img, gx + 4, gy + 4), c.expected);
     EXPECT_EQ(pixelAt(img, gx, gy), c.expected);
     // The bottom-left colour of the image is transparent.
@@ -412,7 +415,7 @@ class ButtonPlaceTest : public ButtonFixture, public ::testing::WithParamInterfa
 TEST_P(ButtonPlaceTest, GlyphPositionFollowsLayoutAndAlignment) {
     const PlaceCase& c = GetParam();
     TAsSpeedButton* b = button();
-    b->resize(75, 40);
+    b->setBounds(b->left(), b->top(), 75, 40);
     b->SetGlyph(strip({clRed}, 10));
     b->SetLayout(c.layout);
     b->SetAlignment(c.alignment);
@@ -421,7 +424,7 @@ TEST_P(ButtonPlaceTest, GlyphPositionFollowsLayoutAndAlignment) {
     const int gy = c.gyKind == 0   ? (40 - 10) / 2
                    : c.gyKind == 1 ? (40 - th - 10) / 2
                                    : (40 - th - 10) / 2 + th;
-    const QImage img = shotOnParent(*b);
+    const QImage img = shotOnParent(*b->widget());
     EXPECT_EQ(pixelAt(img, c.gx, gy), clRed);
     EXPECT_EQ(pixelAt(img, c.gx + 9, gy + 9), clRed);
     EXPECT_EQ(pixelAt(img, c.gx - 1, gy + 1), clWhite);
@@ -430,13 +433,12 @@ TEST_P(ButtonPlaceTest, GlyphPositionFollowsLayoutAndAlignment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ButtonPlaceTest,
-    ::testing::Values(
-        PlaceCase{"LeftLeft", blGlyphLeft, TAlignment::taLeftJustify, 4, 0},
-        PlaceCase{"LeftRight", blGlyphLeft, TAlignment::taRightJustify, 75 - 4 - 10, 0},
-        PlaceCase{"LeftCentre", blGlyphLeft, TAlignment::taCenter, (75 - 10) / 2, 0},
-        PlaceCase{"RightRight", blGlyphRight, TAlignment::taRightJustify, 75 - 4 - 10, 0},
-        PlaceCase{"TopCentre", blGlyphTop, TAlignment::taCenter, (75 - 10) / 2, 1},
-        PlaceCase{"BottomLeft", blGlyphBottom, TAlignment::taLeftJustify, 4, 2}),
+    ::testing::Values(PlaceCase{"LeftLeft", blGlyphLeft, TAlignment::Left, 4, 0},
+                      PlaceCase{"LeftRight", blGlyphLeft, TAlignment::Right, 75 - 4 - 10, 0},
+                      PlaceCase{"LeftCentre", blGlyphLeft, TAlignment::Center, (75 - 10) / 2, 0},
+                      PlaceCase{"RightRight", blGlyphRight, TAlignment::Right, 75 - 4 - 10, 0},
+                      PlaceCase{"TopCentre", blGlyphTop, TAlignment::Center, (75 - 10) / 2, 1},
+                      PlaceCase{"BottomLeft", blGlyphBottom, TAlignment::Left, 4, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- styles
@@ -457,7 +459,7 @@ TEST_P(ButtonStyleTest, FancyStylesNeedMoreThanEightBits) {
     b->SetDesigning(c.designing);
     b->SetStyle(c.requested);
     EXPECT_EQ(b->Style(), c.result);
-    EXPECT_EQ(b->Alignment() == TAlignment::taCenter, c.result == bsModern);
+    EXPECT_EQ(b->Alignment() == TAlignment::Center, c.result == bsModern);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -483,11 +485,12 @@ TEST(ButtonGradient, ThirtyTwoBandsTopDownLastBandNeverShows) {
 
 TEST_F(ButtonFixture, ModernGradientSplitsAtAQuarterAndMovesWhenPressed) {
     TAsSpeedButton* b = button();
-    b->resize(40, 132);  // H div 4 = 33: the upper gradient has one band per row
+    b->setBounds(b->left(), b->top(), 40,
+                 132);  // H div 4 = 33: the upper gradient has one band per row
     b->SetColor(clBlack);
     b->SetLightColor(clWhite);
     b->SetStyle(bsModern);
-    QImage img = shotOnParent(*b);
+    QImage img = shotOnParent(*b->widget());
     EXPECT_EQ(pixelAt(img, 20, 2), clWhite);
     EXPECT_EQ(pixelAt(img, 20, 3), rgbColor(246, 246, 246));
     EXPECT_EQ(pixelAt(img, 20, 32), rgbColor(8, 8, 8));
@@ -500,7 +503,7 @@ TEST_F(ButtonFixture, ModernGradientSplitsAtAQuarterAndMovesWhenPressed) {
     EXPECT_EQ(pixelAt(img, 0, 0), kParent);  // outside the rounded corner
 
     b->SetDown(true);
-    img = shotOnParent(*b);
+    img = shotOnParent(*b->widget());
     EXPECT_EQ(pixelAt(img, 20, 33), rgbColor(8, 8, 8));  // the split moved down by one
     EXPECT_EQ(pixelAt(img, 20, 34), clBlack);
     EXPECT_EQ(pixelAt(img, 1, 60), clBlue);  // inner outline in the shadow colour
@@ -516,7 +519,7 @@ TEST_F(ButtonFixture, AcceleratorClicksWhileShowingDownAndRestores) {
     sibling->SetDown(true);
     b->SetCaption("&Budget");
     int clicks = 0;
-    b->OnClick = [&](QObject*) {
+    b->OnClick = [&](TObject*) {
         ++clicks;
         EXPECT_TRUE(b->Down());
     };
@@ -547,23 +550,23 @@ TEST_F(ButtonFixture, AltWithTheAcceleratorReachesTheButton) {
     TAsSpeedButton* b = button();
     b->SetCaption("&Normal");
     int clicks = 0;
-    b->OnClick = [&](QObject*) { ++clicks; };
-    form->activateWindow();
-    QApplication::setActiveWindow(form.get());
-    QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
+    b->OnClick = [&](TObject*) { ++clicks; };
+    form->widget()->activateWindow();
+    QApplication::setActiveWindow(form->widget());
+    QTest::keyClick(form->widget(), Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(clicks, 1);
     b->SetCaption("&Other");  // the old accelerator is released
-    QTest::keyClick(form.get(), Qt::Key_N, Qt::AltModifier);
-    QTest::keyClick(form.get(), Qt::Key_O, Qt::AltModifier);
+    QTest::keyClick(form->widget(), Qt::Key_N, Qt::AltModifier);
+    QTest::keyClick(form->widget(), Qt::Key_O, Qt::AltModifier);
     EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(ButtonFixture, NothingIsPaintedWhileLoading) {
     TAsSpeedButton* b = button();
     b->SetLoading(true);
-    EXPECT_EQ(pixelAt(shotOnParent(*b), 3, 3), kParent);
+    EXPECT_EQ(pixelAt(shotOnParent(*b->widget()), 3, 3), kParent);
     b->SetLoading(false);
-    EXPECT_EQ(pixelAt(shotOnParent(*b), 3, 3), clWhite);
+    EXPECT_EQ(pixelAt(shotOnParent(*b->widget()), 3, 3), clWhite);
 }
 
 }  // namespace

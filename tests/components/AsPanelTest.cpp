@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "WidgetShots.h"
+#include "tests/components/WidgetShots.h"
 #include "components/AsPanel.h"
 #include "platform/canvas/QtCanvas.h"
 
@@ -82,31 +82,31 @@ protected:
 
 TEST_F(AsPanelTest, DefaultsOfANewPanel) {
     TAsPanel panel;
-    EXPECT_EQ(panel.size(), QSize(150, 80));
+    EXPECT_EQ(QSize(panel.width(), panel.height()), QSize(150, 80));
     EXPECT_EQ(panel.Color(), clBtnFace);
     EXPECT_EQ(panel.ColorTo(), clBtnFace);
     EXPECT_EQ(panel.GradientDirection(), gdHorizontal);
     EXPECT_EQ(panel.BorderWidth(), 0);
-    EXPECT_EQ(panel.BorderStyle(), TBorderStyle::bsNone);
+    EXPECT_EQ(panel.BorderStyle(), TBorderStyle::None);
     EXPECT_TRUE(panel.UseDockManager());
     EXPECT_TRUE(panel.IsToolControl());
 }
 
 TEST_F(AsPanelTest, WidgetPaintsTheSameGradientAcrossAndDown) {
     TAsPanel across;
-    across.resize(10, 4);
+    across.setBounds(0, 0, 10, 4);
     across.SetColor(clBlack);
     across.SetColorTo(clWhite);
-    const QImage a = renderWidget(across);
+    const QImage a = renderWidget(*across.widget());
     const auto expected = gray({0, 21, 42, 63, 84, 95, 148, 183, 219, 255});
     for (int i = 0; i < 10; ++i) EXPECT_EQ(pixelAt(a, i, 3), expected[i]) << i;
 
     TAsPanel down;
-    down.resize(4, 10);
+    down.setBounds(0, 0, 4, 10);
     down.SetColor(clBlack);
     down.SetColorTo(clWhite);
     down.SetGradientDirection(gdVertical);
-    const QImage d = renderWidget(down);
+    const QImage d = renderWidget(*down.widget());
     for (int i = 0; i < 10; ++i) EXPECT_EQ(pixelAt(d, 3, i), expected[i]) << i;
 }
 
@@ -125,11 +125,11 @@ protected:
 TEST_P(AsPanelPlainTest, FillsTheWholeClientArea) {
     const PlainCase& c = GetParam();
     TAsPanel panel;
-    panel.resize(20, 12);
+    panel.setBounds(0, 0, 20, 12);
     panel.SetColor(c.color);
     panel.SetColorTo(c.colorTo);
     panel.SetBorderWidth(c.borderWidth);
-    const QImage img = renderWidget(panel);
+    const QImage img = renderWidget(*panel.widget());
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 20; ++x) ASSERT_EQ(pixelAt(img, x, y), c.expected) << x << "," << y;
 }
@@ -145,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AsPanelTest, BorderWidthNarrowsTheGradientAndInsetsChildren) {
     TAsPanel panel;
-    panel.resize(26, 14);
+    panel.setBounds(0, 0, 26, 14);
     panel.SetColor(clBlack);
     panel.SetColorTo(clWhite);
     panel.SetBorderWidth(2);
     // The gradient runs over x 2 .. 21 (left in by 2, right in by 4) and y 0 .. 9.
-    const QImage img = renderWidget(panel);
+    const QImage img = renderWidget(*panel.widget());
     for (int y = 0; y < 14; ++y) {
         for (int x = 0; x < 26; ++x) {
             const bool inside = x >= 2 && x < 22 && y < 10;
@@ -163,7 +163,7 @@ TEST_F(AsPanelTest, BorderWidthNarrowsTheGradientAndInsetsChildren) {
     EXPECT_EQ(pixelAt(img, 21, 9), clWhite);
     EXPECT_EQ(pixelAt(img, 12, 5), rgbColor(95, 95, 95));  // strip 10 of 20 is the midpoint
 
-    EXPECT_EQ(panel.contentsRect(), QRect(2, 2, 22, 10));
+    EXPECT_EQ(panel.widget()->contentsRect(), QRect(2, 2, 22, 10));
     EXPECT_EQ(panel.AdjustClientRect({0, 0, 26, 14}), (TRect{2, 2, 24, 12}));
     EXPECT_EQ(panel.BevelWidth(), 2);
     panel.SetBevelWidth(0);
@@ -187,7 +187,7 @@ protected:
 TEST_P(AsPanelBorderTest, BorderStyleAndCtl3DChooseTheEdge) {
     const BorderCase& c = GetParam();
     TAsPanel panel;
-    panel.resize(30, 20);
+    panel.setBounds(0, 0, 30, 20);
     panel.SetColor(clLime);
     panel.SetColorTo(clLime);
     panel.SetCtl3D(c.ctl3D);
@@ -199,9 +199,10 @@ TEST_P(AsPanelBorderTest, BorderStyleAndCtl3DChooseTheEdge) {
     EXPECT_FALSE(params.HRedraw);
     EXPECT_FALSE(params.VRedraw);
     EXPECT_EQ(params.WinClassName, "Afx:400000:29:9:715572:0");
-    EXPECT_EQ(panel.contentsRect(), QRect(c.inset, c.inset, 30 - 2 * c.inset, 20 - 2 * c.inset));
+    EXPECT_EQ(panel.widget()->contentsRect(),
+              QRect(c.inset, c.inset, 30 - 2 * c.inset, 20 - 2 * c.inset));
 
-    const QImage img = renderWidget(panel);
+    const QImage img = renderWidget(*panel.widget());
     EXPECT_EQ(pixelAt(img, 0, 0), c.outerTopLeft);
     EXPECT_EQ(pixelAt(img, 29, 19), c.outerBottomRight);
     EXPECT_EQ(pixelAt(img, 1, 1), c.innerTopLeft);
@@ -211,27 +212,30 @@ TEST_P(AsPanelBorderTest, BorderStyleAndCtl3DChooseTheEdge) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, AsPanelBorderTest,
-    ::testing::Values(BorderCase{"None", TBorderStyle::bsNone, true, false, false, 0, clLime,
-                                 clLime, clLime, clLime},
-                      BorderCase{"SingleFlat", TBorderStyle::bsSingle, false, true, false, 1,
+    ::testing::Values(BorderCase{"None", TBorderStyle::None, true, false, false, 0, clLime, clLime,
+                                 clLime, clLime},
+                      BorderCase{"SingleFlat", TBorderStyle::Single, false, true, false, 1,
                                  sysColor(6), sysColor(6), clLime, clLime},
-                      BorderCase{"SingleSunken", TBorderStyle::bsSingle, true, false, true, 2,
-                                 sysColor(16), sysColor(20), sysColor(21), sysColor(22)}),
+                      BorderCase{"SingleSunken", TBorderStyle::Single, true, false, true, 2,
+                                 sysColor(16), sysColor(20), sysColor(21), sysColor(22)},
+                      // The border styles of forms give a panel no border.
+                      BorderCase{"DialogIsNone", TBorderStyle::Dialog, true, false, false, 0,
+                                 clLime, clLime, clLime, clLime}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AsPanelTest, OnPaintRunsAfterTheFillWithTheCanvas) {
     TAsPanel panel;
-    panel.resize(10, 10);
+    panel.setBounds(0, 0, 10, 10);
     panel.SetColor(clBlack);
     panel.SetColorTo(clWhite);
     int calls = 0;
-    panel.OnPaint = [&](QObject* sender) {
+    panel.OnPaint = [&](TObject* sender) {
         ++calls;
         EXPECT_EQ(sender, &panel);
         ASSERT_NE(panel.Canvas(), nullptr);
         panel.Canvas()->fillRect({0, 0, 1, 1}, clRed);
     };
-    const QImage img = renderWidget(panel);
+    const QImage img = renderWidget(*panel.widget());
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(pixelAt(img, 0, 0), clRed);
     EXPECT_EQ(pixelAt(img, 0, 1), clBlack);
@@ -240,12 +244,12 @@ TEST_F(AsPanelTest, OnPaintRunsAfterTheFillWithTheCanvas) {
 
 TEST_F(AsPanelTest, OnPaintGetsTheCanvasOfADirectPaintAndNoStaleOneAfterAnError) {
     TAsPanel panel;
-    panel.resize(4, 4);
+    panel.setBounds(0, 0, 4, 4);
     panel.SetColor(clBlack);
     panel.SetColorTo(clBlack);
     TImageCanvas canvas(4, 4, clFuchsia);
     TCanvas* seen = nullptr;
-    panel.OnPaint = [&](QObject*) {
+    panel.OnPaint = [&](TObject*) {
         seen = panel.Canvas();
         if (seen) seen->fillRect({0, 0, 1, 1}, clRed);
     };
@@ -255,24 +259,24 @@ TEST_F(AsPanelTest, OnPaintGetsTheCanvasOfADirectPaintAndNoStaleOneAfterAnError)
     EXPECT_EQ(canvas.pixel(1, 1), clBlack);
     EXPECT_EQ(panel.Canvas(), nullptr);
 
-    panel.OnPaint = [&](QObject*) { throw std::runtime_error("handler failed"); };
+    panel.OnPaint = [&](TObject*) { throw std::runtime_error("handler failed"); };
     EXPECT_THROW(panel.Paint(canvas), std::runtime_error);
     EXPECT_EQ(panel.Canvas(), nullptr);
 }
 
 TEST_F(AsPanelTest, ClickInsideCallsOnClick) {
-    QWidget form;
+    TWinControl form(nullptr);
     auto* panel = new TAsPanel(&form);
-    form.resize(200, 100);
+    form.setBounds(0, 0, 200, 100);
     form.show();
     int clicks = 0;
-    panel->OnClick = [&](QObject* sender) {
+    panel->OnClick = [&](TObject* sender) {
         EXPECT_EQ(sender, panel);
         ++clicks;
     };
-    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(panel->widget(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicks, 1);
-    QTest::mouseClick(panel, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseClick(panel->widget(), Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(clicks, 1);
 }
 
@@ -291,23 +295,23 @@ protected:
 
 TEST_P(AsPanelDockTest, EmptySideTakesTheClientsSize) {
     const DockCase& c = GetParam();
-    QWidget form;
-    form.resize(400, 300);
+    TWinControl form(nullptr);
+    form.setBounds(0, 0, 400, 300);
     auto* panel = new TAsPanel(&form);
-    panel->SetAlign(c.align);
-    panel->setGeometry(c.before);
+    panel->setAlign(c.align);
+    panel->setBounds(c.before.x(), c.before.y(), c.before.width(), c.before.height());
     panel->SetAutoSize(c.autoSize);
-    auto* client = new QWidget(&form);
-    client->resize(60, 40);
+    auto* client = new TWinControl(&form);
+    client->setBounds(0, 0, 60, 40);
 
     form.show();
     panel->DockDrop(client);
-    EXPECT_EQ(panel->geometry(), c.after);
-    EXPECT_EQ(client->parentWidget(), panel);
+    EXPECT_EQ(panel->widget()->geometry(), c.after);
+    EXPECT_EQ(client->parent(), panel);
     EXPECT_EQ(panel->DockClient(), client);
-    EXPECT_EQ(client->geometry(), panel->contentsRect());
-    panel->resize(panel->width() + 10, panel->height() + 10);
-    EXPECT_EQ(client->geometry(), panel->contentsRect());
+    EXPECT_EQ(client->widget()->geometry(), panel->widget()->contentsRect());
+    panel->setBounds(panel->left(), panel->top(), panel->width() + 10, panel->height() + 10);
+    EXPECT_EQ(client->widget()->geometry(), panel->widget()->contentsRect());
 }
 
 // Records whether the panel would size itself to its children while the client shows up in it.
@@ -330,20 +334,20 @@ private:
 };
 
 TEST_F(AsPanelTest, NoAutoSizeWhileAClientIsDockedIn) {
-    QWidget form;
-    form.resize(400, 300);
+    TWinControl form(nullptr);
+    form.setBounds(0, 0, 400, 300);
     auto* panel = new TAsPanel(&form);
-    panel->SetAlign(TAlign::alLeft);
-    panel->setGeometry(0, 0, 0, 300);
+    panel->setAlign(TAlign::Left);
+    panel->setBounds(0, 0, 0, 300);
     panel->SetAutoSize(true);
-    auto* client = new QWidget(&form);
-    client->resize(60, 40);
+    auto* client = new TWinControl(&form);
+    client->setBounds(0, 0, 60, 40);
     form.show();
 
     AutoSizeProbe probe(panel);
-    client->installEventFilter(&probe);
+    client->widget()->installEventFilter(&probe);
     panel->DockDrop(client);
-    client->removeEventFilter(&probe);
+    client->widget()->removeEventFilter(&probe);
     ASSERT_FALSE(probe.answers.empty());
     for (bool answer : probe.answers) EXPECT_FALSE(answer);
     int w = 0, h = 0;
@@ -352,26 +356,26 @@ TEST_F(AsPanelTest, NoAutoSizeWhileAClientIsDockedIn) {
 }
 
 TEST_F(AsPanelTest, ThePanelOrAnAncestorIsNoClient) {
-    QWidget form;
+    TWinControl form(nullptr);
     auto* outer = new TAsPanel(&form);
     auto* inner = new TAsPanel(outer);
     form.show();
     inner->DockDrop(inner);
     inner->DockDrop(outer);
     EXPECT_EQ(inner->DockClient(), nullptr);
-    EXPECT_EQ(inner->parentWidget(), outer);
-    EXPECT_EQ(outer->parentWidget(), &form);
+    EXPECT_EQ(inner->parent(), outer);
+    EXPECT_EQ(outer->parent(), &form);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Aligns, AsPanelDockTest,
     ::testing::Values(
-        DockCase{"LeftEmpty", true, TAlign::alLeft, {0, 0, 0, 300}, {0, 0, 60, 300}},
-        DockCase{"LeftSized", true, TAlign::alLeft, {0, 0, 30, 300}, {0, 0, 30, 300}},
-        DockCase{"TopEmpty", true, TAlign::alTop, {0, 0, 400, 0}, {0, 0, 400, 40}},
-        DockCase{"BottomEmpty", true, TAlign::alBottom, {0, 300, 400, 0}, {0, 260, 400, 40}},
-        DockCase{"RightEmpty", true, TAlign::alRight, {400, 0, 0, 300}, {340, 0, 60, 300}},
-        DockCase{"NoAutoSize", false, TAlign::alLeft, {0, 0, 0, 300}, {0, 0, 0, 300}}),
+        DockCase{"LeftEmpty", true, TAlign::Left, {0, 0, 0, 300}, {0, 0, 60, 300}},
+        DockCase{"LeftSized", true, TAlign::Left, {0, 0, 30, 300}, {0, 0, 30, 300}},
+        DockCase{"TopEmpty", true, TAlign::Top, {0, 0, 400, 0}, {0, 0, 400, 40}},
+        DockCase{"BottomEmpty", true, TAlign::Bottom, {0, 300, 400, 0}, {0, 260, 400, 40}},
+        DockCase{"RightEmpty", true, TAlign::Right, {400, 0, 0, 300}, {340, 0, 60, 300}},
+        DockCase{"NoAutoSize", false, TAlign::Left, {0, 0, 0, 300}, {0, 0, 0, 300}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

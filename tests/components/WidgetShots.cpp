@@ -1,4 +1,4 @@
-#include "WidgetShots.h"
+#include "tests/components/WidgetShots.h"
 
 #include <QApplication>
 

@@ -1,8 +1,16 @@
 // The compile-description editor on real documents, with scripted file dialogs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QBuffer>
 #include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextEdit>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -637,6 +645,136 @@ TEST_F(RichEditFormTest, TheRecordsManagerCreatesTheEditorOnceAndOpensItInTheShe
     EXPECT_EQ(man.DescriptionForm.get(), editor) << "created on first use only";
     EXPECT_EQ(editor->btnBrowse->caption(), "编辑");
     EXPECT_EQ(editor->RichEdt->text(), "项目：改名后");
+}
+
+// ---- Pictures, tables, headers and footers
+
+// UTF-8 as RTF \uN escapes, the way LibreOffice writes text.
+std::string rtfEscaped(const std::string& utf8) {
+    std::string out;
+    for (QChar c : QString::fromStdString(utf8)) {
+        if (c.unicode() < 0x80) {
+            out += static_cast<char>(c.unicode());
+        } else {
+            out += "\\u" + std::to_string(static_cast<int16_t>(c.unicode())) + "?";
+        }
+    }
+    return out;
+}
+
+std::string pictureHex() {
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(QColor(30, 30, 200));
+    QPainter(&image).fillRect(0, 0, 120, 20, QColor(220, 30, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toHex().toStdString();
+}
+
+// A description another program stored: a header and footer, a table with a marker in a
+// cell, and a PNG picture.
+std::string richDescription() {
+    return "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}"
+           "{\\header\\pard\\plain\\f0\\fs18 " +
+           rtfEscaped("页眉：某路段") +
+           "\\par}"
+           "{\\footer\\pard\\plain\\f0\\fs18 " +
+           rtfEscaped("页脚：编制单位") +
+           "\\par}"
+           "\\pard\\plain\\f0\\fs28\\b " +
+           rtfEscaped("编制说明") +
+           "\\par"
+           "\\trowd\\trgaph108\\cellx2400\\cellx7200"
+           "\\pard\\intbl\\plain\\f0\\fs24 " +
+           rtfEscaped("项目名称") +
+           "\\cell"
+           "\\pard\\intbl\\plain\\f0\\fs24 <#YSMC#>\\cell\\row"
+           "\\trowd\\trgaph108\\cellx2400\\cellx7200"
+           "\\pard\\intbl\\plain\\f0\\fs24 " +
+           rtfEscaped("编制单位") +
+           "\\cell"
+           "\\pard\\intbl\\plain\\f0\\fs24 <#BZDW#>\\cell\\row"
+           "\\pard\\plain\\f0\\fs24 " +
+           rtfEscaped("附图：") + "{\\pict\\picw120\\pich60\\picwgoal2700\\pichgoal1350\\pngblip " +
+           pictureHex() + "}\\par\\pard\\plain\\f0\\fs24 " + rtfEscaped("结尾") + "\\par}";
+}
+
+TEST_F(RichEditFormTest, PicturesTablesHeadersAndFootersSurviveEditingSavingAndPrinting) {
+    std::vector<TItemRow> items = kItems;
+    items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = richDescription()});
+    open(items);
+    form->OpenDescription();
+    // Browse mode: the markers in the table cells show the values.
+    EXPECT_NE(text().find("某路段改建工程"), std::string::npos) << text();
+    EXPECT_NE(text().find("某设计院"), std::string::npos) << text();
+    EXPECT_EQ(text().find("<#"), std::string::npos) << text();
+
+    // Edit: the stored text comes back; type a word at the start, as the user would.
+    form->btnBrowse->click();
+    ASSERT_EQ(form->btnBrowse->caption(), "浏览");
+    QTextEdit* edit = form->RichEdt->widget();
+    form->RichEdt->select(0, 0);
+    edit->setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("新"));
+    QApplication::sendEvent(edit, &key);
+    form->btnSave->click();
+
+    // What was stored holds the typed word, the table with its markers, the picture and
+    // the header and footer.
+    std::vector<TBaseInfo*> stored = descriptionItems(*table);
+    ASSERT_EQ(stored.size(), 1u);
+    platform::rtf::ReadResult read = platform::rtf::readRtf(stored[0]->Blob.AsString());
+    ASSERT_TRUE(read.ok) << read.error;
+    const auto& ps = read.document.paragraphs;
+    ASSERT_FALSE(ps.empty());
+    EXPECT_EQ(ps[0].text(), "新编制说明");
+    std::vector<std::string> cells;
+    int rows = 0, pictures = 0, headers = 0, footers = 0;
+    for (const auto& p : ps) {
+        if (p.inTable && p.endsCell) cells.push_back(p.text());
+        if (p.endsRow) ++rows;
+        for (const auto& r : p.runs) {
+            if (r.picture && r.picture->kind == platform::rtf::Picture::Kind::Png) {
+                ++pictures;
+                EXPECT_EQ(r.picture->goalWidth, 2700);
+                EXPECT_EQ(QByteArray::fromStdString(r.picture->data).toHex().toStdString(),
+                          pictureHex());
+            }
+            if (r.kept && r.kept->kind == platform::rtf::KeptGroup::Kind::Header) ++headers;
+            if (r.kept && r.kept->kind == platform::rtf::KeptGroup::Kind::Footer) ++footers;
+        }
+    }
+    EXPECT_EQ(cells, (std::vector<std::string>{"项目名称", "<#YSMC#>", "编制单位", "<#BZDW#>"}));
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(footers, 1);
+
+    // Reopened, it shows the same, and prints table, picture, header and footer.
+    form->OpenDescription();
+    EXPECT_EQ(text().rfind("新编制说明", 0), 0u) << text();
+    form->PrintFile = dir.File("rich.pdf");
+    form->btnPrint->click();
+    ASSERT_EQ(testsupport::TTempDir::Read(form->PrintFile).rfind("%PDF-", 0), 0u);
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) return;
+    std::string png = dir.File("rich");
+    std::string command = "pdftoppm -png -r 60 -singlefile '" + form->PrintFile + "' '" + png + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    if (const char* keep = std::getenv("DESCRIPTION_PDF_PNG")) page.save(QString::fromUtf8(keep));
+    // The picture's red and blue bands are on the page.
+    int red = 0, blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            QColor c = page.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 80 && c.blue() < 80) ++red;
+            if (c.blue() > 160 && c.red() < 80 && c.green() < 80) ++blue;
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(blue, 100);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "Biff8Writer.h"
+#include "exportexcel/Biff8Writer.h"
 
 namespace {
 using xls::Cell;

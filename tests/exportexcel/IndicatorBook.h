@@ -3,7 +3,7 @@
 // A workbook shaped like the indicator table: 13 columns (four hidden, eight right-aligned),
 // three levels of bill items with Chinese text.
 
-#include "Workbook.h"
+#include "exportexcel/Workbook.h"
 
 namespace xlstest {
 

@@ -1,6 +1,6 @@
 // The workbook writer checked by readers we did not write: python3-xlrd and LibreOffice.
 
-#include "WorkbookFile.h"
+#include "exportexcel/WorkbookFile.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "IndicatorBook.h"
+#include "exportexcel/Biff8Writer.h"
+#include "tests/exportexcel/IndicatorBook.h"
 #include "tests/exportexcel/XlsReaders.h"
 
 namespace {
@@ -187,6 +188,53 @@ TEST(WorkbookFile, SharedStringsAcrossContinueRecords) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(rows[i + 1].at(1), expected[i].second) << "row " << i + 1;
     }
+}
+
+// A text met again, in the same row or a later one, is one shared string; texts that are the
+// same once cut at the cell limit are one too.
+TEST(WorkbookFile, RepeatedTextsShareOneString) {
+    xls::Workbook book;
+    book.columns = {{"名称"}, {"B"}, {"C"}, {"D"}, {"E"}};
+    const std::string wrapped = "同\n行";
+    const std::string cut(xls::kMaxCellChars, 'x');
+    book.rows = {
+        {0,
+         {Cell::makeText("同"), Cell::makeText("同"), Cell::makeText(wrapped),
+          Cell::makeText(wrapped), Cell::makeText("名称")}},
+        {1,
+         {Cell::makeText(wrapped), Cell::makeText("新"), Cell::makeText("同"),
+          Cell::makeText(cut + "yz"), Cell::makeText(cut)}},
+        {0, {Cell::makeText("新"), Cell(), Cell::makeText("新")}},
+    };
+    const std::vector<std::vector<std::string>> want = {
+        {"同", "同", wrapped, wrapped, "名称"}, {wrapped, "新", "同", cut, cut}, {"新", "", "新"}};
+
+    TempDir dir;
+    const XlrdSheet s = writeAndRead(book, dir / "repeats.xls");
+    for (std::size_t r = 0; r < want.size(); ++r) {
+        for (std::size_t c = 0; c < want[r].size(); ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << r + 1 << " column " << c);
+            const XlrdCell& cell = s.cell(static_cast<int>(r) + 1, static_cast<int>(c));
+            EXPECT_EQ(cell.kind, want[r][c].empty() ? "empty" : "text");
+            EXPECT_EQ(cell.value, want[r][c]);
+        }
+    }
+
+    // The SST record: references, then distinct strings (captions, 同, 同\n行, 新, the cut one).
+    std::vector<std::uint8_t> stream;
+    std::string error;
+    ASSERT_TRUE(xls::buildWorkbookStream(book, stream, error)) << error;
+    std::size_t p = 0;
+    while (p + 4 <= stream.size() && (stream[p] | stream[p + 1] << 8) != 0x00FC) {
+        p += 4 + (stream[p + 2] | stream[p + 3] << 8);
+    }
+    ASSERT_LE(p + 12, stream.size());
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(stream[at] | stream[at + 1] << 8 | stream[at + 2] << 16 |
+                                          stream[at + 3] << 24);
+    };
+    EXPECT_EQ(u32(p + 4), 5u + 12u);
+    EXPECT_EQ(u32(p + 8), 5u + 4u);
 }
 
 TEST(WorkbookFile, TextBeyondCellLimitIsCutAtCharacterBoundary) {

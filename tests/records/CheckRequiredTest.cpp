@@ -1,6 +1,6 @@
 // The required-item check: which items take part, what counts as missing, the report and
 // the message window.
-#include "RecordsFixture.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 

@@ -1,5 +1,5 @@
 // Compile status and the computed cost items.
-#include "RecordsFixture.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 

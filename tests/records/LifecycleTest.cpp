@@ -1,7 +1,7 @@
 // The document lifecycle and the links to the other host modules.
 #include <fstream>
 
-#include "RecordsFixture.h"
+#include "tests/records/RecordsFixture.h"
 #include "records/DocumentPassword.h"
 #include "records/TemplateFile.h"
 #include "shared/AppFuncs.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "RecordsFixture.h"
+#include "tests/records/RecordsFixture.h"
 #include "host/HostError.h"
 #include "records/TemplateFile.h"
 

@@ -2,7 +2,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "RecordsFixture.h"
+#include "tests/records/RecordsFixture.h"
 #include "shared/AppFuncs.h"
 
 using namespace recordstest;

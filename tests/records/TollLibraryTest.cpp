@@ -2,7 +2,7 @@
 // its own that holds the library, as the host's executable folder does.
 #include <fstream>
 
-#include "RecordsFixture.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 

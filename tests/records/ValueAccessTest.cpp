@@ -1,6 +1,6 @@
 // Items and value access: reads with the signer fallback, writes with the row refreshes,
 // the direct reads and writes, extra values, notifications and page forwarding.
-#include "RecordsFixture.h"
+#include "tests/records/RecordsFixture.h"
 #include "host/BaseInfo.h"
 
 using namespace recordstest;

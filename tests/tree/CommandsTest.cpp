@@ -190,9 +190,8 @@ TEST_F(CommandsTest, LayoutsAndTheCodeColumn) {
 
 TEST_F(CommandsTest, BandCaptionFromTheNavigationButton) {
     Load({});
-    auto* speedButton = new components::TAsSpeedButton;
-    speedButton->SetCaption("工程特征信息");
-    platform::TControl button(nullptr, speedButton);
+    components::TAsSpeedButton button;
+    button.SetCaption("工程特征信息");
     Man->ShowAttrPage(&button);
     EXPECT_EQ(AttrTree->band().caption, "工程特征信息");
     platform::TLabel other(nullptr);

@@ -196,9 +196,9 @@ TEST_F(LoadingTest, DateItemTakesTheConfirmedCalendarDate) {
     Calendar->setDate(std::chrono::year_month_day{std::chrono::year{2009}, std::chrono::August,
                                                   std::chrono::day{1}});
     // The window's confirm button: the panel's click with the calendar, then close the editor.
-    auto* panel = qobject_cast<components::TAsPanel*>(CalendarPanel->widget());
+    auto* panel = dynamic_cast<components::TAsPanel*>(CalendarPanel);
     ASSERT_TRUE(panel->OnClick);
-    panel->OnClick(Calendar->widget());
+    panel->OnClick(Calendar);
     BudgetTree->closeEditor();
     EXPECT_EQ(Stored("BZRQ"), (std::vector<std::string>{"2009年08月01日|1|-1|1|4|0"}));
     // Any other sender is no calendar.
@@ -362,7 +362,7 @@ TEST_F(LoadingTest, ManagersGoWithoutLeavingHandlersOnTheWindow) {
     Load({{.Code = "D", .SEQ = 1, .Kind = 4}});
     BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
     BudgetTree->cancelEditor();
-    auto* panel = qobject_cast<components::TAsPanel*>(CalendarPanel->widget());
+    auto* panel = dynamic_cast<components::TAsPanel*>(CalendarPanel);
     ASSERT_TRUE(panel->OnClick);
     Man.reset();
     EXPECT_FALSE(panel->OnClick);
@@ -378,7 +378,7 @@ TEST_F(LoadingTest, WindowFreedBeforeTheManagers) {
     Load({{.Code = "D", .SEQ = 1, .Kind = 4}});
     BudgetTree->clickCell(BudgetTree->item(0), InfoColumn::Content);
     BudgetTree->cancelEditor();
-    QObject sender;
+    platform::TObject sender;
     delete CalendarPanel;  // the date editor's panel goes first
     Budget().DateConfirmed(&sender);
     EXPECT_EQ(Find("D")->Content, "");
@@ -406,7 +406,7 @@ TEST_F(LoadingTest, CalendarConfirmsForTheTreeOpenedLast) {
     ASSERT_EQ(FilingTree->editorColumn()->index(), InfoColumn::Date);
     Calendar->setDate(std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::February,
                                                   std::chrono::day{29}});
-    qobject_cast<components::TAsPanel*>(CalendarPanel->widget())->OnClick(Calendar->widget());
+    dynamic_cast<components::TAsPanel*>(CalendarPanel)->OnClick(Calendar);
     FilingTree->closeEditor();
     EXPECT_EQ(Find("FD1")->Content, "2024年02月29日");
     EXPECT_EQ(Find("BD1")->Content, "");

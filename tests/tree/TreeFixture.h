@@ -115,7 +115,7 @@ protected:
         AttrTree = MakeInfoTree(Form.get(), false);
         CalcTree = MakeInfoTree(Form.get(), true);
         FilingTree = MakeInfoTree(Form.get(), false);
-        CalendarPanel = new platform::TWinControl(Form.get(), new components::TAsPanel());
+        CalendarPanel = new components::TAsPanel(Form.get());
         CalendarPanel->setBounds(0, 0, 268, 173);
         Calendar = new platform::TMonthCalendar(CalendarPanel);
         Calendar->setBounds(0, 0, 267, 143);

@@ -2,7 +2,7 @@
 // date and flag panels, the title lines and the indicator page.
 #include <fstream>
 
-#include "WindowFixture.h"
+#include "tests/window/WindowFixture.h"
 #include "components/AsButtons.h"
 #include "components/AsPanel.h"
 
@@ -60,8 +60,8 @@ TEST_F(WindowTest, LayoutAtCreation) {
     EXPECT_FALSE(f.pnlBottom->visible());
     EXPECT_FALSE(f.pnlCalendar->visible());
     EXPECT_FALSE(f.pnlPopState->visible());
-    EXPECT_TRUE(f.btnBudgetInfo->button()->Down());
-    EXPECT_FALSE(f.btnAttrInfo->button()->Down());
+    EXPECT_TRUE(f.btnBudgetInfo->Down());
+    EXPECT_FALSE(f.btnAttrInfo->Down());
     EXPECT_EQ(f.MthCalendar->date(), TMonthCalendar::today());
     EXPECT_EQ(f.btnCheck->caption(), "检查必填项");
     EXPECT_EQ(f.pnlLeft->width(), 154);
@@ -69,7 +69,7 @@ TEST_F(WindowTest, LayoutAtCreation) {
 
     // Navigation column: caption, top, radio group.
     const struct {
-        TAsSpeedButtonControl* button;
+        components::TAsSpeedButton* button;
         const char* caption;
         int top;
     } nav[] = {{f.btnBudgetInfo, "预算、招投标信息", 0}, {f.btnCompileInfo, "编 制 说 明", 56},
@@ -78,10 +78,10 @@ TEST_F(WindowTest, LayoutAtCreation) {
                {f.btnAuditing, "审核签字信息", 336}};
     for (const auto& n : nav) {
         EXPECT_EQ(n.button->caption(), n.caption);
-        EXPECT_EQ(n.button->button()->Caption(), n.caption);
+        EXPECT_EQ(n.button->Caption(), n.caption);
         EXPECT_EQ(n.button->boundsRect(), (TRect{21, n.top, 141, n.top + 35})) << n.caption;
-        EXPECT_EQ(n.button->button()->Style(), components::bsEncarta);
-        EXPECT_EQ(n.button->button()->GroupIndex(), 1);
+        EXPECT_EQ(n.button->Style(), components::bsEncarta);
+        EXPECT_EQ(n.button->GroupIndex(), 1);
         EXPECT_EQ(n.button->parent(), f.pnlLeft);
     }
 
@@ -173,7 +173,7 @@ TEST_F(WindowTest, InformationTreeColumns) {
     for (TTreeList* t : {f.tlBudgetInfo, f.tlAttrInfo, f.tlOnlineFiling})
         EXPECT_EQ(t->column(12)->popupControl, f.pnlPopState);
     EXPECT_EQ(f.tlCalcInfo->column(13)->popupControl, f.pnlPopState);
-    EXPECT_NE(qobject_cast<components::TAsPanel*>(f.pnlCalendar->widget()), nullptr);
+    EXPECT_NE(dynamic_cast<components::TAsPanel*>(f.pnlCalendar), nullptr);
 }
 
 TEST_F(WindowTest, TechNormColumns) {
@@ -217,10 +217,10 @@ TEST_F(WindowTest, NavigationSelectsThePageAndRefreshesIt) {
     ShowForm();
     EXPECT_EQ(Form->InfoMan, Man.get());
     EXPECT_EQ(Form->pgcInfo->activePageIndex(), 0);
-    EXPECT_EQ(Tree(Man->BudgetTreeMan).Button, Form->btnBudgetInfo->button());
+    EXPECT_EQ(Tree(Man->BudgetTreeMan).Button, Form->btnBudgetInfo);
 
     const struct {
-        TAsSpeedButtonControl* button;
+        components::TAsSpeedButton* button;
         int page;
         std::vector<std::string> calls;
     } cases[] = {
@@ -238,9 +238,9 @@ TEST_F(WindowTest, NavigationSelectsThePageAndRefreshesIt) {
     };
     for (const auto& c : cases) {
         const size_t from = Calls.size();
-        c.button->userClick();
+        c.button->click();
         EXPECT_EQ(Form->pgcInfo->activePageIndex(), c.page) << c.button->name();
-        EXPECT_TRUE(c.button->button()->Down());
+        EXPECT_TRUE(c.button->Down());
         EXPECT_EQ(PageCallsFrom(from), c.calls) << c.button->name();
     }
     // The indicator page shows the unit cost.
@@ -251,7 +251,7 @@ TEST_F(WindowTest, ShowingAgainOpensTheBudgetPageAndKeepsTheButtonPressed) {
     OpenDocument({});
     CreateForm();
     ShowForm();
-    Form->btnAttrInfo->userClick();
+    Form->btnAttrInfo->click();
     ASSERT_EQ(Form->pgcInfo->activePageIndex(), 2);
     const size_t from = Calls.size();
     ShowForm();
@@ -259,14 +259,14 @@ TEST_F(WindowTest, ShowingAgainOpensTheBudgetPageAndKeepsTheButtonPressed) {
     EXPECT_EQ(
         PageCallsFrom(from),
         (std::vector<std::string>{"budget.Reload", "budget.SetBandCaption(预算、招投标信息)"}));
-    EXPECT_TRUE(Form->btnAttrInfo->button()->Down());
-    EXPECT_FALSE(Form->btnBudgetInfo->button()->Down());
+    EXPECT_TRUE(Form->btnAttrInfo->Down());
+    EXPECT_FALSE(Form->btnBudgetInfo->Down());
 }
 
 TEST_F(WindowTest, CompileDescriptionNeedsTheModule) {
     OpenDocument({});
     CreateForm(false);
-    Form->btnCompileInfo->userClick();
+    Form->btnCompileInfo->click();
     EXPECT_EQ(Form->pgcInfo->activePageIndex(), 0);
     EXPECT_TRUE(Calls.empty());
 }
@@ -276,7 +276,7 @@ TEST_F(WindowTest, TechNormButtonWidensTheFeatureColumnEachTime) {
     CreateForm();
     ShowForm();
     const int before = Form->tlcTechNormAttr->width();
-    for (int i = 0; i < 3; ++i) Form->btnTechNorm->userClick();
+    for (int i = 0; i < 3; ++i) Form->btnTechNorm->click();
     EXPECT_EQ(Form->tlcTechNormAttr->width(), before + 3);
     EXPECT_EQ(Form->edtMeterCost->text(), "");  // no cost, no area
 }
@@ -287,7 +287,7 @@ TEST_F(WindowTest, WithoutTreeManagersTheCommandsDoNothing) {
     ShowForm();
     for (auto* b : {Form->btnAttrInfo, Form->btnCalcInfo, Form->btnTechNorm, Form->btnOnlineFiling,
                     Form->btnCompileInfo, Form->btnBudgetInfo})
-        b->userClick();
+        b->click();
     for (int page : {0, 2, 3, 6}) {
         Form->pgcInfo->setActivePageIndex(page);
         Form->tlBudgetInfo->contextPopup(4, 4);
@@ -438,7 +438,7 @@ TEST_F(WindowTest, TreeMenuAndDescriptionReachTheModulesManagerAsItIsNow) {
     CreateForm();
     // Not shown yet: the window holds no manager, the module does.
     Form->TBXItem1->click();
-    Form->btnCompileInfo->userClick();
+    Form->btnCompileInfo->click();
     EXPECT_EQ(Calls, (std::vector<std::string>{"budget.AddNode", "description.SetInfoTable",
                                                "description.ShowInSheet(tabCompileInfo)",
                                                "description.OpenDescription"}));
@@ -453,7 +453,7 @@ TEST_F(WindowTest, TreeMenuAndDescriptionReachTheModulesManagerAsItIsNow) {
          {Form->TBXItem1, Form->tbxbtnAddChildNode, Form->tbxbtnDel, Form->tbxMoveUp,
           Form->TBXItem3, Form->TBXItem4, Form->btnEditTemplte, Form->TBXItem5})
         item->click();
-    Form->btnCompileInfo->userClick();
+    Form->btnCompileInfo->click();
     EXPECT_EQ(Calls.size(), from);
     EXPECT_TRUE(dialogs::history().empty());
 }
@@ -723,8 +723,8 @@ protected:
     }
     // What the tree manager installs on the calendar panel when a date cell is edited.
     void InstallDateHandler(TTreeList* tree) {
-        Form->pnlCalendar->panel()->OnClick = [this, tree](QObject* sender) {
-            ASSERT_EQ(sender, Form->MthCalendar->widget());
+        Form->pnlCalendar->OnClick = [this, tree](platform::TObject* sender) {
+            ASSERT_EQ(sender, Form->MthCalendar);
             tree->focusedNode()->setText(7, "2009年08月01日");
         };
     }
@@ -748,8 +748,8 @@ TEST_F(DatePanelTest, ConfirmClosesTheEditedTreesEditor) {
 TEST_F(DatePanelTest, AHandlerMayReplaceItselfWhileItRuns) {
     TTreeListNode* row = DateRow(Form->tlBudgetInfo);
     const std::string date = "2009年08月01日, taken from the calendar";
-    Form->pnlCalendar->panel()->OnClick = [this, date](QObject*) {
-        Form->pnlCalendar->panel()->OnClick = nullptr;
+    Form->pnlCalendar->OnClick = [this, date](platform::TObject*) {
+        Form->pnlCalendar->OnClick = nullptr;
         Form->tlBudgetInfo->focusedNode()->setText(7, date.substr(0, date.find(',')));
     };
     Form->btnDateConfirm->click();
@@ -778,7 +778,7 @@ TEST_F(WindowTest, ApplyAllPassesTheIndexUnchanged) {
     OpenDocument({});
     CreateForm();
     ShowForm();
-    Form->btnTechNorm->userClick();
+    Form->btnTechNorm->click();
     Form->edtNorm->setText(" 1.1 ");
     const size_t from = Calls.size();
     Form->btnNormApp->click();

@@ -41,7 +41,7 @@ public:
 
 protected:
     std::string ButtonText(platform::TControl* button) override {
-        Button = button ? qobject_cast<components::TAsSpeedButton*>(button->widget()) : nullptr;
+        Button = dynamic_cast<components::TAsSpeedButton*>(button);
         return Button ? Button->Caption() : std::string("none");
     }
 };

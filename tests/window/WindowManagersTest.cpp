@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "WindowFixture.h"
+#include "tests/window/WindowFixture.h"
 #include "host/IoModule.h"
 
 using namespace windowtest;
@@ -90,14 +90,14 @@ TEST_F(WindowManagersTest, DatePanelStoresThePickedDate) {
           .Kind = 4,
           .RECORDID = "Record1"}});
     const struct {
-        TAsSpeedButtonControl* button;
+        components::TAsSpeedButton* button;
         TTreeList* tree;
         const char* name;
         const char* code;
     } cases[] = {{Form->btnBudgetInfo, Form->tlBudgetInfo, "编制日期", "WJCJSJ"},
                  {Form->btnOnlineFiling, Form->tlOnlineFiling, "备案日期", "BADATE"}};
     for (const auto& c : cases) {
-        c.button->userClick();
+        c.button->click();
         TTreeListNode* row = RowOf(c.tree, c.name);
         ASSERT_NE(row, nullptr) << c.name;
         c.tree->clickCell(row, 7);
@@ -117,14 +117,14 @@ TEST_F(WindowManagersTest, BandCaptionsAndTitleFollowTheWindow) {
     OpenWithManagers({{.Code = "YSMC", .Content = "旧名称", .Name = "预算名称", .Kind = 1},
                       {.Code = "GLDJ", .Content = "二级", .GroupNo = 2, .Name = "公路等级"}});
     EXPECT_EQ(Form->LblProName->caption(), "旧名称 ");
-    Form->btnCalcInfo->userClick();
+    Form->btnCalcInfo->click();
     EXPECT_EQ(Form->tlCalcInfo->band().caption, "费 用 组 成");
-    Form->btnAttrInfo->userClick();
+    Form->btnAttrInfo->click();
     EXPECT_EQ(Form->tlAttrInfo->band().caption, "工程特征信息");
     ASSERT_NE(RowOf(Form->tlAttrInfo, "公路等级"), nullptr);
 
     // An edit of the budget name in the tree reaches the title line.
-    Form->btnBudgetInfo->userClick();
+    Form->btnBudgetInfo->click();
     TTreeList* t = Form->tlBudgetInfo;
     TTreeListNode* row = RowOf(t, "预算名称");
     ASSERT_NE(row, nullptr);
@@ -138,7 +138,7 @@ TEST_F(WindowManagersTest, BandCaptionsAndTitleFollowTheWindow) {
 
 TEST_F(WindowManagersTest, MenuAddsAndDeletesRows) {
     OpenWithManagers({{.Code = "A", .Content = "1", .GroupNo = 2, .Name = "甲"}});
-    Form->btnAttrInfo->userClick();
+    Form->btnAttrInfo->click();
     TTreeList* t = Form->tlAttrInfo;
     ASSERT_EQ(t->count(), 1);
     t->contextPopup(5, 5);
@@ -156,7 +156,7 @@ TEST_F(WindowManagersTest, ExportWritesTheWorkbookAndOpensIt) {
     OpenWithManagers({{.Code = "YSMC", .Content = "某路段"}});
     std::vector<std::string> launched;
     SetShellLauncher([&](const std::string& path) { launched.push_back(path); });
-    Form->btnTechNorm->userClick();
+    Form->btnTechNorm->click();
     Form->tlTechNorm->add()->setText(2, "路基工程");
 
     Form->ExportLibraryDir = BASEINFO_BIN_DIR;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "WindowFixture.h"
+#include "tests/window/WindowFixture.h"
 #include "platform/Render.h"
 #include "tests/support/Ink.h"
 
@@ -106,7 +106,7 @@ TEST_F(WindowShotsTest, EveryPage) {
     const std::string out = WINDOW_SHOTS_DIR;
     QDir().mkpath(QString::fromStdString(out));
     const struct {
-        TAsSpeedButtonControl* button;
+        components::TAsSpeedButton* button;
         const char* file;
         bool treePage;
     } pages[] = {{Form->btnBudgetInfo, "page0-budget.png", true},
@@ -116,7 +116,7 @@ TEST_F(WindowShotsTest, EveryPage) {
                  {Form->btnTechNorm, "page4-technorm.png", true},
                  {Form->btnOnlineFiling, "page6-filing.png", true}};
     for (const auto& p : pages) {
-        p.button->userClick();
+        p.button->click();
         const QImage img = renderToImage(*Form);
         ASSERT_FALSE(img.isNull());
         EXPECT_TRUE(img.save(QString::fromStdString(out + "/" + p.file), "PNG")) << p.file;
@@ -138,7 +138,7 @@ TEST_F(WindowShotsTest, EveryPage) {
     EXPECT_EQ(Form->edtMeterCost->text(), "2500.00元/公里");
 
     // Template editing shows every column of the tree.
-    Form->btnBudgetInfo->userClick();
+    Form->btnBudgetInfo->click();
     Man->SetTemplateMode(0, true);
     EXPECT_TRUE(renderToImage(*Form).save(QString::fromStdString(out + "/page0-full-layout.png")));
     Man->SetTemplateMode(0, false);

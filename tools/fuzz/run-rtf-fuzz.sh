@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Fuzzes the RTF reader with libFuzzer (clang from Debian) for a bounded time.
 #   tools/fuzz/run-rtf-fuzz.sh [seconds]      default 60
+#   RTF_FUZZ_GROW=1 tools/fuzz/run-rtf-fuzz.sh [seconds]
+#                                             also merges what the run found that reaches
+#                                             new code into tools/fuzz/corpus/rtf/ (inputs
+#                                             up to 2 KB)
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, seeds the run
-# with the hostile-input corpus of the tests, and stops at the first finding; a crashing
-# input is left as build-fuzz/rtf/crash-* (add it to tests/platform/richedit/corpus/).
+# with the hostile-input corpus of the tests and the fuzzer's own corpus, and stops at the
+# first finding; a crashing input is left as build-fuzz/rtf/crash-* (add it to
+# tests/platform/richedit/corpus/).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
@@ -17,7 +22,11 @@ src="$root/platform/richedit"
   "$src/RtfReader.cpp" "$src/RtfWriter.cpp" "$src/RtfDocument.cpp" "$src/Codepage.cpp"
 
 cp -n "$root"/tests/platform/richedit/corpus/* "$out/corpus/" 2>/dev/null || true
+cp -n "$root"/tools/fuzz/corpus/rtf/* "$out/corpus/" 2>/dev/null || true
 cd "$out"
 # -timeout flags a single input that takes longer than 10 s as a hang.
 ./rtf_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
   -dict="$root/tools/fuzz/rtf.dict" corpus
+if [ "${RTF_FUZZ_GROW:-0}" = 1 ]; then
+  ./rtf_fuzz -merge=1 -max_len=2048 "$root/tools/fuzz/corpus/rtf" corpus
+fi

@@ -32,11 +32,10 @@ int main(int argc, char** argv) {
     form.setCaption("基本信息");
     form.setBounds(0, 0, 720, 360);
 
-    auto* side = new components::TAsPanel;
-    side->SetColor(clCream);
-    side->SetColorTo(clBtnFace);
-    side->SetGradientDirection(components::gdVertical);
-    auto* left = new TWinControl(&form, side);
+    auto* left = new components::TAsPanel(&form);
+    left->SetColor(clCream);
+    left->SetColorTo(clBtnFace);
+    left->SetGradientDirection(components::gdVertical);
     left->setBounds(0, 0, 154, 360);
     left->setAlign(TAlign::Left);
 
@@ -44,14 +43,13 @@ int main(int argc, char** argv) {
                               "技术经济指标"};
     std::vector<components::TAsSpeedButton*> buttons;
     for (int i = 0; i < 5; ++i) {
-        auto* b = new components::TAsSpeedButton;
+        auto* b = new components::TAsSpeedButton(left);
         b->SetStyle(components::bsEncarta);
         b->SetFlat(true);
         b->SetTransparent(true);
         b->SetGroupIndex(1);
         b->SetCaption(captions[i]);
-        auto* c = new TControl(left, b);
-        c->setBounds(21, 10 + i * 56, 120, 35);
+        b->setBounds(21, 10 + i * 56, 120, 35);
         buttons.push_back(b);
     }
     buttons[0]->SetDown(true);

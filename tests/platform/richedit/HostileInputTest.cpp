@@ -57,6 +57,21 @@ TEST(HostileInput, GeneratedCases) {
         {"backslash at end", "{\\rtf1 a\\"},
         {"hex at end", "{\\rtf1 a\\'"},
         {"hex half", "{\\rtf1 a\\'4"},
+        {"picture with lying sizes",
+         "{\\rtf1 {\\pict\\picw-1\\pich99999999999\\picwgoal2147483647\\picscalex-9"
+         "\\pngblip 89504e47}{\\pict\\jpegblip\\bin999 ff}"},
+        {"thousands of cells", "{\\rtf1\\trowd\\cellx1" +
+                                   [] {
+                                       std::string cells;
+                                       for (int i = 0; i < 3000; ++i)
+                                           cells += "\\intbl " + std::to_string(i) + "\\cell";
+                                       return cells;
+                                   }() +
+                                   "\\row}"},
+        {"deep nesting in a cell",
+         "{\\rtf1\\trowd\\cellx9\\intbl " + std::string(20000, '{') + "x\\cell\\row"},
+        {"header cut off", "{\\rtf1 a{\\header b{\\footer c"},
+        {"kept group binary past the end", "{\\rtf1 a{\\*\\footnote\\bin99 }b}"},
         {"lead byte at end", "{\\rtf1\\ansicpg936 \\'d6"},
         {"uc huge", "{\\rtf1 \\uc2147483647\\u20013 abcdef}"},
         {"uc negative", "{\\rtf1 \\uc-5\\u20013 abc}"},

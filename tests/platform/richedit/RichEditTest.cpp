@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +108,50 @@ TEST_F(RichEditTest, ShowsTheModelItWasGiven) {
     doc.paragraphs.push_back({Alignment::Justify, {{"😀", format(12)}}});
     edit.setDocument(doc);
     EXPECT_EQ(edit.document(), doc);
+}
+
+// Tables, pictures, lists and kept groups come back from the Qt document as they went in,
+// and the text of table cells is found like any other.
+TEST_F(RichEditTest, ShowsTablesPicturesListsAndKeepsWhatItCannotShow) {
+    const std::string rtf =
+        R"({\rtf1\ansi{\fonttbl{\f0\fcharset134 SimSun;}}{\header\pard Head\par})"
+        R"(\pard\plain\f0 top\par\trowd\cellx1500\clmgf\cellx3000\clmrg\cellx4500)"
+        R"(\pard\intbl\plain\f0 a\cell\pard\intbl\plain\f0 <#YSMC#>\cell\pard\intbl\cell\row)"
+        R"(\trowd\cellx1500\cellx3000\cellx4500\pard\intbl\plain\f0 b\cell)"
+        R"(\pard\intbl\plain\f0 c\cell\pard\intbl\plain\f0 d\cell\row)"
+        R"(\pard\plain\f0 pic{\pict\picw4\pich2\picwgoal600\pichgoal300\pngblip 89504e47})"
+        R"({\pict\wmetafile8 0102}\par\pard{\listtext \u8226?\tab}\ls1\plain\f0 item\par})";
+    ASSERT_TRUE(edit.loadFromString(rtf)) << edit.lastError();
+    Document loaded = readRtf(rtf).document;
+    Document shown = edit.document();
+    EXPECT_EQ(shown.paragraphs.size(), loaded.paragraphs.size()) << testing::PrintToString(shown);
+    // The cell merged into its neighbour shows no paragraph of its own.
+    EXPECT_EQ(loaded.text(), "top\na\n<#YSMC#>\n\nb\nc\nd\npic\nitem");
+    EXPECT_EQ(edit.text(), "top\na\n<#YSMC#>\nb\nc\nd\npic\nitem");
+    QTextDocument* qt = edit.widget()->document();
+    int tables = 0, images = 0;
+    for (QTextFrame* f : qt->rootFrame()->childFrames())
+        tables += qobject_cast<QTextTable*>(f) != nullptr;
+    for (QTextBlock b = qt->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            images += it.fragment().charFormat().isImageFormat();
+    EXPECT_EQ(tables, 1);
+    EXPECT_EQ(images, 2);
+    int p = edit.find("<#YSMC#>", 0);
+    ASSERT_GE(p, 0);
+    edit.select(p, 8);
+    edit.replaceSelection("某路段");
+    EXPECT_NE(edit.text().find("某路段"), std::string::npos);
+    Document back = readRtf(edit.saveToString()).document;
+    ASSERT_EQ(back.paragraphs.size(), loaded.paragraphs.size());
+    for (size_t i = 0; i < back.paragraphs.size(); ++i) {
+        EXPECT_EQ(back.paragraphs[i].inTable, loaded.paragraphs[i].inTable) << i;
+        EXPECT_EQ(back.paragraphs[i].endsCell, loaded.paragraphs[i].endsCell) << i;
+        EXPECT_EQ(back.paragraphs[i].endsRow, loaded.paragraphs[i].endsRow) << i;
+        EXPECT_EQ(back.paragraphs[i].list, loaded.paragraphs[i].list) << i;
+    }
+    EXPECT_EQ(back.paragraphs[0].runs.at(0).kept, loaded.paragraphs[0].runs.at(0).kept);
+    EXPECT_EQ(back.paragraphs[7].runs, loaded.paragraphs[7].runs);  // both pictures
 }
 
 TEST_F(RichEditTest, RefusedDataLeavesTheContent) {

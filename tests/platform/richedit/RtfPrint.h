@@ -10,6 +10,8 @@ namespace platform::rtf {
 inline void PrintTo(const CharFormat& f, std::ostream* os) {
     *os << "[" << f.fontName << " " << f.size << (f.bold ? " b" : "") << (f.italic ? " i" : "")
         << (f.underline ? " u" : "");
+    if (!f.latinFontName.empty()) *os << " latin " << f.latinFontName;
+    if (!f.asianFontName.empty()) *os << " asian " << f.asianFontName;
     if (f.color) *os << " #" << std::hex << *f.color << std::dec;
     *os << "]";
 }
@@ -17,10 +19,27 @@ inline void PrintTo(const CharFormat& f, std::ostream* os) {
 inline void PrintTo(const Run& r, std::ostream* os) {
     PrintTo(r.format, os);
     *os << "\"" << r.text << "\"";
+    if (r.picture)
+        *os << "<picture " << static_cast<int>(r.picture->kind) << " " << r.picture->data.size()
+            << " bytes " << r.picture->width << "x" << r.picture->height << " goal "
+            << r.picture->goalWidth << "x" << r.picture->goalHeight << " scale "
+            << r.picture->scaleX << "/" << r.picture->scaleY << " rtf " << r.picture->rtf << ">";
+    if (r.kept)
+        *os << "<kept " << static_cast<int>(r.kept->kind) << " uc " << r.kept->uc << " "
+            << r.kept->rtf << " text " << r.kept->text << ">";
 }
 
 inline void PrintTo(const Paragraph& p, std::ostream* os) {
     *os << "{align " << static_cast<int>(p.alignment);
+    if (p.inTable) *os << " intbl";
+    if (p.endsCell) *os << " cell";
+    if (p.endsRow) {
+        *os << " row";
+        for (const TableCell& c : p.endsRow->cells)
+            *os << " " << c.rightEdge << "/" << static_cast<int>(c.horizontal) << "/"
+                << static_cast<int>(c.vertical);
+    }
+    if (p.list) *os << (p.list->numbered ? " number " : " bullet ") << p.list->level;
     for (const Run& r : p.runs) {
         *os << " ";
         PrintTo(r, os);

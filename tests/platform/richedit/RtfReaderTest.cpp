@@ -243,3 +243,97 @@ TEST(Reader, KeepsWhatItCouldReadFromDamagedData) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::rtf::KeptGroup;
+using platform::rtf::Picture;
+using platform::rtf::TableCell;
+
+TEST(Reader, TablesWithWidthsAndMerges) {
+    Document doc =
+        read(R"({\rtf1\ansi\trowd\clmgf\cellx1000\clmrg\cellx2000\clvmgf\cellx3000)"
+             R"(\pard\intbl a\par b\cell\pard\intbl\cell\pard\intbl c\cell\row)"
+             R"(\trowd\cellx1000\cellx2000\clvmrg\cellx3000\pard\intbl d\cell e\cell\cell\row)"
+             R"(\pard after\par})");
+    const auto& ps = doc.paragraphs;
+    ASSERT_EQ(ps.size(), 8u) << testing::PrintToString(doc);
+    EXPECT_TRUE(ps[0].inTable && !ps[0].endsCell);  // a cell of two paragraphs
+    EXPECT_EQ(ps[1].text(), "b");
+    EXPECT_TRUE(ps[1].endsCell);
+    EXPECT_EQ(ps[3].text(), "c");
+    ASSERT_TRUE(ps[3].endsRow);
+    const auto& cells = ps[3].endsRow->cells;
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[1].rightEdge, 2000);
+    EXPECT_EQ(cells[0].horizontal, TableCell::Merge::First);
+    EXPECT_EQ(cells[1].horizontal, TableCell::Merge::Continue);
+    EXPECT_EQ(cells[2].vertical, TableCell::Merge::First);
+    ASSERT_TRUE(ps[6].endsRow);
+    EXPECT_EQ(ps[6].endsRow->cells[2].vertical, TableCell::Merge::Continue);
+    EXPECT_FALSE(ps[7].inTable);
+    EXPECT_EQ(doc.text(), "a\nb\n\nc\nd\ne\n\nafter");
+}
+
+TEST(Reader, PicturesShownAndKept) {
+    Document doc =
+        read(R"({\rtf1\ansi x{\*\shppict{\pict\picscalex50\picscaley200\picw40\pich20)"
+             R"(\picwgoal600\pichgoal300\pngblip 89504e47}}{\nonshppict{\pict\wmetafile8 0102}})"
+             R"({\pict\wmetafile8\picw2000\pich1000 0a0b}{\pict\jpegblip ff d8 ff}\par})");
+    const auto& runs = doc.paragraphs.at(0).runs;
+    ASSERT_EQ(runs.size(), 5u) << testing::PrintToString(doc);
+    ASSERT_TRUE(runs[1].picture);
+    const Picture& png = *runs[1].picture;
+    EXPECT_EQ(png.kind, Picture::Kind::Png);
+    EXPECT_EQ(png.data, std::string("\x89PNG"));
+    EXPECT_EQ(png.shownWidthTwips(), 300);   // 600 at 50 %
+    EXPECT_EQ(png.shownHeightTwips(), 600);  // 300 at 200 %
+    ASSERT_TRUE(runs[2].kept);               // the alternative for old readers, kept as it stood
+    EXPECT_EQ(runs[2].kept->rtf, R"({\nonshppict{\pict\wmetafile8 0102}})");
+    ASSERT_TRUE(runs[3].picture);
+    EXPECT_EQ(runs[3].picture->kind, Picture::Kind::Other);
+    EXPECT_EQ(runs[3].picture->rtf, R"({\pict\wmetafile8\picw2000\pich1000 0a0b})");
+    EXPECT_EQ(runs[3].picture->shownWidthTwips(), 1133);  // 20 mm
+    ASSERT_TRUE(runs[4].picture);
+    EXPECT_EQ(runs[4].picture->data, std::string("\xff\xd8\xff"));
+    EXPECT_EQ(doc.text(), "x");
+}
+
+TEST(Reader, ListsHeadersFootersAndNotes) {
+    Document doc = read(
+        R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}{\header\pard\plain\f0 Head\par})"
+        R"({\footer\pard Foot\par}\pard{\listtext\pard\plain \u8226\'95\tab}\ilvl0\ls1 one\par)"
+        R"(\pard{\pntext 2.\tab}{\*\pn\pnlvlbody\pndec{\pntxta .}}two)"
+        R"({\super\chftn}{\*\footnote\chftn\pard note\par}\par\pard plain\par})");
+    const auto& ps = doc.paragraphs;
+    ASSERT_EQ(ps.size(), 3u) << testing::PrintToString(doc);
+    EXPECT_EQ(doc.text(), "one\ntwo\nplain");  // no label in the text
+    ASSERT_TRUE(ps[0].list);
+    EXPECT_FALSE(ps[0].list->numbered);
+    ASSERT_TRUE(ps[1].list);
+    EXPECT_TRUE(ps[1].list->numbered);
+    EXPECT_FALSE(ps[2].list);
+    ASSERT_GE(ps[0].runs.size(), 2u);
+    ASSERT_TRUE(ps[0].runs[0].kept);
+    EXPECT_EQ(ps[0].runs[0].kept->kind, KeptGroup::Kind::Header);
+    EXPECT_EQ(ps[0].runs[0].kept->text, "Head");
+    EXPECT_EQ(ps[0].runs[1].kept->kind, KeptGroup::Kind::Footer);
+    const auto& note = ps[1].runs.back();
+    ASSERT_TRUE(note.kept);
+    EXPECT_EQ(note.kept->kind, KeptGroup::Kind::Footnote);
+    EXPECT_EQ(note.kept->rtf, R"({\*\footnote\chftn\pard note\par})");
+}
+
+TEST(Reader, LatinAndAsianFacesApart) {
+    Document doc = read(
+        R"({\rtf1\ansi{\fonttbl{\f5 Arial;}{\f7\fcharset134 \'ba\'da\'cc\'e5;}})"
+        R"(\pard{\hich\af5\loch\f5\dbch\af7\dbch \u40657?\u20307?}{\dbch\af7\loch\f5 Latin}\par})");
+    const auto& runs = doc.paragraphs.at(0).runs;
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].format.fontName, "黑体");
+    EXPECT_EQ(runs[0].format.latinFontName, "Arial");
+    EXPECT_EQ(runs[1].format.fontName, "Arial");
+    EXPECT_EQ(runs[1].format.asianFontName, "黑体");
+}
+
+}  // namespace

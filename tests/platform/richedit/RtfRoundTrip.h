@@ -7,15 +7,29 @@
 namespace platform::rtf {
 
 // The document as the writer gives it back: the writer names a font for every run, where
-// the reader leaves the name empty when the data names no known font.
+// the reader leaves the name empty when the data names no known font, and a face the
+// writer names twice reads back as one.
 inline Document normalizedForRoundTrip(const Document& doc) {
-    Document out;
+    Document out = doc;  // the tables the kept groups name stay
+    out.paragraphs.clear();
     for (const Paragraph& p : doc.paragraphs) {
-        Paragraph q;
-        q.alignment = p.alignment;
+        Paragraph q = p;
+        q.runs.clear();
         for (Run r : p.runs) {
-            if (r.format.fontName.empty()) r.format.fontName = kChineseFont;
-            appendText(q, r.text, r.format);
+            CharFormat& f = r.format;
+            if (r.picture || r.kept) {
+                // pictures and kept groups have no format of their own
+            } else {
+                if (f.fontName.empty()) f.fontName = kChineseFont;
+                if (f.latinFontName == f.fontName) f.latinFontName.clear();
+                if (f.asianFontName == f.fontName) f.asianFontName.clear();
+            }
+            if (r.picture)
+                appendPicture(q, *r.picture, f);
+            else if (r.kept)
+                appendKept(q, *r.kept, f);
+            else
+                appendText(q, r.text, f);
         }
         out.paragraphs.push_back(q);
     }

@@ -95,3 +95,82 @@ TEST(Writer, FallbackAloneGivesTheChineseText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Word processors take \f for Latin text only: a Chinese face goes with \dbch\af.
+TEST(Writer, ChineseFaceAsWordProcessorsReadIt) {
+    CharFormat heiti = format(12, false, false, false, {}, "黑体");
+    CharFormat arial = format(12, false, false, false, {}, "Arial");
+    CharFormat mixed = arial;
+    mixed.asianFontName = "黑体";
+    Document doc{
+        {paragraph(Alignment::Left, {{"黑体字", heiti}, {"abc", arial}, {"混合", mixed}})}};
+    std::string rtf = writeRtf(doc);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        rtf, m, std::regex(R"(\{\\f([0-9]+)\\fnil\\fcharset134 \\'ba\\'da\\'cc\\'e5;\})")))
+        << rtf;
+    std::string hei = m[1], ari;
+    ASSERT_TRUE(
+        std::regex_search(rtf, m, std::regex(R"(\{\\f([0-9]+)\\fnil\\fcharset134 Arial;\})")));
+    ari = m[1];
+    EXPECT_NE(rtf.find("\\hich\\af" + hei + "\\dbch\\af" + hei + "\\loch\\f" + hei),
+              std::string::npos)
+        << rtf;
+    // A Latin face alone leaves the Chinese face to the reader.
+    EXPECT_NE(rtf.find("\\plain\\hich\\af" + ari + "\\loch\\f" + ari + "\\fs24 abc"),
+              std::string::npos)
+        << rtf;
+    EXPECT_NE(rtf.find("\\hich\\af" + ari + "\\dbch\\af" + hei + "\\loch\\f" + ari),
+              std::string::npos)
+        << rtf;
+    EXPECT_EQ(readRtf(rtf).document, doc);
+}
+
+TEST(Writer, TablesPicturesListsAndKeptGroupsReadBack) {
+    Document doc;
+    TableRow row;
+    row.cells = {{1500, TableCell::Merge::None, TableCell::Merge::None},
+                 {4000, TableCell::Merge::First, TableCell::Merge::None},
+                 {5000, TableCell::Merge::Continue, TableCell::Merge::None}};
+    for (const char* text : {"名称", "<#YSMC#>", ""}) {
+        Paragraph cell = paragraph(Alignment::Left, {});
+        if (*text) cell.runs.push_back({text, format()});
+        cell.inTable = cell.endsCell = true;
+        doc.paragraphs.push_back(cell);
+    }
+    doc.paragraphs.back().endsRow = row;
+    Paragraph pictures = paragraph(Alignment::Center, {{"图：", format()}});
+    Picture png;
+    png.kind = Picture::Kind::Png;
+    png.data = std::string("\x89PNG\0\x01", 6);
+    png.width = 4;
+    png.height = 2;
+    png.goalWidth = 60;
+    png.goalHeight = 30;
+    png.scaleX = 150;
+    appendPicture(pictures, png, {});
+    Picture wmf;
+    wmf.rtf = R"({\pict\wmetafile8\picw10\pich10 0102})";
+    wmf.width = wmf.height = 10;
+    appendPicture(pictures, wmf, {});
+    doc.paragraphs.push_back(pictures);
+    Paragraph item = paragraph(Alignment::Left, {{"第一项", format()}});
+    item.list = ListItem{false, 0};
+    doc.paragraphs.push_back(item);
+    item.list = ListItem{true, 1};
+    doc.paragraphs.push_back(item);
+    Paragraph note = paragraph(Alignment::Left, {{"正文", format()}});
+    // The Chinese text before leaves \uc2; the note was read under \uc1.
+    appendKept(note, KeptGroup{KeptGroup::Kind::Footnote, R"({\*\footnote\chftn note})", 1, ""},
+               {});
+    doc.paragraphs.push_back(note);
+    std::string rtf = writeRtf(doc);
+    ReadResult back = readRtf(rtf);
+    EXPECT_EQ(back.error, "");
+    EXPECT_EQ(back.document, doc) << rtf;
+    EXPECT_NE(rtf.find("\\uc1 {\\*\\footnote\\chftn note}"), std::string::npos) << rtf;
+}
+
+}  // namespace
