@@ -1,4 +1,4 @@
-#include "RecordsFixture.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 

@@ -5,9 +5,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "WindowFixture.h"
 #include "host/IoModule.h"
 #include "platform/TreeListView.h"
+#include "tests/window/WindowFixture.h"
 #include "window/EditCommands.h"
 
 using namespace windowtest;
@@ -125,7 +125,7 @@ TEST_F(EditCommandsTest, EachEditIsOneStepAndTheOpenEditorKeepsItsUndo) {
 TEST_F(EditCommandsTest, UndoBringsADeletedRowBack) {
     Open({{.Code = "A", .Content = "1", .GroupNo = 2, .Name = "甲"},
           {.Code = "B", .Content = "2", .GroupNo = 2, .Name = "乙"}});
-    Form->btnAttrInfo->userClick();
+    Form->btnAttrInfo->click();
     TTreeList* t = Form->tlAttrInfo;
     t->setFocusedNode(RowOf(t, "甲"));
     dialogs::answerQuestion(true);
