@@ -14,6 +14,7 @@
 #include "app/DocumentSource.h"
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
+#include "app/ReportCommand.h"
 #include "host/BaseInfo.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
@@ -663,6 +664,15 @@ const std::vector<TCommand>& Commands() {
          [](Context& c, const TArguments& a) {
              const std::optional<int> mask = a.Integer(1, "MASK");
              return commandCheck(c, a[0], mask);
+         }},
+        {"report",
+         "DOCUMENT OUT.pdf",
+         "write the printed basic information (A4) to OUT.pdf\n",
+         2,
+         2,
+         {},
+         [](Context& c, const TArguments& a) {
+             return RunReportCommand(a[0], a[1], c.Out, c.Err);
          }},
         {"demo",
          "DOCUMENT --out FOLDER",

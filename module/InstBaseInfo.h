@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "intf/BaseInfoExtension.h"
 #include "intf/IntfBaseInfo.h"
 
 class TInfoMan;
@@ -14,7 +15,7 @@ class TIntfCoefficientMod;
 // The basic-information module of this library (id 110). It owns its window and the
 // records manager and hands every document and value operation to the manager.
 //
-class TInstBaseInfo : public TIntfBaseInfo {
+class TInstBaseInfo : public TIntfBaseInfo, public TBaseInfoExtension {
 public:
     TInstBaseInfo();
     ~TInstBaseInfo() override;
@@ -41,6 +42,19 @@ public:
     void RefreshCalcInfo() override;
     void RefreshRegionClass() override;
     bool CheckRequired(std::string& message, int32_t flagMask, bool showWindow) override;
+
+    // TBaseInfoExtension (InstBaseInfoExtension)
+    int32_t ExtensionVersion() const override;
+    bool CanUndo() override;
+    bool CanRedo() override;
+    bool Undo() override;
+    bool Redo() override;
+    void ShowFind() override;
+    bool WriteReportPdf(const std::string& path) override;
+    bool PreviewReport() override;
+    bool PrintReport() override;
+    void SetChartVisible(bool visible) override;
+    bool ChartVisible() override;
 
     // A registered module with id 150 (140) that is not of the cost-summary
     // (coefficient) class counts as missing.

@@ -1,0 +1,54 @@
+#include "module/BaseInfoReport.h"
+#include "module/InstBaseInfo.h"
+#include "platform/report/Report.h"
+#include "records/InfoMan.h"
+#include "window/BaseInfoFrm.h"
+#include "window/EditCommands.h"
+
+int32_t TInstBaseInfo::ExtensionVersion() const {
+    return BASEINFO_EXTENSION_VERSION;
+}
+
+bool TInstBaseInfo::CanUndo() {
+    return InfoMan && InfoMan->Journal.CanUndo();
+}
+
+bool TInstBaseInfo::CanRedo() {
+    return InfoMan && InfoMan->Journal.CanRedo();
+}
+
+bool TInstBaseInfo::Undo() {
+    if (TBaseInfoForm* form = window()) return UndoEdit(*form);
+    return InfoMan && InfoMan->Undo();
+}
+
+bool TInstBaseInfo::Redo() {
+    if (TBaseInfoForm* form = window()) return RedoEdit(*form);
+    return InfoMan && InfoMan->Redo();
+}
+
+void TInstBaseInfo::ShowFind() {}
+
+bool TInstBaseInfo::WriteReportPdf(const std::string& path) {
+    TBaseInfoForm* form = window();
+    if (!form || !InfoMan || path.empty()) return false;
+    return BuildBaseInfoReport(*form, *InfoMan)->writePdf(path);
+}
+
+bool TInstBaseInfo::PreviewReport() {
+    TBaseInfoForm* form = window();
+    if (!form || !InfoMan) return false;
+    return BuildBaseInfoReport(*form, *InfoMan)->preview(form);
+}
+
+bool TInstBaseInfo::PrintReport() {
+    TBaseInfoForm* form = window();
+    if (!form || !InfoMan) return false;
+    return BuildBaseInfoReport(*form, *InfoMan)->print(form);
+}
+
+void TInstBaseInfo::SetChartVisible(bool) {}
+
+bool TInstBaseInfo::ChartVisible() {
+    return false;
+}
