@@ -22,6 +22,7 @@ TInstBaseInfo::TInstBaseInfo() {
             auto* self = dynamic_cast<TInstBaseInfo*>(module);
             return self ? self->InfoMan.get() : nullptr;
         };
+        installReportKeys();
     }
     Module150 = nullptr;
     Module140 = nullptr;

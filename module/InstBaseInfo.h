@@ -68,6 +68,9 @@ private:
     // indicators, online filing); redone on every InitModule.
     void bindTrees();
     void releaseInfoMan();
+    // The window's keys for the report: Ctrl+P preview, Ctrl+Shift+P print, Ctrl+Shift+E PDF.
+    void installReportKeys();
+    bool exportReportPdf();
     TBaseInfoForm* window() const;
     // The tree managers, the indicator manager, the compile-description window and the
     // window's calls that the records manager creates and uses.

@@ -1,5 +1,7 @@
+#include "host/Utils.h"
 #include "module/BaseInfoReport.h"
 #include "module/InstBaseInfo.h"
+#include "platform/Shortcuts.h"
 #include "platform/report/Report.h"
 #include "records/InfoMan.h"
 #include "window/BaseInfoFrm.h"
@@ -51,4 +53,18 @@ void TInstBaseInfo::SetChartVisible(bool) {}
 
 bool TInstBaseInfo::ChartVisible() {
     return false;
+}
+
+void TInstBaseInfo::installReportKeys() {
+    TBaseInfoForm* form = window();
+    if (!form) return;
+    platform::addShortcut(form, "Ctrl+P", [this] { PreviewReport(); });
+    platform::addShortcut(form, "Ctrl+Shift+P", [this] { PrintReport(); });
+    platform::addShortcut(form, "Ctrl+Shift+E", [this] { exportReportPdf(); });
+}
+
+bool TInstBaseInfo::exportReportPdf() {
+    std::string fileName = "基本信息.pdf";
+    if (!ExecSaveDlg(fileName, "*.pdf", "pdf", "", "")) return false;
+    return WriteReportPdf(fileName);
 }
