@@ -6,6 +6,7 @@
 #include "records/InfoMan.h"
 #include "window/BaseInfoFrm.h"
 #include "window/EditCommands.h"
+#include "window/FindBar.h"
 
 int32_t TInstBaseInfo::ExtensionVersion() const {
     return BASEINFO_EXTENSION_VERSION;
@@ -29,7 +30,10 @@ bool TInstBaseInfo::Redo() {
     return InfoMan && InfoMan->Redo();
 }
 
-void TInstBaseInfo::ShowFind() {}
+void TInstBaseInfo::ShowFind() {
+    if (TBaseInfoForm* form = window())
+        if (TFindBar* bar = FindBarOf(*form)) bar->open();
+}
 
 bool TInstBaseInfo::WriteReportPdf(const std::string& path) {
     TBaseInfoForm* form = window();

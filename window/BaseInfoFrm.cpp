@@ -13,6 +13,7 @@
 #include "shared/AppFuncs.h"
 #include "tree/InfoColumns.h"
 #include "window/EditCommands.h"
+#include "window/FindBar.h"
 #include "window/MessageDlg.h"
 
 using namespace platform;
@@ -104,6 +105,7 @@ TBaseInfoForm::TBaseInfoForm() {
     OnShow = [this](TObject* s) { FormShow(s); };
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
     InstallEditCommands(*this);
+    InstallFindBar(*this);
     doCreate();
 }
 
