@@ -1,6 +1,10 @@
 #include "platform/TextFind.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -13,6 +17,30 @@
 namespace platform {
 
 namespace {
+
+class LineActivation : public QObject {
+public:
+    LineActivation(QPlainTextEdit* edit, std::function<void(int)> activated)
+        : QObject(edit), Edit(edit), Activated(std::move(activated)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool enter = event->type() == QEvent::KeyPress &&
+                           (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+        const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+        if (!enter && !doubleClick) return QObject::eventFilter(watched, event);
+        if (doubleClick)
+            Edit->setTextCursor(
+                Edit->cursorForPosition(static_cast<QMouseEvent*>(event)->position().toPoint()));
+        Activated(Edit->textCursor().blockNumber());
+        return true;
+    }
+
+private:
+    QPlainTextEdit* Edit;
+    std::function<void(int)> Activated;
+};
 
 QTextEdit* editorIn(TWinControl* scope) {
     return scope && scope->widget() ? scope->widget()->findChild<QTextEdit*>() : nullptr;
@@ -63,6 +91,14 @@ void focusControl(TControl& control) {
     if (!widget) return;
     widget->setFocus();
     if (auto* line = qobject_cast<QLineEdit*>(widget)) line->selectAll();
+}
+
+void onLineActivated(TMemo& memo, std::function<void(int line)> activated) {
+    auto* edit = qobject_cast<QPlainTextEdit*>(memo.widget());
+    if (!edit || !activated) return;
+    auto* filter = new LineActivation(edit, std::move(activated));
+    edit->installEventFilter(filter);
+    edit->viewport()->installEventFilter(filter);
 }
 
 bool containsText(const std::string& text, const std::string& what) {

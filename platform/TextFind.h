@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/Api.h"
@@ -6,6 +7,7 @@
 namespace platform {
 
 class TControl;
+class TMemo;
 class TWinControl;
 class TTreeList;
 class TTreeListNode;
@@ -26,6 +28,10 @@ PLATFORM_API bool nodeHidden(const TTreeList& tree, const TTreeListNode* node);
 // Gives the keyboard focus to the tree's grid, or to a control (the text of an edit selected).
 PLATFORM_API void focusTree(TTreeList& tree);
 PLATFORM_API void focusControl(TControl& control);
+
+// Calls activated with the number (from 0) of the line the text cursor is on when the user
+// double-clicks the memo's text or presses Enter in it.
+PLATFORM_API void onLineActivated(TMemo& memo, std::function<void(int line)> activated);
 
 // text contains what, compared in any letter case (Chinese included: it has none).
 PLATFORM_API bool containsText(const std::string& text, const std::string& what);

@@ -15,6 +15,7 @@
 #include "window/EditCommands.h"
 #include "window/FindBar.h"
 #include "window/MessageDlg.h"
+#include "window/RequiredReport.h"
 
 using namespace platform;
 
@@ -547,8 +548,11 @@ TIntfForm* CreateBaseInfoForm() {
 }
 
 void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form) {
-    factories.ShowMessageText = [](const std::string& text, const std::string& caption) {
-        ShowMessageText(text, caption);
+    factories.ShowMessageText = [form](const std::string& text, const std::string& caption) {
+        if (form)
+            ShowRequiredReport(*form, text, caption);
+        else
+            ShowMessageText(text, caption);
     };
     factories.ShowMessage = [](const std::string& text) { platform::ShowMessage(text); };
     if (!form) return;
