@@ -14,6 +14,10 @@
 #include <cmath>
 #include <functional>
 
+#include "app/JsonScan.h"
+
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr int MaxDepth = 64;
@@ -141,6 +145,35 @@ public:
     std::string Name;
 };
 
+// The compile description's file: a name relative to the description's folder, never a way
+// out of it (an absolute path, "..", a drive, or a link that points elsewhere), and a plain
+// file, never a device or a folder.
+std::string descriptionFile(const std::string& sourcePath, const std::string& name) {
+    const auto refuse = [&](const std::string& why) {
+        throw ESourceError(sourcePath + ": \"description\" \"" + name + "\" " + why);
+    };
+    const bool drive = name.size() >= 2 && name[1] == ':';
+    if (name.front() == '/' || name.front() == '\\' || drive)
+        refuse("must be a file name relative to the description's folder");
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        if (name.compare(start, end - start, "..") == 0)
+            refuse("must not leave the description's folder (\"..\")");
+        start = end + 1;
+    }
+    std::error_code ec;
+    const fs::path folder = fs::canonical(fs::absolute(sourcePath).parent_path(), ec);
+    if (ec) refuse("cannot be found: " + ec.message());
+    const fs::path file = fs::canonical(folder / name, ec);
+    if (ec) refuse("cannot be found: " + ec.message());
+    const std::string inside = folder.string() + "/";
+    if (file.string().compare(0, inside.size(), inside) != 0)
+        refuse("leads out of the description's folder (to " + file.string() + ")");
+    if (!fs::is_regular_file(file, ec)) refuse("is no plain file");
+    return file.string();
+}
+
 }  // namespace
 
 const std::vector<std::string>& ProjectCostFields() {
@@ -162,11 +195,8 @@ TDocumentSource TDocumentSource::Load(const std::string& path) {
     if (file.size() > (16 << 20)) throw ESourceError(path + ": too large for a description");
     const QByteArray bytes = file.readAll();
     TDocumentSource source = Parse(bytes.toStdString(), path);
-    // The compile description is named relative to the description's own folder.
-    if (!source.DescriptionFile.empty() &&
-        !std::filesystem::path(source.DescriptionFile).is_absolute())
-        source.DescriptionFile =
-            (std::filesystem::absolute(path).parent_path() / source.DescriptionFile).string();
+    if (!source.DescriptionFile.empty())
+        source.DescriptionFile = descriptionFile(path, source.DescriptionFile);
     return source;
 }
 
@@ -178,6 +208,8 @@ TDocumentSource TDocumentSource::Parse(const std::string& json, const std::strin
     if (error.error != QJsonParseError::NoError)
         throw ESourceError(name + ": not valid JSON at offset " + std::to_string(error.offset) +
                            ": " + text(error.errorString()));
+    // What the reader would change silently is refused, not stored changed.
+    if (const auto fault = FindJsonFault(json)) throw ESourceError(name + ": " + *fault);
     if (!doc.isObject()) throw ESourceError(name + ": the description must be a JSON object");
     const QJsonObject root = doc.object();
     r.onlyKeys(root, "top level",

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -61,13 +64,33 @@ void preparePrivateRuntimeFolder() {
 
 }  // namespace
 
+bool LoadQtTranslations(QCoreApplication& app) {
+    // The module's window is Chinese: Qt's own dialogs and buttons follow the system's
+    // locale when it is Chinese, simplified Chinese otherwise.
+    QLocale locale = QLocale::system();
+    if (locale.language() != QLocale::Chinese) locale = QLocale(QLocale::Chinese, QLocale::China);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool loaded = false;
+    for (const char* name : {"qtbase", "qt"}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(locale, QString::fromLatin1(name), QStringLiteral("_"), folder)) {
+            app.installTranslator(translator);
+            loaded = true;
+        } else {
+            delete translator;
+        }
+    }
+    return loaded;
+}
+
 void PrepareHostApplication() {
     if (QCoreApplication::instance()) return;
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     preparePrivateRuntimeFolder();
-    new THostApplication();
+    auto* app = new THostApplication();
+    LoadQtTranslations(*app);
     platform::TApplication::ensureQtApp();
     platform::installHostDialogs();
 }

@@ -5,3 +5,8 @@
 // stays open and intact), the off-screen platform when there is no display, and the real
 // dialogs as the host utility package's dialogs.
 void PrepareHostApplication();
+
+class QCoreApplication;
+// Installs Qt's own translations of its dialogs and buttons (Chinese for this window's
+// language); false when none is installed.
+bool LoadQtTranslations(QCoreApplication& app);

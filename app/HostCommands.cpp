@@ -3,24 +3,30 @@
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "app/DocumentSource.h"
 #include "app/HostSession.h"
+#include "app/NewDocumentFile.h"
 #include "app/PluginLibrary.h"
+#include "app/ReadOnlyWindow.h"
 #include "app/ReportCommand.h"
 #include "host/BaseInfo.h"
+#include "host/DocumentHold.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/ProjectObjects.h"
 #include "intf/IntfBaseInfo.h"
 #include "intf/IntfForm.h"
+#include "platform/Dialogs.h"
 #include "platform/Render.h"
 #include "shared/AppFuncs.h"
 
@@ -76,6 +82,37 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
         throw ECommandError(HostExit::Document,
                             "cannot open document " + document + ": " + e.what());
     }
+}
+
+// A command waits this long for another program's short write to end.
+constexpr int kCommandWaitMs = 5000;
+// A window waits this long for the commands that write the document to end.
+constexpr int kShowWaitMs = 2000;
+
+TSessionOptions readingOptions() {
+    TSessionOptions options;
+    options.ReadOnly = true;
+    return options;
+}
+
+TSessionOptions writingOptions() {
+    TSessionOptions options;
+    options.WaitMs = kCommandWaitMs;
+    return options;
+}
+
+std::string heldMessage(const std::string& document, const TDocumentHolder& holder) {
+    return "document " + document + " is held by " + holder.describe() + ", whose window edits it";
+}
+
+// The hold of a command that writes: refused while a window holds the document.
+std::unique_ptr<TDocumentHold> holdForWriting(const std::string& document) {
+    TDocumentHolder holder;
+    auto hold = TDocumentHold::tryTake(document, TDocumentHold::Mode::Shared, &holder);
+    if (!hold)
+        throw ECommandError(HostExit::Held,
+                            heldMessage(document, holder) + "; nothing was written");
+    return hold;
 }
 
 const char* yesNo(bool value) {
@@ -141,9 +178,13 @@ int commandInfo(Context& c) {
 int commandOpen(Context& c, const std::string& document) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    // Opened as a host opens it, for writing, unless this program may not write it.
+    const bool writable = TIoModule::CanWrite(document);
+    const auto hold = writable ? holdForWriting(document) : nullptr;
+    auto opened = openSession(library, document, writable ? writingOptions() : readingOptions());
     THostSession& session = *opened;
-    c.Out << "document: " << session.Document().GetDBFile() << "\n";
+    c.Out << "document: " << session.Document().GetDBFile()
+          << (session.IsReadOnly() ? " (read-only)" : "") << "\n";
     if (TIoModule* group = session.GroupDocument())
         c.Out << "project group: " << group->GetDBFile() << "\n";
     if (!session.GroupNote().empty())
@@ -232,9 +273,52 @@ void writeDescription(TIoModule& document, const std::string& rtfFile) {
     item->Save(2);
 }
 
-void removeDocumentFiles(const std::string& path) {
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path + suffix, ec);
+// Everything of the new document: the host's part (kind, group, bill or projects), then the
+// module opens it as a new document and the description's values are written.
+std::string buildDocument(Context& c, TPluginLibrary& library, const TDocumentSource& source,
+                          const std::string& sourcePath, const std::string& file) {
+    {
+        std::unique_ptr<TIoModule> data = TIoModule::OpenDocument(file, true);
+        TIoTransaction transaction(data.get());
+        THostSession::WriteHostKey(*data, HostKey::DocumentKind,
+                                   source.ProjectGroup ? "group" : "unit");
+        if (!source.GroupFile.empty())
+            THostSession::WriteHostKey(*data, HostKey::ProjectGroup, source.GroupFile);
+        writeBill(*data, source.Bill, "-1", "Q");
+        writeProjects(*data, source.Projects, "-1", "P");
+        transaction.Commit();
+    }
+    auto opened = openSession(library, file, {true, source.Wizard});
+    THostSession& session = *opened;
+    if (!session.GroupNote().empty())
+        c.Err << "baseinfo-host: note: " << session.GroupNote() << "\n";
+    if (!session.OpenResult)
+        throw ECommandError(HostExit::Failure, "the module could not open the new document");
+    for (const TItemValueSource& item : source.Items) {
+        std::optional<int> group;
+        if (item.Group != -1) group = item.Group;
+        if (!findItem(session, item.Code, group))
+            throw ECommandError(HostExit::NoItem, sourcePath + ": the document has no item " +
+                                                      describeItem(item.Code, group) + " to write");
+        const bool written = group ? session.Module().SetGroupValue(item.Code, *group, item.Value)
+                                   : session.Module().SetValue(item.Code, item.Value);
+        if (!written)
+            throw ECommandError(HostExit::Failure,
+                                "the module did not write " + describeItem(item.Code, group));
+    }
+    if (!source.DescriptionFile.empty())
+        writeDescription(session.Document(), source.DescriptionFile);
+    session.Save();
+    session.Close();
+    std::ostringstream summary;
+    summary << (source.ProjectGroup ? "project group" : "unit project") << ", "
+            << session.Document().BaseInfoTable()->GetRecordCount() << " items, "
+            << session.Document()
+                   .GetIoTable(source.ProjectGroup ? TTableClass::Project : TTableClass::BQItem)
+                   ->GetRecordCount()
+            << (source.ProjectGroup ? " projects" : " bill items");
+    printTrace(c, session);
+    return summary.str();
 }
 
 int commandNew(Context& c, const std::string& sourcePath, const std::string& document) {
@@ -255,57 +339,21 @@ int commandNew(Context& c, const std::string& sourcePath, const std::string& doc
         throw ECommandError(HostExit::Document,
                             "document exists: " + document + " (new never replaces a document)");
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-
-    // The host's own part first: the kind, the group and the bill or the projects.
+    const fs::path target = fs::absolute(document).lexically_normal();
+    RemoveDeadBuilds(target);
+    // A kill at any moment leaves no document or a whole one, never half of one.
+    const fs::path built = BuildingFile(target);
+    std::string summary;
     try {
-        {
-            std::unique_ptr<TIoModule> data = TIoModule::OpenDocument(document, true);
-            TIoTransaction transaction(data.get());
-            THostSession::WriteHostKey(*data, HostKey::DocumentKind,
-                                       source.ProjectGroup ? "group" : "unit");
-            if (!source.GroupFile.empty())
-                THostSession::WriteHostKey(*data, HostKey::ProjectGroup, source.GroupFile);
-            writeBill(*data, source.Bill, "-1", "Q");
-            writeProjects(*data, source.Projects, "-1", "P");
-            transaction.Commit();
-        }
-        auto opened = openSession(library, document, {true, source.Wizard});
-        THostSession& session = *opened;
-        if (!session.GroupNote().empty())
-            c.Err << "baseinfo-host: note: " << session.GroupNote() << "\n";
-        if (!session.OpenResult)
-            throw ECommandError(HostExit::Failure, "the module could not open " + document);
-        for (const TItemValueSource& item : source.Items) {
-            std::optional<int> group;
-            if (item.Group != -1) group = item.Group;
-            if (!findItem(session, item.Code, group))
-                throw ECommandError(HostExit::NoItem, sourcePath + ": the document has no item " +
-                                                          describeItem(item.Code, group) +
-                                                          " to write");
-            const bool written = group
-                                     ? session.Module().SetGroupValue(item.Code, *group, item.Value)
-                                     : session.Module().SetValue(item.Code, item.Value);
-            if (!written)
-                throw ECommandError(HostExit::Failure,
-                                    "the module did not write " + describeItem(item.Code, group));
-        }
-        if (!source.DescriptionFile.empty())
-            writeDescription(session.Document(), source.DescriptionFile);
-        session.Save();
-        session.Close();
-        c.Out << "created " << session.Document().GetDBFile() << " ("
-              << (source.ProjectGroup ? "project group" : "unit project") << ", "
-              << session.Document().BaseInfoTable()->GetRecordCount() << " items, "
-              << session.Document()
-                     .GetIoTable(source.ProjectGroup ? TTableClass::Project : TTableClass::BQItem)
-                     ->GetRecordCount()
-              << (source.ProjectGroup ? " projects" : " bill items") << ")\n";
-        printTrace(c, session);
+        summary = buildDocument(c, library, source, sourcePath, built.string());
+        if (!MoveIntoPlace(built, target))
+            throw ECommandError(HostExit::Document, "document exists: " + target.string() +
+                                                        " (new never replaces a document)");
     } catch (...) {
-        // Half a document is no document.
-        removeDocumentFiles(document);
+        RemoveDocumentFiles(built.string());
         throw;
     }
+    c.Out << "created " << target.string() << " (" << summary << ")\n";
     return HostExit::Ok;
 }
 
@@ -313,7 +361,7 @@ int commandGet(Context& c, const std::string& document, const std::string& code,
                std::optional<int> group) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
     const std::string value =
         group ? session.Module().GetGroupValue(code, *group) : session.Module().GetValue(code);
@@ -327,18 +375,124 @@ int commandGet(Context& c, const std::string& document, const std::string& code,
     return HostExit::Ok;
 }
 
+// A date as the window takes it from the keyboard: 2009-8-1, 2009/08/01, 20090801 or
+// 2009年8月1日; none when the text is no date.
+std::optional<std::chrono::year_month_day> typedDate(const std::string& text) {
+    const std::string t = Trim(text);
+    int parts[3] = {0, 0, 0};
+    const auto digits = [&](size_t& i, size_t most) {
+        const size_t start = i;
+        int value = 0;
+        while (i < t.size() && i - start < most && t[i] >= '0' && t[i] <= '9')
+            value = value * 10 + (t[i++] - '0');
+        return i > start ? value : -1;
+    };
+    size_t i = 0;
+    if (t.size() == 8 && t.find_first_not_of("0123456789") == std::string::npos) {
+        parts[0] = digits(i, 4);
+        parts[1] = digits(i, 2);
+        parts[2] = digits(i, 2);
+    } else {
+        const auto take = [&](const std::string& mark) {
+            if (t.compare(i, mark.size(), mark) != 0) return false;
+            i += mark.size();
+            return true;
+        };
+        parts[0] = digits(i, 4);
+        std::string second, third;
+        if (take("-")) {
+            second = third = "-";
+        } else if (take("/")) {
+            second = third = "/";
+        } else if (take("年")) {
+            second = "月";
+            third = "日";
+        } else {
+            return std::nullopt;
+        }
+        parts[1] = digits(i, 2);
+        if (!take(second)) return std::nullopt;
+        parts[2] = digits(i, 2);
+        if (third == "日" && !take(third)) return std::nullopt;
+    }
+    if (i != t.size() || parts[0] < 1 || parts[1] < 0 || parts[2] < 0) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year{parts[0]},
+                                           std::chrono::month{static_cast<unsigned>(parts[1])},
+                                           std::chrono::day{static_cast<unsigned>(parts[2])}};
+    if (!date.ok()) return std::nullopt;
+    return date;
+}
+
+// Items the module computes from the costs and writes itself; a value set by hand would not
+// stay. A project group's totals and cost composition come from its projects.
+bool isComputedItem(const std::string& code, bool projectGroup) {
+    static const std::set<std::string> always = {"GCJSJ", "JSJJZB", "ORGTOTAL"};
+    static const std::set<std::string> group = {
+        "TOTAL", "CONTROLPRICE", "ZZJ", "ZZJDX", "QDF", "QSF", "QTCSF",           "ZCSB", "RGF",
+        "CLF",   "JXF",          "GLF", "LR",    "GF",  "SJ",  "KZXMAQFHWMSGCSF", "QTF"};
+    const std::string folded = UpperCase(Trim(code));
+    return always.count(folded) || (projectGroup && group.count(folded));
+}
+
+// The value as the window would take it into the item; a value the window would not take
+// is refused, with the reason, before anything is written.
+std::string windowValue(THostSession& session, const TBaseInfo& item, const std::string& value) {
+    const std::string name = "\"" + item.Code + "\"";
+    const auto refuse = [](const std::string& why) {
+        throw ECommandError(HostExit::Failure, why + "; nothing was written");
+    };
+    if (!session.IsProjectGroup() && session.GroupDocument() &&
+        UpperCase(Trim(item.Code)) == "DQLB")
+        refuse("the region class " + name +
+               " of a unit project follows its project group; change it in the group's "
+               "document " +
+               session.GroupDocument()->GetDBFile());
+    if (isComputedItem(item.Code, session.IsProjectGroup()))
+        refuse(name + " is computed from the costs and cannot be set");
+    if (value.empty()) return value;  // the window clears any content
+    if (item.Kind == 2) {
+        std::vector<std::string> entries;
+        for (size_t start = 0; start <= item.ExtValue.size();) {
+            const size_t end = std::min(item.ExtValue.find('\\', start), item.ExtValue.size());
+            entries.push_back(item.ExtValue.substr(start, end - start));
+            start = end + 1;
+        }
+        if (std::find(entries.begin(), entries.end(), value) == entries.end()) {
+            std::string list;
+            for (const std::string& entry : entries)
+                if (!entry.empty()) list += (list.empty() ? "" : ", ") + entry;
+            refuse(name + " takes one of its entries (" + (list.empty() ? "none" : list) +
+                   "), not \"" + value + "\"");
+        }
+    }
+    if (item.Kind == 4 || item.Kind == 5) {
+        const auto date = typedDate(value);
+        if (!date)
+            refuse(name + " takes a date (2009-8-1, 2009/08/01, 20090801 or 2009年8月1日), not \"" +
+                   value + "\"");
+        return FormatItemDate(*date);
+    }
+    return value;
+}
+
 int commandSet(Context& c, const std::string& document, const std::string& code,
                const std::string& value, std::optional<int> group) {
+    // A blank code would name the first heading row, which has none.
+    if (Trim(code).empty())
+        throw ECommandError(HostExit::NoItem, "no item has an empty code; give an item's code");
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    const auto hold = holdForWriting(document);
+    auto opened = openSession(library, document, writingOptions());
     THostSession& session = *opened;
     // SetValue would make a new item of a misspelt code; refuse it instead.
-    if (!findItem(session, code, group))
+    TBaseInfo* item = findItem(session, code, group);
+    if (!item)
         throw ECommandError(HostExit::NoItem,
                             "no item " + describeItem(code, group) + " in " + document);
-    const bool written = group ? session.Module().SetGroupValue(code, *group, value)
-                               : session.Module().SetValue(code, value);
+    const std::string stored = windowValue(session, *item, value);
+    const bool written = group ? session.Module().SetGroupValue(code, *group, stored)
+                               : session.Module().SetValue(code, stored);
     if (!written)
         throw ECommandError(HostExit::Failure,
                             "the module did not write " + describeItem(code, group));
@@ -354,7 +508,7 @@ int commandSet(Context& c, const std::string& document, const std::string& code,
 int commandList(Context& c, const std::string& document) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
     TBaseInfoTable* table = session.Document().BaseInfoTable();
     if (!table || (!table->IsOpen() && !table->Open()))
@@ -374,7 +528,7 @@ int commandList(Context& c, const std::string& document) {
 int commandCheck(Context& c, const std::string& document, std::optional<int> mask) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
     const int used = mask ? *mask : statusMask(session);
     std::string message;
@@ -387,23 +541,59 @@ int commandCheck(Context& c, const std::string& document, std::optional<int> mas
 }
 
 // The module's window on the screen until the user closes it (or for the given seconds);
-// then the host saves and closes the document as it does when its own window closes.
-int commandShow(Context& c, const std::string& document, std::optional<int> seconds) {
+// then the host saves and closes the document as it does when its own window closes. The
+// window holds the document meanwhile; a document held by another window, or one this
+// program may not write, is shown read-only (asked first when held) and never written.
+int commandShow(Context& c, const std::string& document, std::optional<int> seconds,
+                bool readOnly) {
     requireDocument(document);
+    std::string why = "as asked";
+    std::unique_ptr<TDocumentHold> hold;
+    if (!readOnly && !TIoModule::CanWrite(document)) {
+        readOnly = true;
+        why = "this program may not write it";
+    }
+    if (!readOnly) {
+        TDocumentHolder holder;
+        // A command's short write ends soon; a window's hold does not.
+        hold = TDocumentHold::take(document, TDocumentHold::Mode::Exclusive, kShowWaitMs, &holder);
+        if (!hold) {
+            const std::string held = heldMessage(document, holder);
+            // A person at the screen is asked; without one the message says what to run.
+            if (platform::ShowQueryMsg("文档 " + document + " 正由 " + holder.describe() +
+                                       " 编辑。\n以只读方式打开？") != platform::idYes)
+                throw ECommandError(
+                    HostExit::Held,
+                    held + "; to read it: baseinfo-host show --read-only " + document);
+            readOnly = true;
+            why = "held by " + holder.describe();
+        }
+    }
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    auto opened = openSession(library, document, readOnly ? readingOptions() : TSessionOptions{});
     THostSession& session = *opened;
     TIntfForm* form = session.Module().Form;
     if (!form) throw ECommandError(HostExit::Failure, "the module has no window");
     if (!session.GroupNote().empty())
         c.Err << "baseinfo-host: note: " << session.GroupNote() << "\n";
+    if (readOnly)
+        c.Err << "baseinfo-host: note: " << document << " is shown read-only (" << why
+              << "); nothing is written\n";
     form->show();
     session.Module().RefreshView();
+    QTimer readOnlyWatch;
+    if (readOnly) {
+        KeepReadOnly(*form);
+        QObject::connect(&readOnlyWatch, &QTimer::timeout, [form] { KeepReadOnly(*form); });
+        readOnlyWatch.start(200);
+    }
     if (seconds) QTimer::singleShot(std::max(0, *seconds) * 1000, qApp, &QCoreApplication::quit);
     QApplication::exec();
-    session.Save();
+    readOnlyWatch.stop();
+    if (!readOnly) session.Save();
     session.Close();
-    c.Out << "closed " << session.Document().GetDBFile() << "\n";
+    c.Out << "closed " << session.Document().GetDBFile() << (readOnly ? " (read-only)" : "")
+          << "\n";
     printTrace(c, session);
     return HostExit::Ok;
 }
@@ -443,7 +633,7 @@ void renderPages(TIntfBaseInfo& module, const fs::path& folder, std::ostream& ou
 // Copies a closed document file with its write-ahead log, if any, replacing what an
 // earlier run left at the target.
 void copyDocument(const fs::path& from, const fs::path& to) {
-    removeDocumentFiles(to.string());
+    RemoveDocumentFiles(to.string());
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     std::error_code ec;
     if (fs::exists(from.string() + "-wal", ec))
@@ -563,6 +753,9 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
 struct TArguments {
     std::vector<std::string> Plain;
     std::map<std::string, std::string> Options;
+    std::set<std::string> Flags;
+
+    bool Flag(const std::string& name) const { return Flags.count(name) > 0; }
 
     const std::string& operator[](size_t index) const { return Plain[index]; }
     // The plain word at index as an integer, none when the word is not there.
@@ -578,7 +771,7 @@ struct TArguments {
 };
 
 // One command of the host: how it is called, what the usage text says of it, and what it
-// runs. Options take one value each and may stand anywhere after the name.
+// runs. Options take one value each, flags none; both may stand anywhere after the name.
 struct TCommand {
     const char* Name;
     const char* Arguments;  // as the usage text shows them
@@ -587,6 +780,7 @@ struct TCommand {
     size_t MaxPlain;
     std::vector<std::string> Options;
     std::function<int(Context&, const TArguments&)> Run;
+    std::vector<std::string> Flags = {};
 };
 
 const std::vector<TCommand>& Commands() {
@@ -607,17 +801,20 @@ const std::vector<TCommand>& Commands() {
          {},
          [](Context& c, const TArguments& a) { return commandOpen(c, a[0]); }},
         {"show",
-         "DOCUMENT [--seconds N]",
+         "DOCUMENT [--seconds N] [--read-only]",
          "show the module's window on DOCUMENT until it is closed\n"
-         "(or for N seconds), then save and close\n",
+         "(or for N seconds), then save and close; the window holds\n"
+         "the document meanwhile. Read-only (asked, held by another\n"
+         "window, or not writable): nothing is edited or written\n",
          1,
          1,
          {"--seconds"},
          [](Context& c, const TArguments& a) {
              std::optional<int> seconds;
              if (auto text = a.Option("--seconds")) seconds = parseInteger(*text, "SECONDS");
-             return commandShow(c, a[0], seconds);
-         }},
+             return commandShow(c, a[0], seconds, a.Flag("--read-only"));
+         },
+         {"--read-only"}},
         {"new",
          "SOURCE DOCUMENT",
          "create DOCUMENT from the description SOURCE (JSON): the\n"
@@ -639,7 +836,10 @@ const std::vector<TCommand>& Commands() {
          }},
         {"set",
          "DOCUMENT CODE VALUE [GROUP]",
-         "change the content of an item and save\n",
+         "change the content of an item and save, as the window\n"
+         "would: a pick-list item takes one of its entries, a date\n"
+         "item a date (2009-8-1, 2009/08/01, 20090801, 2009年8月1日);\n"
+         "computed items are refused\n",
          3,
          4,
          {},
@@ -733,7 +933,8 @@ const std::string& UsageText() {
              "\n"
              "Exit status: 0 success, 1 wrong usage, 2 plug-in missing or unusable,\n"
              "3 document missing, unreadable or (new) already there, 4 any other error,\n"
-             "5 no such item, 6 description missing or invalid, 7 required items missing.\n";
+             "5 no such item, 6 description missing or invalid, 7 required items missing,\n"
+             "8 document held by another program's window.\n";
         return t;
     }();
     return text;
@@ -744,6 +945,11 @@ TArguments parseArguments(const TCommand& command, const std::vector<std::string
     const std::string wrong = std::string("wrong arguments for ") + command.Name;
     TArguments arguments;
     for (size_t i = 0; i < words.size(); ++i) {
+        if (std::find(command.Flags.begin(), command.Flags.end(), words[i]) !=
+            command.Flags.end()) {
+            if (!arguments.Flags.insert(words[i]).second) throw EUsageError(wrong);
+            continue;
+        }
         const bool isOption = std::find(command.Options.begin(), command.Options.end(), words[i]) !=
                               command.Options.end();
         if (!isOption) {

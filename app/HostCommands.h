@@ -13,6 +13,7 @@ constexpr int Failure = 4;     // any other error
 constexpr int NoItem = 5;      // no item with that code (and group)
 constexpr int Source = 6;      // description missing or invalid
 constexpr int Incomplete = 7;  // check: required items are missing
+constexpr int Held = 8;        // another program's window holds the document
 }  // namespace HostExit
 
 // Runs one command line of baseinfo-host (without the program name); what it prints

@@ -63,7 +63,8 @@ std::unique_ptr<TIntfMod> THostSession::createModule(TPluginLibrary& library) {
 
 THostSession::THostSession(TPluginLibrary& library, const std::string& documentPath,
                            TSessionOptions options) {
-    Data = TIoModule::OpenDocument(documentPath, false);
+    Data = options.ReadOnly ? TIoModule::OpenForReading(documentPath)
+                            : TIoModule::OpenDocument(documentPath, false, options.WaitMs);
     GroupDocumentKind = ReadHostKey(*Data, HostKey::DocumentKind) == "group";
     PrepareHostApplication();
 
@@ -88,7 +89,7 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
         DocRegistry.Modules.insert(DocRegistry.Modules.end(),
                                    {BillMod.get(), RegionMod.get(), PriceSumMod.get(),
                                     CoefficientMod.get(), CostSumMod.get()});
-        openGroup(library, Data->GetDBFile());
+        openGroup(library, Data->GetDBFile(), options.WaitMs);
     }
 
     ModuleObject = createModule(library);
@@ -104,7 +105,7 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
     OpenResult = ModuleObject->OpenModule();
 }
 
-void THostSession::openGroup(TPluginLibrary& library, const std::string& documentPath) {
+void THostSession::openGroup(TPluginLibrary& library, const std::string& documentPath, int waitMs) {
     const std::string name = ReadHostKey(*Data, HostKey::ProjectGroup);
     if (name.empty()) return;
     if (!IsPlainFileName(name)) {
@@ -117,7 +118,11 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& documen
         Note = "project group " + path.string() + " not found";
         return;
     }
-    GroupData = TIoModule::OpenDocument(path.string(), false);
+    // The group is read as the unit is; a group this program may not write is still read.
+    if (!Data->IsReadOnly() && TIoModule::CanWrite(path.string()))
+        GroupData = TIoModule::OpenDocument(path.string(), false, waitMs);
+    else
+        GroupData = TIoModule::OpenForReading(path.string());
     GroupAppRegistry.Modules = {WizardMod.get()};
     GroupRegistry.AppRegistry = &GroupAppRegistry;
     GroupRegistry.FilePath = GroupData->GetDBFile();

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/modules/CallLog.h"
+#include "host/IoModule.h"
 #include "intf/Registry.h"
 
 class TPluginLibrary;
-class TIoModule;
 class TIntfBaseInfo;
 class TIntfMod;
 class TProjectGroupModule;
@@ -42,6 +42,10 @@ private:
 struct TSessionOptions {
     bool NewDocument = false;                  // the document was created just now
     std::map<int, std::string> WizardAnswers;  // the new-project wizard's answers
+    // Read only: the documents are read as they stand and nothing is written to them.
+    bool ReadOnly = false;
+    // How long a write waits for another program's write to end.
+    int WaitMs = TIoModule::kDefaultWaitMs;
 };
 
 // One open document with the basic-information module and the stand-ins of the other
@@ -62,6 +66,7 @@ public:
     TIoModule& Document() { return *Data; }
     TCallLog& Log() { return Calls; }
     bool IsProjectGroup() const { return GroupDocumentKind; }
+    bool IsReadOnly() const { return Data->IsReadOnly(); }
 
     // The enclosing project group, when the document has one and it could be opened.
     TIntfBaseInfo* GroupModule() { return GroupBaseInfo; }
@@ -91,7 +96,7 @@ public:
     static void WriteHostKey(TIoModule& document, const std::string& key, const std::string& value);
 
 private:
-    void openGroup(TPluginLibrary& library, const std::string& documentPath);
+    void openGroup(TPluginLibrary& library, const std::string& documentPath, int waitMs);
     std::unique_ptr<TIntfMod> createModule(TPluginLibrary& library);
 
     // Declared in the order they must outlive each other: modules go first.

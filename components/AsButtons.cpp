@@ -1,19 +1,9 @@
 #include "components/AsButtons.h"
 
-#include <QContextMenuEvent>
-#include <QEnterEvent>
-#include <QGuiApplication>
-#include <QKeySequence>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QScreen>
-#include <QShortcutEvent>
-#include <QWidget>
 #include <algorithm>
 
 #include "components/AsPanel.h"
-#include "platform/Menus.h"
-#include "platform/canvas/QtCanvas.h"
+#include "platform/Framework.h"
 
 namespace components {
 
@@ -31,9 +21,7 @@ int depthOverride = 0;
 
 int DisplayBitsPerPixel() {
     if (depthOverride > 0) return depthOverride;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->depth();
-    return 32;
+    return platform::Screen ? platform::Screen->BitsPerPixel() : 32;
 }
 
 void SetDisplayBitsPerPixelOverride(int bits) {
@@ -69,43 +57,23 @@ const TBitmap& ArrowBitmap() {
     return arrow;
 }
 
-// The button's surface: paints through the button and hands it the mouse and keyboard.
-class TAsSpeedButton::Widget : public QWidget {
-public:
-    TAsSpeedButton* owner = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (owner) owner->paintWidget();
-    }
-    bool event(QEvent* e) override {
-        if (owner && owner->widgetInput(e)) return true;
-        return QWidget::event(e);
-    }
-};
-
 TAsSpeedButton::TAsSpeedButton(platform::TWinControl* parent)
-    : TControl(parent, platform::newWidget<Widget>()),
+    : TCustomControl(parent),
       color_(platform::clBtnFace),
       colorWhenDown_(platform::clNone),
       hotTrackColor_(platform::clNone),
       lightColor_(platform::clWhite),
       shadowColor_(platform::clBlack) {
-    static_cast<Widget*>(widget())->owner = this;
     setBounds(left(), top(), 75, 23);
-    widget()->setAutoFillBackground(false);
-    widget()->setMouseTracking(true);
 }
 
-TAsSpeedButton::~TAsSpeedButton() {
-    static_cast<Widget*>(widget())->owner = nullptr;
-}
+TAsSpeedButton::~TAsSpeedButton() = default;
 
 void TAsSpeedButton::repaintButton() {
     if (transparent_)
-        widget()->update();
+        invalidate();
     else
-        widget()->repaint();
+        repaint();
 }
 
 void TAsSpeedButton::SetAlignment(platform::TAlignment a) {
@@ -114,7 +82,7 @@ void TAsSpeedButton::SetAlignment(platform::TAlignment a) {
 }
 
 void TAsSpeedButton::applyCaption() {
-    grabAccelerator();
+    setAccelerator(platform::acceleratorOf(caption()));
     repaintButton();
 }
 
@@ -212,9 +180,9 @@ void TAsSpeedButton::SetStyle(TAsButtonStyle s) {
 void TAsSpeedButton::SetTransparent(bool on) {
     transparent_ = on;
     if (on)
-        widget()->update();
+        invalidate();
     else
-        widget()->repaint();
+        repaint();
 }
 
 void TAsSpeedButton::SetPopupMenu(platform::TPopupMenu* menu) {
@@ -233,81 +201,75 @@ bool TAsSpeedButton::HasPopupMenu() const {
     return popupOpener_ || popupMenu();
 }
 
-void TAsSpeedButton::openPopup(TPoint at) {
-    if (popupOpener_) {
-        popupOpener_(at);
-    } else if (platform::TPopupMenu* menu = popupMenu()) {
-        menu->setPopupComponent(this);
-        menu->popup(at.X, at.Y);
-    }
+void TAsSpeedButton::openPopup(int x, int y) {
+    if (popupOpener_)
+        popupOpener_(clientToScreen({x, y}));
+    else if (popupMenu())
+        contextPopup(x, y);
 }
 
-void TAsSpeedButton::mouseEnter() {
+void TAsSpeedButton::MouseEnter() {
     mouseInside_ = true;
     repaintButton();
     if (OnMouseEnter) OnMouseEnter(this);
 }
 
-void TAsSpeedButton::mouseLeave() {
+void TAsSpeedButton::MouseLeave() {
     mouseInside_ = false;
     repaintButton();
     if (OnMouseExit) OnMouseExit(this);
 }
 
-void TAsSpeedButton::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+void TAsSpeedButton::MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x,
+                               int y) {
+    TCustomControl::MouseDown(button, shift, x, y);
     if (groupIndex_ == 0 || !down_)
         SetDown(true);
     else if (allowAllUp_)
         SetDown(false);
 }
 
-void TAsSpeedButton::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+void TAsSpeedButton::MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x,
+                             int y) {
+    TCustomControl::MouseUp(button, shift, x, y);
     if (groupIndex_ == 0) SetDown(false);
 }
 
 void TAsSpeedButton::Click() {
-    if (HasPopupMenu()) {
-        const QPoint at = widget()->mapToGlobal(QPoint(0, height()));
-        openPopup({at.x(), at.y()});
-    }
-    if (OnClick) OnClick(this);
+    if (HasPopupMenu()) openPopup(0, height());
+    TCustomControl::Click();
 }
 
 void TAsSpeedButton::click() {
-    MouseDown(Qt::LeftButton, Qt::NoModifier, 1, 1);
-    MouseUp(Qt::LeftButton, Qt::NoModifier, 1, 1);
+    MouseDown(platform::TMouseButton::Left, platform::ssLeft, 1, 1);
+    MouseUp(platform::TMouseButton::Left, 0, 1, 1);
     Click();
 }
 
-bool TAsSpeedButton::DialogChar(char32_t key) {
-    const char32_t accel = platform::acceleratorOf(caption());
-    const bool match = accel != 0 && QChar::toUpper(key) == QChar::toUpper(accel);
-    if (!match || !widget()->isEnabled() || !visible() || !parent() ||
-        !parent()->widget()->isVisible())
-        return false;
-    const bool wasDown = down_;
-    down_ = true;
-    widget()->repaint();
-    Click();
-    down_ = wasDown;
-    widget()->repaint();
+bool TAsSpeedButton::ContextPopup(int x, int y) {
+    if (!HasPopupMenu()) return false;
+    openPopup(x, y);
     return true;
 }
 
-void TAsSpeedButton::grabAccelerator() {
-    if (shortcutId_ != 0) widget()->releaseShortcut(shortcutId_);
-    shortcutId_ = 0;
-    if (platform::acceleratorOf(caption()) == 0) return;
-    const QKeySequence seq = QKeySequence::mnemonic(QString::fromStdString(caption()));
-    if (!seq.isEmpty()) shortcutId_ = widget()->grabShortcut(seq);
+bool TAsSpeedButton::DialogChar(char32_t key) {
+    // onScreen: visible on a parent that is shown.
+    if (!platform::isAccel(key, caption()) || !enabledInWindow() || !visible() || !parent() ||
+        !onScreen())
+        return false;
+    const bool wasDown = down_;
+    down_ = true;
+    repaint();
+    Click();
+    down_ = wasDown;
+    repaint();
+    return true;
 }
 
 void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
     const int W = width();
     const int H = height();
-    const bool enabled = widget()->isEnabled();
+    const bool enabled = enabledInWindow();
     const bool pressed = down_ && enabled;
     const bool hot = mouseInside_;
     const int d = (pressed && style_ != bsEncarta) ? 1 : 0;
@@ -440,83 +402,9 @@ void TAsSpeedButton::DrawButton(TCanvas& canvas, bool transparent) {
     if (HasPopupMenu()) canvas.drawBitmap(W - 11, H / 2 - 1, ArrowBitmap(), platform::clWhite);
 }
 
-void TAsSpeedButton::paintWidget() {
+void TAsSpeedButton::Paint(TCanvas& canvas) {
     if (loading_ || (!visible() && !designing_)) return;
-    QPainter painter(widget());
-    if (transparent_ || style_ == bsModern) {
-        platform::TQtCanvas canvas(painter);
-        DrawButton(canvas, transparent_);
-        return;
-    }
-    // Opaque buttons appear in one copy, without flicker.
-    platform::TImageCanvas offscreen(width(), height(), platform::clNone);
-    DrawButton(offscreen, false);
-    painter.drawImage(0, 0, offscreen.image());
-}
-
-void TAsSpeedButton::widgetEvent(QEvent* e) {
-    if (e->type() == QEvent::Resize) TControl::widgetEvent(e);
-}
-
-bool TAsSpeedButton::widgetInput(QEvent* event) {
-    switch (event->type()) {
-        case QEvent::Enter:
-            mouseEnter();
-            return true;
-        case QEvent::Leave:
-            mouseLeave();
-            return true;
-        case QEvent::MouseButtonPress: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            if (me->button() == Qt::LeftButton) clickPending_ = true;
-            const QPoint p = me->position().toPoint();
-            MouseDown(me->button(), me->modifiers(), p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            const QPoint p = me->position().toPoint();
-            const bool left = me->button() == Qt::LeftButton;
-            const bool click = left && clickPending_ && widget()->rect().contains(p);
-            if (left) clickPending_ = false;
-            if (click) Click();
-            MouseUp(me->button(), me->modifiers(), p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseMove: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            const QPoint p = me->position().toPoint();
-            if (OnMouseMove) OnMouseMove(this, me->modifiers(), p.x(), p.y());
-            return true;
-        }
-        case QEvent::MouseButtonDblClick: {
-            auto* me = static_cast<QMouseEvent*>(event);
-            // A double click is no click: the release that follows does not call OnClick.
-            clickPending_ = false;
-            if (me->button() == Qt::LeftButton && OnDblClick) OnDblClick(this);
-            const QPoint p = me->position().toPoint();
-            MouseDown(me->button(), me->modifiers(), p.x(), p.y());
-            return true;
-        }
-        case QEvent::ContextMenu: {
-            if (!HasPopupMenu()) return false;
-            const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
-            openPopup({at.x(), at.y()});
-            event->accept();
-            return true;
-        }
-        case QEvent::EnabledChange:
-            repaintButton();
-            return false;
-        case QEvent::Shortcut:
-            if (shortcutId_ == 0 ||
-                static_cast<QShortcutEvent*>(event)->shortcutId() != shortcutId_)
-                return false;
-            DialogChar(platform::acceleratorOf(caption()));
-            return true;
-        default:
-            return false;
-    }
+    DrawButton(canvas, transparent_);
 }
 
 }  // namespace components

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QtCore/qnamespace.h>
-
 #include <functional>
 #include <string>
 
 #include "components/ComponentsApi.h"
 #include "platform/Controls.h"
+#include "platform/CustomControl.h"
 #include "platform/TreeList.h"
 #include "platform/canvas/Canvas.h"
 
@@ -31,16 +30,10 @@ COMPONENTS_API const platform::TBitmap& ArrowBitmap();
 // strip (normal, disabled, down, hot), hot tracking, a down state alone or in a group of the
 // same parent, and an optional popup menu opened below it on click. Caption, Font (the
 // parent's unless set), Hint, Enabled, Visible and OnClick are the control's own.
-class COMPONENTS_API TAsSpeedButton : public platform::TControl {
+class COMPONENTS_API TAsSpeedButton : public platform::TCustomControl {
 public:
     // Opens a menu at a point in screen coordinates.
     using TPopupOpener = std::function<void(platform::TPoint screenPos)>;
-    // The platform has no mouse notifications of its own (yet): these carry Qt's button and
-    // modifier flags.
-    using TMouseEvent = std::function<void(platform::TObject* Sender, Qt::MouseButton Button,
-                                           Qt::KeyboardModifiers Shift, int X, int Y)>;
-    using TMouseMoveEvent =
-        std::function<void(platform::TObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
     explicit TAsSpeedButton(platform::TWinControl* parent = nullptr);
     ~TAsSpeedButton() override;
@@ -101,43 +94,40 @@ public:
 
     platform::TNotifyEvent OnMouseEnter;
     platform::TNotifyEvent OnMouseExit;
-    platform::TNotifyEvent OnDblClick;
-    TMouseEvent OnMouseDown;
-    TMouseEvent OnMouseUp;
-    TMouseMoveEvent OnMouseMove;
 
-    // The user's actions; the Qt events of a real mouse and keyboard arrive here too.
-    void mouseEnter();
-    void mouseLeave();
-    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The user's actions; a real mouse and keyboard arrive here too.
+    void MouseEnter() override;
+    void MouseLeave() override;
+    void MouseDown(platform::TMouseButton button, platform::TShiftState shift, int x,
+                   int y) override;
+    void MouseUp(platform::TMouseButton button, platform::TShiftState shift, int x, int y) override;
     // Opens the popup menu (if any) at the lower left corner, then calls OnClick.
-    void Click();
+    void Click() override;
     // The user's click from code: pressed (which releases the other buttons of its group),
     // released, then the click.
     void click() override;
     // A typed character; true when it was the caption's accelerator and the button took it.
-    bool DialogChar(char32_t key);
+    bool DialogChar(char32_t key) override;
 
     // The drawing routine onto any canvas of the button's size.
     void DrawButton(platform::TCanvas& canvas, bool transparent);
+
+    // Nothing while loading or hidden; otherwise the drawing routine.
+    void Paint(platform::TCanvas& canvas) override;
 
 protected:
     void applyCaption() override;
     void applyFont() override;
     void applyColor() override;
-    // The button reacts to the mouse itself; only sizes go to the control.
-    void widgetEvent(QEvent* e) override;
+    // An opaque button appears in one copy.
+    bool paintBuffered() const override { return !transparent_ && style_ != bsModern; }
+    bool ContextPopup(int x, int y) override;
+    void EnabledChanged() override { repaintButton(); }
 
 private:
-    class Widget;
-    friend class Widget;
-    void paintWidget();
-    // The Qt events of the button's widget; false for those it leaves to Qt.
-    bool widgetInput(QEvent* event);
     void repaintButton();
-    void grabAccelerator();
-    void openPopup(platform::TPoint screenPos);
+    // At (x, y) of the button.
+    void openPopup(int x, int y);
 
     platform::TAlignment alignment_ = platform::TAlignment::Left;
     bool allowAllUp_ = false;
@@ -159,8 +149,6 @@ private:
     bool designing_ = false;
     bool loading_ = false;
     bool mouseInside_ = false;
-    bool clickPending_ = false;
-    int shortcutId_ = 0;
 };
 
 }  // namespace components

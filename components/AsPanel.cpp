@@ -1,12 +1,6 @@
 #include "components/AsPanel.h"
 
-#include <QEvent>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QWidget>
 #include <algorithm>
-
-#include "platform/canvas/QtCanvas.h"
 
 namespace components {
 
@@ -65,55 +59,41 @@ void FillGradient(TCanvas& canvas, const TRect& r, TColor from, TColor to,
         strip(i, platform::rgbColor(value(chans[0], i), value(chans[1], i), value(chans[2], i)));
 }
 
-// The panel's surface; its other events reach the panel as the control's widget events.
-class TAsPanel::Widget : public QWidget {
-public:
-    TAsPanel* owner = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (owner) owner->paintWidget();
-    }
-};
-
 TAsPanel::TAsPanel(platform::TWinControl* parent)
-    : TWinControl(parent, platform::newWidget<Widget>()), colorTo_(platform::clBtnFace) {
-    static_cast<Widget*>(widget())->owner = this;
+    : TCustomControl(parent), colorTo_(platform::clBtnFace) {
     setColor(platform::clBtnFace);
     setBounds(left(), top(), 150, 80);
     updateMargins();
 }
 
-TAsPanel::~TAsPanel() {
-    static_cast<Widget*>(widget())->owner = nullptr;
-}
+TAsPanel::~TAsPanel() = default;
 
 void TAsPanel::applyColor() {
     // The panel paints its colour itself.
-    widget()->update();
+    invalidate();
 }
 
 void TAsPanel::SetColorTo(TColor c) {
     colorTo_ = c;
-    widget()->update();
+    invalidate();
 }
 
 void TAsPanel::SetGradientDirection(TAsGradientDirection d) {
     direction_ = d;
-    widget()->update();
+    invalidate();
 }
 
 void TAsPanel::SetBorderWidth(int w) {
     borderWidth_ = std::max(w, 0);
     updateMargins();
-    widget()->update();
+    invalidate();
 }
 
 void TAsPanel::SetBorderStyle(platform::TBorderStyle s) {
     if (s == borderStyle_) return;
     borderStyle_ = s;
     updateMargins();
-    widget()->update();
+    invalidate();
 }
 
 void TAsPanel::SetCtl3D(bool on) {
@@ -121,7 +101,7 @@ void TAsPanel::SetCtl3D(bool on) {
     ctl3D_ = on;
     if (borderStyle_ == platform::TBorderStyle::Single) {
         updateMargins();
-        widget()->update();
+        invalidate();
     }
 }
 
@@ -283,7 +263,7 @@ void TAsPanel::Paint(TCanvas& canvas) {
     }
 }
 
-void TAsPanel::paintBorder(TCanvas& canvas) {
+void TAsPanel::PaintFrame(TCanvas& canvas) {
     const TCreateParams p = CreateParams();
     const int w = width(), h = height();
     if (p.ThinBorder) {
@@ -300,19 +280,8 @@ void TAsPanel::paintBorder(TCanvas& canvas) {
     }
 }
 
-void TAsPanel::paintWidget() {
-    QPainter painter(widget());
-    platform::TQtCanvas canvas(painter);
-    paintBorder(canvas);
-    const int b = borderSize();
-    const TRect client = ClientRect();
-    painter.translate(b, b);
-    painter.setClipRect(QRect(0, 0, client.width(), client.height()));
-    Paint(canvas);
-}
-
 void TAsPanel::boundsChanged() {
-    widget()->update();
+    invalidate();
     layoutDockClient();
     if (OnResize) OnResize(this);
 }
@@ -322,24 +291,9 @@ void TAsPanel::realign() {
     layoutDockClient();
 }
 
-void TAsPanel::widgetEvent(QEvent* e) {
-    switch (e->type()) {
-        case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && OnDblClick)
-                OnDblClick(this);
-            break;
-        case QEvent::LayoutRequest:
-            doAutoSize();
-            break;
-        default:
-            break;
-    }
-    TWinControl::widgetEvent(e);
-}
-
 void TAsPanel::updateMargins() {
     const int m = borderSize() + borderWidth_;
-    widget()->setContentsMargins(m, m, m, m);
+    setClientInset(m);
     realign();
 }
 

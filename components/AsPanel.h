@@ -4,6 +4,7 @@
 
 #include "components/ComponentsApi.h"
 #include "platform/Controls.h"
+#include "platform/CustomControl.h"
 #include "platform/Form.h"
 #include "platform/canvas/Canvas.h"
 
@@ -29,7 +30,7 @@ struct TCreateParams {
 // The container behind the window's background, bars and side panels: a plain or gradient
 // fill, an optional border, children inset by BorderWidth, and a dock site that sizes itself
 // to a docked client. Align, Color, OnClick and the children are the control's own.
-class COMPONENTS_API TAsPanel : public platform::TWinControl {
+class COMPONENTS_API TAsPanel : public platform::TCustomControl {
 public:
     static constexpr const char* kWinClassName = "Afx:400000:29:9:715572:0";
 
@@ -60,7 +61,6 @@ public:
     void SetDockSite(bool on) { dockSite_ = on; }
 
     platform::TNotifyEvent OnPaint;
-    platform::TNotifyEvent OnDblClick;
     platform::TNotifyEvent OnResize;
 
     TCreateParams CreateParams() const;
@@ -76,7 +76,7 @@ public:
     bool IsToolControl() const { return !locked_; }
 
     // Paints the client area; the canvas origin is the client area's top-left corner.
-    void Paint(platform::TCanvas& canvas);
+    void Paint(platform::TCanvas& canvas) override;
     // The canvas of the paint in progress (for OnPaint), none outside a paint.
     platform::TCanvas* Canvas() const { return canvas_; }
 
@@ -93,17 +93,15 @@ public:
 protected:
     void applyColor() override;
     void boundsChanged() override;
-    void widgetEvent(QEvent* e) override;
+    int frameWidth() const override { return borderSize(); }
+    void PaintFrame(platform::TCanvas& canvas) override;
+    void ChildLayoutChanged() override { doAutoSize(); }
 
 private:
-    class Widget;
-    friend class Widget;
     void updateMargins();
     void layoutDockClient();
     void dockIn(platform::TControl* client);
     void doAutoSize();
-    void paintBorder(platform::TCanvas& canvas);
-    void paintWidget();
 
     platform::TColor colorTo_;
     TAsGradientDirection direction_ = gdHorizontal;

@@ -6,6 +6,7 @@
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
 #include "host/Utils.h"
+#include "platform/Dialogs.h"
 #include "shared/AppFuncs.h"
 
 using namespace platform;
@@ -32,6 +33,8 @@ TRichEditForm::TRichEditForm(TWinControl* parent) : TForm(parent) {
     setName("RichEditForm");
     setCaption("编制说明");
     setBounds(0, 0, 760, 520);
+    // Leaving the page or closing the window asks first.
+    OnCloseQuery = [this](TForm&, bool& canClose) { canClose = QueryLeaveEdit(); };
     TFont formFont;
     formFont.Name = "宋体";
     formFont.Charset = GB2312_CHARSET;
@@ -172,12 +175,33 @@ void TRichEditForm::SetEditMode(bool edit) {
         item->setVisible(edit);
 }
 
+bool TRichEditForm::HasUnsavedChanges() const {
+    return EditMode() && RichEdt->saveToString() != SavedText;
+}
+
+bool TRichEditForm::QueryLeaveEdit() {
+    if (!HasUnsavedChanges()) return true;
+    switch (platform::ShowSaveChangesQuery("编制说明已修改，是否保存？")) {
+        case platform::idYes:
+            SaveDescription();
+            return true;
+        case platform::idNo:
+            // The stored text comes back at the next edit.
+            SavedText = RichEdt->saveToString();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void TRichEditForm::btnBrowseClick(TObject*) {
     if (btnBrowse->caption() == kEditCaption) {
         SetEditMode(true);
         RichEdt->setReadOnly(false);
         LoadDescription();
+        SavedText = RichEdt->saveToString();
     } else {
+        if (!QueryLeaveEdit()) return;
         SetEditMode(false);
         RichEdt->setReadOnly(true);
         ReplaceCodes();
@@ -266,6 +290,7 @@ void TRichEditForm::SaveDescription() {
     if (!FInfoTable) return;
     const std::string rtf = RichEdt->saveToString();
     if (rtf.empty()) return;
+    SavedText = rtf;
     std::vector<uint8_t> bytes(rtf.begin(), rtf.end());
     if (FInfoTable->Locate("Code", std::string(kDescriptionCode))) {
         if (TBaseInfo* item = currentItem(*FInfoTable)) item->Blob.SetBytes(std::move(bytes));

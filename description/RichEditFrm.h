@@ -78,6 +78,11 @@ public:
     bool FillVarList(platform::TToolItem* box, const TVarItemRecArry& list);
     void GetCodeTag(const TVarItemRecArry& list, int index, std::string& tag);
     void SaveDescription();
+    // Text typed in edit mode and not saved is never dropped without asking: 保存 saves it,
+    // 不保存 lets it go, 取消 (false) stays in edit mode. True when there is nothing to ask.
+    bool QueryLeaveEdit();
+    // Whether the text differs from what edit mode loaded or last saved.
+    bool HasUnsavedChanges() const;
     void LoadDescription();
     void SetEditMode(bool edit);
     void ReplaceCodes();
@@ -96,4 +101,6 @@ private:
     // back when no stored text can be loaded, so values never turn into edited text.
     std::string MarkerText;
     bool CodesReplaced = false;
+    // The text as edit mode loaded or last saved it.
+    std::string SavedText;
 };

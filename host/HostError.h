@@ -10,3 +10,10 @@ class HOST_API EHostError : public std::runtime_error {
 public:
     explicit EHostError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// A document that this program may read but not write: a read-only file, a folder or
+// medium that cannot be written. It can still be opened for reading.
+class HOST_API EDocumentReadOnly : public EHostError {
+public:
+    explicit EDocumentReadOnly(const std::string& message) : EHostError(message) {}
+};

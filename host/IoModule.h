@@ -9,10 +9,25 @@
 // The data of one document: one SQLite file.
 class HOST_API TIoModule {
 public:
-    // Opens a document; with create, a missing file becomes a new empty document.
-    // Throws EHostError with a clear message for a missing, corrupt, non-document or
-    // locked file; the file is never changed in that case.
-    static std::unique_ptr<TIoModule> OpenDocument(const std::string& path, bool create = false);
+    // How long a write waits for another program's write to end, by default.
+    static constexpr int kDefaultWaitMs = 300;
+
+    // Opens a document for reading and writing; with create, a missing file becomes a new
+    // empty document. waitMs bounds the wait for another program that writes it. Throws
+    // EDocumentReadOnly for a document this program may not write, EHostError with a clear
+    // message for a missing, corrupt, non-document or locked file; the file is never
+    // changed in that case.
+    static std::unique_ptr<TIoModule> OpenDocument(const std::string& path, bool create = false,
+                                                   int waitMs = kDefaultWaitMs);
+    // Opens a document for reading only: the document as it stands at the open, read
+    // without waiting for a program that writes it, also from a file, folder or medium that
+    // cannot be written. The session's own changes stay in memory; the file is never
+    // written. Throws EHostError as OpenDocument does.
+    static std::unique_ptr<TIoModule> OpenForReading(const std::string& path);
+    // True for a document opened with OpenForReading.
+    bool IsReadOnly() const;
+    // Whether this program may write the document: the file and its folder can be written.
+    static bool CanWrite(const std::string& path);
     ~TIoModule();
     TIoModule(const TIoModule&) = delete;
     TIoModule& operator=(const TIoModule&) = delete;

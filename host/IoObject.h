@@ -42,7 +42,9 @@ public:
     virtual void LoadFromStream(TMemoryStream& stream);
 
     // Stores the record as it now stands, at once: a new record is added once, a
-    // record of the table is updated in place. Action 0 and 2 both do that. False for
+    // record of the table is updated in place: the fields changed since the table last read
+    // or stored it are written, and nothing when none changed, so another program's change
+    // of another field stays. Action 0 and 2 both do that. False for
     // a record outside any table or a table that is not attached; EHostError when the
     // database refuses (for example a document locked by another program).
     bool Save(int action);

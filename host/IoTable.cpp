@@ -57,18 +57,15 @@ TIoTable::Impl::Impl(TIoTable* self, TTableClass tableClass)
     : Self(self), Schema(hostdb::SchemaOf(tableClass)) {
     const std::string table = Quote(Schema.Name);
     const std::string row = Quote(hostdb::kRowColumn);
-    std::string columns, marks, sets;
+    std::string columns, marks;
     int n = 0;
     for (const TFieldDef& field : *Schema.Fields) {
         ++n;
         columns += (columns.empty() ? "" : ", ") + Quote(field.Name);
         marks += (marks.empty() ? "?" : ", ?") + std::to_string(n);
-        sets += (sets.empty() ? "" : ", ") + Quote(field.Name) + " = ?" + std::to_string(n);
     }
     LoadSql = "SELECT " + row + ", " + columns + " FROM " + table + " ORDER BY " + row;
     InsertSql = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
-    UpdateSql =
-        "UPDATE " + table + " SET " + sets + " WHERE " + row + " = ?" + std::to_string(n + 1);
     DeleteSql = "DELETE FROM " + table + " WHERE " + row + " = ?1";
 }
 
@@ -77,20 +74,73 @@ bool TIoTable::Impl::EnsureOpen() {
 }
 
 void TIoTable::Impl::Load() {
-    const auto& fields = *Schema.Fields;
-    std::vector<std::unique_ptr<TIoObject>> loaded;
-    hostdb::Statement& load = Self->Connection->Cached(LoadSql);
-    StatementUse use(load);
-    while (load.Step()) {
-        auto object = Self->CreateRecord();
-        for (size_t i = 0; i < fields.size(); ++i)
-            object->SetField(i, load.Column(static_cast<int>(i + 1), fields[i].Type));
-        TSqliteTable::Attach(*object, Self, load.Int(0));
-        loaded.push_back(std::move(object));
-    }
-    Objects = std::move(loaded);
-    Stored = Objects.size();
+    Reload();
     Cursor = 0;
+    ++Changes;
+}
+
+std::vector<TFieldValue> TIoTable::Impl::ValuesOf(const TIoObject& object) const {
+    const auto& fields = *Schema.Fields;
+    std::vector<TFieldValue> values;
+    values.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        values.push_back(hostdetail::FieldAs(object.GetField(i), fields[i].Type));
+    return values;
+}
+
+void TIoTable::Impl::Reload() {
+    const auto& fields = *Schema.Fields;
+    // Read first: a failed read leaves the table as it was.
+    struct Row {
+        int64_t Key;
+        std::vector<TFieldValue> Values;
+    };
+    std::vector<Row> rows;
+    {
+        hostdb::Statement& load = Self->Connection->Cached(LoadSql);
+        StatementUse use(load);
+        while (load.Step()) {
+            Row row{load.Int(0), {}};
+            row.Values.reserve(fields.size());
+            for (size_t i = 0; i < fields.size(); ++i)
+                row.Values.push_back(load.Column(static_cast<int>(i + 1), fields[i].Type));
+            rows.push_back(std::move(row));
+        }
+    }
+    const TIoObject* current = Cursor < Objects.size() ? Objects[Cursor].get() : nullptr;
+    std::unordered_map<int64_t, std::unique_ptr<TIoObject>> known;
+    for (size_t i = 0; i < Stored; ++i) known.emplace(Objects[i]->RowId(), std::move(Objects[i]));
+    std::vector<std::unique_ptr<TIoObject>> next;
+    next.reserve(rows.size() + Objects.size() - Stored);
+    for (Row& row : rows) {
+        std::unique_ptr<TIoObject> object;
+        auto found = known.find(row.Key);
+        if (found != known.end()) {
+            object = std::move(found->second);
+            known.erase(found);
+        } else {
+            object = Self->CreateRecord();
+            TSqliteTable::Attach(*object, Self, row.Key);
+        }
+        for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, row.Values[i]);
+        Remember(*object);
+        next.push_back(std::move(object));
+    }
+    const size_t stored = next.size();
+    // Records not stored yet stay at the end.
+    for (size_t i = Stored; i < Objects.size(); ++i) next.push_back(std::move(Objects[i]));
+    // Rows gone from the database leave the table; their objects stay valid.
+    for (auto& entry : known) {
+        LastStored.erase(entry.second.get());
+        TSqliteTable::Detach(*entry.second);
+        Removed.push_back(std::move(entry.second));
+    }
+    Objects = std::move(next);
+    Stored = stored;
+    Cursor = Objects.size();
+    for (size_t i = 0; i < Objects.size(); ++i)
+        if (Objects[i].get() == current) Cursor = i;
+    for (Snapshot& level : Snapshots) level.ReadAgain = true;
 }
 
 int TIoTable::Impl::IndexOfRow(int64_t row) const {
@@ -164,13 +214,27 @@ int64_t TIoTable::Impl::InsertRow(const TIoObject& object) {
 
 bool TIoTable::Impl::UpdateRow(const TIoObject& object) {
     const auto& defs = *Schema.Fields;
-    hostdb::Statement& update = Self->Connection->Cached(UpdateSql);
-    StatementUse use(update);
+    std::vector<TFieldValue> values = ValuesOf(object);
+    auto last = LastStored.find(&object);
+    // Only what this program changed is written: another program's change of another
+    // field of the row stays, and a record that did not change writes nothing.
+    std::vector<size_t> changed;
     for (size_t i = 0; i < defs.size(); ++i)
-        update.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
-    update.BindInt(static_cast<int>(defs.size() + 1), object.RowId());
+        if (last == LastStored.end() || last->second[i] != values[i]) changed.push_back(i);
+    if (changed.empty()) return true;
+    std::string sql = "UPDATE " + Quote(Schema.Name) + " SET ";
+    for (size_t k = 0; k < changed.size(); ++k)
+        sql += (k ? ", " : "") + Quote(defs[changed[k]].Name) + " = ?" + std::to_string(k + 1);
+    sql += " WHERE " + Quote(hostdb::kRowColumn) + " = ?" + std::to_string(changed.size() + 1);
+    hostdb::Statement& update = Self->Connection->Cached(sql);
+    StatementUse use(update);
+    for (size_t k = 0; k < changed.size(); ++k)
+        update.BindAs(static_cast<int>(k + 1), values[changed[k]], defs[changed[k]].Type);
+    update.BindInt(static_cast<int>(changed.size() + 1), object.RowId());
     update.Step();
-    return sqlite3_changes(Self->Connection->Db()) == 1;
+    if (sqlite3_changes(Self->Connection->Db()) != 1) return false;
+    LastStored[&object] = std::move(values);
+    return true;
 }
 
 void TIoTable::Impl::DeleteRow(int64_t row) {
@@ -190,8 +254,65 @@ void TIoTable::Impl::DetachAt(size_t index) {
     Objects.erase(Objects.begin() + static_cast<ptrdiff_t>(index));
     if (index < Stored) --Stored;
     if (Cursor > index) --Cursor;
+    LastStored.erase(object.get());
     TSqliteTable::Detach(*object);
     Removed.push_back(std::move(object));
+}
+
+namespace {
+
+// A removed record keeps what identifies it and frees its payload: the content, the pick
+// list and the blob.
+void ReleasePayload(TIoObject& object) {
+    if (auto* item = dynamic_cast<TBaseInfo*>(&object)) {
+        std::string().swap(item->Content);
+        std::string().swap(item->ExtValue);
+        item->Blob.SetBytes({});
+    } else if (auto* extra = dynamic_cast<TExtraValue*>(&object)) {
+        std::string().swap(extra->Value);
+    }
+}
+
+}  // namespace
+
+void TIoTable::Impl::DetachAll(const std::vector<size_t>& indexes) {
+    if (indexes.empty()) return;
+    Removed.reserve(Removed.size() + indexes.size());
+    size_t next = 0, kept = 0, storedGone = 0, beforeCursor = 0;
+    for (size_t i = 0; i < Objects.size(); ++i) {
+        if (next < indexes.size() && indexes[next] == i) {
+            ++next;
+            if (i < Stored) ++storedGone;
+            if (i < Cursor) ++beforeCursor;
+            LastStored.erase(Objects[i].get());
+            TSqliteTable::Detach(*Objects[i]);
+            ReleasePayload(*Objects[i]);
+            Removed.push_back(std::move(Objects[i]));
+        } else {
+            if (kept != i) Objects[kept] = std::move(Objects[i]);
+            ++kept;
+        }
+    }
+    Objects.resize(kept);
+    Stored -= storedGone;
+    Cursor -= beforeCursor;
+}
+
+void TIoTable::Impl::DeleteRows(std::vector<int64_t> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    hostdb::Statement& remove =
+        Self->Connection->Cached("DELETE FROM " + Quote(Schema.Name) + " WHERE " +
+                                 Quote(hostdb::kRowColumn) + " BETWEEN ?1 AND ?2");
+    for (size_t first = 0; first < rows.size();) {
+        size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+        StatementUse use(remove);
+        remove.BindInt(1, rows[first]);
+        remove.BindInt(2, rows[last]);
+        remove.Step();
+        first = last + 1;
+    }
 }
 
 void TIoTable::Impl::MoveTo(size_t from, size_t to) {
@@ -207,25 +328,31 @@ void TIoTable::Impl::MoveTo(size_t from, size_t to) {
 }
 
 void TIoTable::Impl::PushSnapshot() {
-    std::vector<SavedRecord> saved;
-    saved.reserve(Objects.size());
+    Snapshot saved;
+    saved.Records.reserve(Objects.size());
     const size_t count = Schema.Fields->size();
     for (const auto& object : Objects) {
-        SavedRecord record{object.get(), object->RowId(), {}};
+        SavedRecord record{object.get(), object->RowId(), {}, {}};
         record.Values.reserve(count);
         for (size_t i = 0; i < count; ++i) record.Values.push_back(object->GetField(i));
-        saved.push_back(std::move(record));
+        auto last = LastStored.find(object.get());
+        if (last != LastStored.end()) record.StoredValues = last->second;
+        saved.Records.push_back(std::move(record));
     }
     Snapshots.push_back(std::move(saved));
 }
 
 void TIoTable::Impl::DropSnapshot() {
-    if (!Snapshots.empty()) Snapshots.pop_back();
+    if (Snapshots.empty()) return;
+    const bool readAgain = Snapshots.back().ReadAgain;
+    Snapshots.pop_back();
+    // A rollback of the enclosing level must read the rows again too.
+    if (readAgain && !Snapshots.empty()) Snapshots.back().ReadAgain = true;
 }
 
 void TIoTable::Impl::RestoreSnapshot() {
     if (Snapshots.empty()) return;
-    std::vector<SavedRecord> saved = std::move(Snapshots.back());
+    Snapshot saved = std::move(Snapshots.back());
     Snapshots.pop_back();
 
     std::unordered_map<TIoObject*, std::unique_ptr<TIoObject>> pool;
@@ -233,15 +360,20 @@ void TIoTable::Impl::RestoreSnapshot() {
     for (auto& object : Removed) pool.emplace(object.get(), std::move(object));
     Objects.clear();
     Removed.clear();
+    LastStored.clear();
     Stored = 0;
-    for (SavedRecord& record : saved) {
+    for (SavedRecord& record : saved.Records) {
         auto found = pool.find(record.Object);
         if (found == pool.end()) continue;
         std::unique_ptr<TIoObject> object = std::move(found->second);
         pool.erase(found);
         for (size_t i = 0; i < record.Values.size(); ++i) object->SetField(i, record.Values[i]);
         TSqliteTable::Attach(*object, Self, record.Row);
-        if (record.Row > 0) ++Stored;
+        if (record.Row > 0) {
+            ++Stored;
+            if (!record.StoredValues.empty())
+                LastStored[object.get()] = std::move(record.StoredValues);
+        }
         Objects.push_back(std::move(object));
     }
     // Whatever joined the table during the transaction leaves it again.
@@ -250,6 +382,16 @@ void TIoTable::Impl::RestoreSnapshot() {
         Removed.push_back(std::move(entry.second));
     }
     Cursor = std::min(Cursor, Objects.size());
+    ++Changes;
+    // The rows were read again inside the transaction: what the database holds after the
+    // rollback may be newer than the objects held before it began.
+    if (saved.ReadAgain && Self->Connection) {
+        try {
+            Reload();
+        } catch (const EHostError&) {
+            // The objects keep what they held before the transaction.
+        }
+    }
 }
 
 void TIoTable::Impl::Disconnect() {
@@ -285,6 +427,10 @@ std::unique_ptr<TIoObject> TIoTable::CreateRecord() const {
     return nullptr;
 }
 
+uint64_t TIoTable::ChangeCount() const {
+    return Data->Changes;
+}
+
 int TIoTable::GetRecordCount() {
     Data->EnsureOpen();
     return static_cast<int>(Data->Objects.size());
@@ -311,6 +457,14 @@ bool TIoTable::Open() {
     return true;
 }
 
+bool TIoTable::Reload() {
+    if (!Data->Opened) return Open();
+    if (!Connection) return false;
+    Data->Reload();
+    ++Data->Changes;
+    return true;
+}
+
 TIoObject* TIoTable::NewObject(const std::string& key) {
     if (!Data->EnsureOpen()) return nullptr;
     auto object = CreateRecord();
@@ -318,6 +472,7 @@ TIoObject* TIoTable::NewObject(const std::string& key) {
     TSqliteTable::Attach(*object, this, 0);
     TIoObject* result = object.get();
     Data->InsertAt(Data->Objects.size(), std::move(object));
+    ++Data->Changes;
     return result;
 }
 
@@ -327,9 +482,11 @@ TIoObject* TIoTable::InsertCopy(const TIoObject& source, int /*action*/) {
     object->Assign(source);
     int64_t row = Data->InsertRow(*object);
     TSqliteTable::Attach(*object, this, row);
+    Data->Remember(*object);
     TIoObject* result = object.get();
     Data->InsertAt(Data->Stored, std::move(object));
     ++Data->Stored;
+    ++Data->Changes;
     return result;
 }
 
@@ -337,9 +494,11 @@ bool TIoTable::SaveObject(TIoObject* object) {
     if (!Connection || !Data->Opened) return false;
     int index = Data->IndexOf(object);
     if (index < 0) return false;
+    ++Data->Changes;
     if (object->RowId() > 0) return Data->UpdateRow(*object);
     int64_t row = Data->InsertRow(*object);
     TSqliteTable::SetRow(*object, row);
+    Data->Remember(*object);
     // A new row has the highest key: it follows the stored records.
     Data->MoveTo(static_cast<size_t>(index), Data->Stored);
     ++Data->Stored;
@@ -354,6 +513,8 @@ bool TIoTable::DeleteObject(TIoObject* object, int /*action*/) {
         Data->DeleteRow(object->RowId());
     }
     Data->DetachAt(static_cast<size_t>(index));
+    ReleasePayload(*object);
+    ++Data->Changes;
     return true;
 }
 
@@ -365,13 +526,19 @@ int TIoTable::DeleteWhere(const std::string& condition) {
     if (rows.empty()) return 0;
     {
         hostdb::AtomicChange change(Connection->Db());
-        for (int64_t row : rows) Data->DeleteRow(row);
+        Data->DeleteRows(rows);
         change.Done();
     }
+    std::vector<size_t> indexes;
+    indexes.reserve(rows.size());
     for (int64_t row : rows) {
         int index = Data->IndexOfRow(row);
-        if (index >= 0) Data->DetachAt(static_cast<size_t>(index));
+        if (index >= 0) indexes.push_back(static_cast<size_t>(index));
     }
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    Data->DetachAll(indexes);
+    ++Data->Changes;
     return static_cast<int>(rows.size());
 }
 

@@ -17,7 +17,9 @@ enum class TTableClass { BaseInfo, ExtraValue, BQItem, Project };
 
 // A table of a document. It keeps exactly one record object per row for its whole
 // life; a record removed from the table stays a valid detached object until the
-// table is destroyed, because tree rows may still point at it.
+// table is destroyed, because tree rows may still point at it. It keeps what identifies
+// it (every field but the payload) and frees its payload: an item's Content, ExtValue and
+// Blob, an extra value's Value.
 class HOST_API TIoTable {
 public:
     TIoTable(TIoModule* module, TTableClass tableClass);
@@ -58,10 +60,21 @@ public:
         return Locate(fields, std::vector<TFieldValue>{value});
     }
 
+    // Reads every row again as the database now holds it (another program may have changed
+    // it): the object of a row still there is updated in place, a new row gets an object, a
+    // row gone leaves the table and its object stays valid (detached). Records from
+    // NewObject not stored yet stay. Inside a transaction it reads what the transaction sees,
+    // and a rollback reads the rows again. False when the table is not attached.
+    bool Reload();
+
     // Stores one record (used by TIoObject::Save).
     bool SaveObject(TIoObject* object);
     // Creates an empty record of this table's class outside the table.
     std::unique_ptr<TIoObject> CreateRecord() const;
+
+    // Grows with every change of the table's records made through the table (a read, a
+    // store, a new or removed record, a rollback): an equal count means no such change.
+    uint64_t ChangeCount() const;
 
     TTableClass TableClass() const { return Class; }
     TIoModule* Module() const { return Owner; }

@@ -1,10 +1,14 @@
 #include "indicators/TechNormMan.h"
 
 #include <functional>
+#include <optional>
 
+#include "host/IoModule.h"
+#include "host/IoTable.h"
 #include "host/MemTree.h"
 #include "host/ProjectObjects.h"
 #include "indicators/IndexText.h"
+#include "platform/BusyWork.h"
 #include "platform/TreeList.h"
 #include "shared/AppFuncs.h"
 
@@ -212,10 +216,21 @@ void TTechNormMan::IndexEdited(TTreeList& /*sender*/, TTreeListNode* node) {
 
 void TTechNormMan::ApplyIndexToAll(const std::string& index) {
     if (!Tree || Tree->count() == 0) return;
+    // Every row is stored in one transaction of the rows' document: all rows or none.
+    TIoModule* document = nullptr;
+    for (int i = 0; i < Tree->count() && !document; ++i)
+        if (TIoObject* object = sourceOf(Tree->item(i)); object && object->Owner())
+            document = object->Owner()->Module();
+    std::optional<TIoTransaction> transaction;
+    if (document) transaction.emplace(document);
+    platform::TBusyWork busy("正在应用全部…", Tree->totalCount());
+    int done = 0;
     std::function<void(TTreeListNode*)> apply = [&](TTreeListNode* row) {
         row->setText(col::Exponent, index);
         WriteBackRow(row);
+        busy.step(++done);
         for (int i = 0; i < row->count(); ++i) apply(row->item(i));
     };
     for (int i = 0; i < Tree->count(); ++i) apply(Tree->item(i));
+    if (transaction) transaction->Commit();
 }

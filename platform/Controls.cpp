@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "platform/Form.h"
 #include "platform/Framework.h"
@@ -27,8 +28,10 @@ class ControlFilter : public QObject {
 public:
     explicit ControlFilter(TControl* c) : control_(c) {}
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched == control_->widget()) control_->widgetEvent(e);
-        return false;
+        if (watched != control_->widget()) return false;
+        control_->eatEvent_ = false;
+        control_->widgetEvent(e);
+        return std::exchange(control_->eatEvent_, false);
     }
 
 private:
@@ -436,14 +439,51 @@ TLabel::TLabel(TWinControl* parent) : TControl(parent, newWidget<QLabel>()) {
     fitText();
 }
 
+// Shortens the label's text again whenever its width changes.
+class LabelResizeFilter : public QObject {
+public:
+    explicit LabelResizeFilter(TLabel* label) : QObject(label->widget()), label_(label) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize) label_->elide();
+        return false;
+    }
+
+private:
+    TLabel* label_;
+};
+
 void TLabel::applyCaption() {
     static_cast<QLabel*>(widget())->setText(qs(caption()));
     fitText();
+    elide();
 }
 
 void TLabel::applyFont() {
     TControl::applyFont();
     fitText();
+    elide();
+}
+
+void TLabel::setEllipsis(bool e) {
+    if (e && !ellipsis_) widget()->installEventFilter(new LabelResizeFilter(this));
+    ellipsis_ = e;
+    elide();
+}
+
+std::string TLabel::shownText() const {
+    return us(static_cast<QLabel*>(widget())->text());
+}
+
+void TLabel::elide() {
+    if (!ellipsis_) return;
+    auto* l = static_cast<QLabel*>(widget());
+    // Blanks at the end take no room on the screen.
+    const QString full = qs(caption());
+    QString text = full;
+    while (text.endsWith(u' ')) text.chop(1);
+    const QString shown = l->fontMetrics().elidedText(text, Qt::ElideRight, l->width());
+    l->setText(shown == text ? full : shown);
+    l->setToolTip(shown == text ? QString() : text);
 }
 
 void TLabel::applyColor() {
@@ -491,6 +531,13 @@ bool TButton::flat() const {
 }
 void TButton::setFlat(bool f) {
     static_cast<QPushButton*>(widget())->setFlat(f);
+}
+
+bool TButton::isDefault() const {
+    return static_cast<QPushButton*>(widget())->isDefault();
+}
+void TButton::setDefault(bool d) {
+    static_cast<QPushButton*>(widget())->setDefault(d);
 }
 
 void TButton::applyCaption() {

@@ -130,6 +130,8 @@ protected:
     virtual void boundsChanged() {}
     // Every event of the widget passes here first (forms use show, hide and activation).
     virtual void widgetEvent(QEvent* e);
+    // Set by widgetEvent when the widget must not see the event itself.
+    bool eatEvent_ = false;
 
 private:
     friend class TWinControl;
@@ -222,6 +224,11 @@ public:
     void setAutoSize(bool a);
     bool wordWrap() const;
     void setWordWrap(bool w);
+    // A caption wider than the label ends in "…" and shows whole in the tooltip.
+    bool ellipsis() const { return ellipsis_; }
+    void setEllipsis(bool e);
+    // The text on the screen (the caption, or its shortened form).
+    std::string shownText() const;
 
 protected:
     void applyCaption() override;
@@ -229,9 +236,12 @@ protected:
     void applyColor() override;
 
 private:
+    friend class LabelResizeFilter;
     void fitText();
+    void elide();
     bool transparent_ = false;
     bool autoSize_ = true;
+    bool ellipsis_ = false;
 };
 
 enum class TModalResult : int {
@@ -253,6 +263,9 @@ public:
     // Clicking the button of a modal form closes it with this result.
     TModalResult modalResult = TModalResult::None;
     void click() override;
+    // The default button of its panel or form: Return there presses it.
+    bool isDefault() const;
+    void setDefault(bool d);
 
 protected:
     void applyCaption() override;

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <deque>
 #include <filesystem>
 
@@ -18,6 +19,8 @@ struct Script {
     std::deque<std::optional<std::string>> open;
     std::deque<std::optional<std::string>> save;
     std::deque<bool> questions;
+    std::deque<int> saveChanges;
+    bool interactive = false;
     std::deque<std::function<TModalResult(TForm&)>> modal;
     std::vector<TDialogRecord> history;
 };
@@ -55,7 +58,11 @@ std::string qtFilter(const std::string& filter) {
         for (char& c : pattern)
             if (c == ';') c = ' ';
         if (!out.empty()) out += ";;";
-        out += parts[i] + " (" + pattern + ")";
+        // A description that names its pattern already ("导出EXCEL(*.XLS)") shows it once.
+        if (parts[i].find("(" + pattern + ")") != std::string::npos)
+            out += parts[i];
+        else
+            out += parts[i] + " (" + pattern + ")";
     }
     return out;
 }
@@ -97,6 +104,33 @@ int ShowQueryMsg(const std::string& text, bool defaultYes) {
             activeWindow(), qs(Application ? Application->Title : ""), qs(text),
             QMessageBox::Yes | QMessageBox::No, defaultYes ? QMessageBox::Yes : QMessageBox::No);
         r.result = b == QMessageBox::Yes ? idYes : idNo;
+    }
+    s.history.push_back(r);
+    return r.result;
+}
+
+int ShowSaveChangesQuery(const std::string& text) {
+    auto& s = script();
+    TDialogRecord r{TDialogKind::SaveChanges, text, {}, {}, {}, {}, false, idCancel};
+    if (!s.saveChanges.empty()) {
+        r.answered = true;
+        r.result = s.saveChanges.front();
+        s.saveChanges.pop_front();
+    } else if (!dialogs::headless()) {
+        r.answered = true;
+        QMessageBox box(QMessageBox::Question, qs(Application ? Application->Title : ""), qs(text),
+                        QMessageBox::NoButton, activeWindow());
+        // In the window's language, whatever Qt's own translation says.
+        QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+        QPushButton* discard =
+            box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(save);
+        box.setEscapeButton(cancel);
+        box.exec();
+        r.result = box.clickedButton() == save      ? idYes
+                   : box.clickedButton() == discard ? idNo
+                                                    : idCancel;
     }
     s.history.push_back(r);
     return r.result;
@@ -169,6 +203,9 @@ void answerSave(std::optional<std::string> typed) {
 void answerQuestion(bool yes) {
     script().questions.push_back(yes);
 }
+void answerSaveChanges(int answer) {
+    script().saveChanges.push_back(answer);
+}
 void answerModal(std::function<TModalResult(TForm&)> answer) {
     script().modal.push_back(std::move(answer));
 }
@@ -178,15 +215,23 @@ const std::vector<TDialogRecord>& history() {
 }
 
 void reset() {
+    const bool interactive = script().interactive;
     script() = Script{};
+    script().interactive = interactive;
+}
+
+void setInteractive(bool on) {
+    script().interactive = on;
 }
 
 int pendingAnswers() {
     const auto& s = script();
-    return static_cast<int>(s.open.size() + s.save.size() + s.questions.size() + s.modal.size());
+    return static_cast<int>(s.open.size() + s.save.size() + s.questions.size() + s.modal.size() +
+                            s.saveChanges.size());
 }
 
 bool headless() {
+    if (script().interactive) return false;
     const QString p = QGuiApplication::platformName();
     return p.isEmpty() || p == QLatin1String("offscreen") || p == QLatin1String("minimal");
 }

@@ -22,6 +22,10 @@ PLATFORM_API void ShowMessage(const std::string& text);
 PLATFORM_API int ShowQueryMsg(const std::string& text, bool defaultYes = false);
 constexpr int idYes = 6;
 constexpr int idNo = 7;
+constexpr int idCancel = 2;
+// Unsaved changes are about to go: "保存" gives idYes, "不保存" idNo, "取消" (and closing the
+// box) idCancel.
+PLATFORM_API int ShowSaveChangesQuery(const std::string& text);
 
 // Filters are "description|pattern" pairs joined by "|", patterns separated by ";".
 // True when the user chose a file; fileName then holds its full path.
@@ -40,7 +44,7 @@ PLATFORM_API std::string qtFilter(const std::string& filter);
 PLATFORM_API std::string completeFileName(const std::string& name, const std::string& defaultExt,
                                           const std::string& initialDir);
 
-enum class TDialogKind { Message, Question, Open, Save, Modal };
+enum class TDialogKind { Message, Question, Open, Save, Modal, SaveChanges };
 
 struct TDialogRecord {
     TDialogKind kind;
@@ -61,6 +65,8 @@ PLATFORM_API void answerOpen(std::optional<std::string> path);
 // the default extension and the initial folder apply as for a typed name.
 PLATFORM_API void answerSave(std::optional<std::string> typed);
 PLATFORM_API void answerQuestion(bool yes);
+// The next save-changes question gets idYes, idNo or idCancel.
+PLATFORM_API void answerSaveChanges(int answer);
 // The next modal form is handed to this function while shown; it returns the result
 // (or sets the form's modal result, e.g. by clicking one of its buttons).
 PLATFORM_API void answerModal(std::function<TModalResult(TForm&)> answer);
@@ -71,8 +77,12 @@ PLATFORM_API void reset();
 // Answers queued and not used yet.
 PLATFORM_API int pendingAnswers();
 
-// True when there is no screen to show a dialog on (offscreen or minimal platform).
+// True when there is no screen to show a dialog on (offscreen or minimal platform) and the
+// dialogs have not been made interactive.
 PLATFORM_API bool headless();
+// Shows the real message boxes even on the offscreen platform, for tests that answer them
+// with keys and clicks.
+PLATFORM_API void setInteractive(bool on);
 
 // Used by TForm::showModal.
 PLATFORM_API std::optional<std::function<TModalResult(TForm&)>> takeModalAnswer();

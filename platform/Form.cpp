@@ -65,8 +65,15 @@ void TForm::setModalResult(TModalResult r) {
     if (modal_ && r != TModalResult::None && loop_) loop_->exit();
 }
 
+bool TForm::closeQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(*this, canClose);
+    return canClose;
+}
+
 void TForm::close() {
     if (closing_) return;
+    if (!closeQuery()) return;
     closing_ = true;
     if (OnClose) OnClose(this);
     if (modal_ && modalResult_ == TModalResult::None) setModalResult(TModalResult::Cancel);
@@ -139,6 +146,11 @@ void TForm::widgetEvent(QEvent* e) {
         case QEvent::Close:
             // The window's close button: treat as close() without hiding twice.
             if (!closing_) {
+                if (!closeQuery()) {
+                    e->ignore();
+                    eatEvent_ = true;  // the window stays open
+                    break;
+                }
                 closing_ = true;
                 if (OnClose) OnClose(this);
                 if (modal_ && modalResult_ == TModalResult::None)

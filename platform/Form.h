@@ -27,6 +27,8 @@ public:
     void setModalResult(TModalResult r);
     // Closes the form (OnClose, then hidden; a modal form returns Cancel).
     void close();
+    // Runs OnCloseQuery: whether the form may close now.
+    bool closeQuery();
 
     TPosition position() const { return position_; }
     void setPosition(TPosition p) { position_ = p; }
@@ -51,6 +53,8 @@ public:
     TNotifyEvent OnHide;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
+    // Asked before the form closes; a handler that clears canClose keeps it open.
+    std::function<void(TForm& sender, bool& canClose)> OnCloseQuery;
     TNotifyEvent OnClose;
     TNotifyEvent OnDestroy;
 

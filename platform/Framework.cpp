@@ -72,6 +72,12 @@ int TScreen::Height() const {
     return s ? s->geometry().height() : 0;
 }
 
+int TScreen::BitsPerPixel() const {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return 32;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->depth() : 32;
+}
+
 TForm* TScreen::ActiveForm() const {
     return activeForm_;
 }

@@ -35,6 +35,8 @@ public:
 
     int Width() const;
     int Height() const;
+    // Colour depth of the display; 32 without one.
+    int BitsPerPixel() const;
     TForm* ActiveForm() const;
     void setActiveForm(TForm* form) { activeForm_ = form; }
 

@@ -13,6 +13,7 @@
 #include <QWidgetAction>
 
 #include "platform/QtText.h"
+#include "platform/canvas/QtCanvas.h"
 
 namespace platform {
 
@@ -23,6 +24,10 @@ TImageList::~TImageList() = default;
 int TImageList::add(const QImage& image) {
     images_.push_back(std::make_unique<QImage>(image));
     return count() - 1;
+}
+
+int TImageList::add(const TBitmap& bitmap, TColor transparent) {
+    return add(canvas::imageFromBitmap(bitmap, transparent));
 }
 
 int TImageList::addFile(const std::string& path) {

@@ -14,12 +14,16 @@ class QWidget;
 
 namespace platform {
 
+class TBitmap;
+
 // Pictures addressed by index, shared by toolbar buttons and menu items.
 class PLATFORM_API TImageList : public TObject {
 public:
     TImageList(int width = 16, int height = 16) : width_(width), height_(height) {}
     ~TImageList() override;
     int add(const QImage& image);
+    // Pixels of the transparent colour are left out (clNone: none).
+    int add(const TBitmap& bitmap, TColor transparent = clNone);
     // Loads a picture file; -1 when it cannot be read.
     int addFile(const std::string& path);
     int count() const { return static_cast<int>(images_.size()); }

@@ -8,7 +8,9 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,13 +46,6 @@ void appendUtf8(std::string& s, char32_t c) {
     }
 }
 
-void dropLastUtf8(std::string& s) {
-    if (s.empty()) return;
-    size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    s.erase(i);
-}
-
 Qt::Alignment qtAlign(TAlignment a) {
     switch (a) {
         case TAlignment::Center:
@@ -60,10 +55,6 @@ Qt::Alignment qtAlign(TAlignment a) {
         default:
             return Qt::AlignLeft | Qt::AlignVCenter;
     }
-}
-
-bool hasTextEditor(TColumnKind k) {
-    return k != TColumnKind::Popup;
 }
 
 }  // namespace
@@ -319,6 +310,7 @@ void TTreeList::applyOptions() {
         syncing_ = true;
         for (const auto& c : columns_) h->resizeSection(c->index_, c->width_);
         syncing_ = s;
+        fitTreeColumn();
     }
     realign();
     view_->doItemsLayout();
@@ -377,6 +369,7 @@ void TTreeList::columnChanged(TTreeListColumn* c) {
     h->setSectionHidden(c->index_, !c->visible_);
     if (!options_.autoWidth) h->resizeSection(c->index_, c->width_);
     syncing_ = s;
+    if (!options_.autoWidth) fitTreeColumn();
     autoSizeColumns();
     emit model_->headerDataChanged(Qt::Horizontal, c->index_, c->index_);
     view_->viewport()->update();
@@ -403,18 +396,35 @@ void TTreeList::autoSizeColumns() {
         total += c->width_;
     }
     if (shown.empty()) return;
-    const long long space = std::max(0, autoWidthSpace());
+    long long space = std::max(0, autoWidthSpace());
+    // The tree column keeps room for its texts at their depth; the others share the rest.
+    const int need = treeColumnNeed();
+    int first = 0;
+    const long long whole0 = total > 0 ? total : static_cast<long long>(shown.size());
+    if (shown.size() > 1 && need > 0 &&
+        space * (total > 0 ? shown[0]->width_ : 1) / whole0 < need && space > need) {
+        first = need;
+        space -= need;
+        total -= shown[0]->width_;
+    }
     // Each column gets its share of the space in proportion to its own width; the edges are
     // rounded, not the widths, so the columns fill the space exactly.
     const bool s = syncing_;
     syncing_ = true;
     bool changed = false;
     long long sum = 0;
-    int edge = 0;
+    int edge = first;
     for (size_t i = 0; i < shown.size(); ++i) {
+        if (first > 0 && i == 0) {
+            if (h->sectionSize(shown[0]->index_) != first) {
+                h->resizeSection(shown[0]->index_, first);
+                changed = true;
+            }
+            continue;
+        }
         sum += total > 0 ? shown[i]->width_ : 1;
         const long long whole = total > 0 ? total : static_cast<long long>(shown.size());
-        const int next = static_cast<int>((space * sum * 2 + whole) / (whole * 2));
+        const int next = first + static_cast<int>((space * sum * 2 + whole) / (whole * 2));
         const int w = std::max(0, next - edge);
         edge = next;
         if (h->sectionSize(shown[i]->index_) != w) {
@@ -591,8 +601,52 @@ void TTreeList::endUpdate() {
     else
         for (auto* n : open) view_->setExpanded(model_->indexOf(n), true);
     syncing_ = false;
+    if (options_.autoWidth)
+        autoSizeColumns();
+    else
+        fitTreeColumn();
     syncCurrent();
     placeEditor();
+}
+
+int TTreeList::treeColumnNeed() const {
+    // What the view draws in its first column: the indentation of each level, the expand
+    // mark and the text.
+    const QHeaderView* h = view_->header();
+    TTreeListColumn* c = nullptr;
+    for (int v = 0; v < h->count() && !c; ++v)
+        if (auto* x = column(h->logicalIndex(v)); x && x->visible_) c = x;
+    if (!c || roots_.empty()) return 0;
+    const QFontMetrics fm(view_->font());
+    const int indent = view_->indentation();
+    const int decorated = view_->rootIsDecorated() ? 1 : 0;
+    int need = 0;
+    std::function<void(const TTreeListNode*, int)> walk = [&](const TTreeListNode* n, int level) {
+        const QString text = qs(n->text(c->index_));
+        if (!text.isEmpty())
+            need = std::max(need, indent * (level + decorated) + fm.horizontalAdvance(text) + 8);
+        for (const auto* ch : n->children_) walk(ch, level + 1);
+    };
+    for (const auto* n : roots_) walk(n, 0);
+    return need;
+}
+
+void TTreeList::fitTreeColumn() {
+    const int need = treeColumnNeed();
+    if (need <= 0) return;
+    QHeaderView* h = view_->header();
+    for (int v = 0; v < h->count(); ++v) {
+        auto* c = column(h->logicalIndex(v));
+        if (!c || !c->visible_) continue;
+        const int w = std::max(c->width_, need);
+        if (h->sectionSize(c->index_) != w) {
+            const bool s = syncing_;
+            syncing_ = true;
+            h->resizeSection(c->index_, w);
+            syncing_ = s;
+        }
+        return;
+    }
 }
 
 void TTreeList::fullExpand() {
@@ -728,8 +782,8 @@ bool TTreeList::showEditor() {
     editText_ = editNode_->text(editColumn_);
     editStartText_ = editText_;
     TTreeListColumn* ec = column(editorColumn_);
-    const bool textReadOnly =
-        ec->kind_ == TColumnKind::Popup || (ec->kind_ == TColumnKind::PickList && ec->listOnly);
+    const bool textReadOnly = (ec->kind_ == TColumnKind::Popup && !ec->textEditable) ||
+                              (ec->kind_ == TColumnKind::PickList && ec->listOnly);
     editor_ = new CellEditor(this, ec->kind_, textReadOnly, view_->viewport());
     editor_->setText(qs(editText_));
     placeEditor();
@@ -745,10 +799,17 @@ void TTreeList::placeEditor() {
         editor_->hide();
         return;
     }
-    if (column(editorColumn_)->kind_ == TColumnKind::Memo)
-        r.setHeight(std::max(r.height(), 3 * options_.rowHeight));
+    if (column(editorColumn_)->kind_ == TColumnKind::Memo) {
+        // The whole text shows: the editor grows over the rows below, as far as the view goes.
+        const int room = std::max(r.height(), view_->viewport()->height() - r.top());
+        const int need = editor_->textHeight(r.width());
+        r.setHeight(std::clamp(need, r.height(), room));
+        // A scroll bar only when the view has no room for the whole text.
+        editor_->setScrollBarShown(need > room);
+    }
     editor_->setGeometry(r);
     editor_->show();
+    editor_->raise();
 }
 
 void TTreeList::setEditText(const std::string& text) {
@@ -761,6 +822,7 @@ void TTreeList::setEditText(const std::string& text) {
 void TTreeList::endEdit() {
     if (droppedDown_) hideDropDown();
     editing_ = false;
+    freeTyping_ = false;
     editNode_ = nullptr;
     editColumn_ = editorColumn_ = -1;
     if (editor_) {
@@ -778,8 +840,18 @@ void TTreeList::closeEditor() {
     if (!editing_) return;
     TTreeListNode* node = editNode_;
     const int col = editColumn_;
-    const std::string text = editText_;
-    if (text != node->text(col)) node->setText(col, text);
+    std::string text = editText_;
+    if (text != node->text(col)) {
+        TTreeListColumn* ec = column(editorColumn_);
+        bool accept = true;
+        if (ec->OnValidate) ec->OnValidate(*ec, text, accept);
+        if (!editing_) return;
+        if (!accept) {
+            cancelEditor();
+            return;
+        }
+        node->setText(col, text);
+    }
     endEdit();
     if (OnEdited) OnEdited(*this, node);
 }
@@ -808,13 +880,22 @@ void TTreeList::showDropDown() {
         list->clear();
         for (const auto& e : ec->pickItems) list->addItem(qs(e));
         const auto it = std::find(ec->pickItems.begin(), ec->pickItems.end(), editText_);
-        if (it != ec->pickItems.end())
-            list->setCurrentRow(static_cast<int>(it - ec->pickItems.begin()));
+        // On the cell's value, else on the first entry.
+        list->setCurrentRow(it != ec->pickItems.end() ? static_cast<int>(it - ec->pickItems.begin())
+                                                      : (list->count() > 0 ? 0 : -1));
         list->show();
-        const int rows =
-            std::max(1, std::min(ec->dropDownRows, static_cast<int>(ec->pickItems.size())));
-        size = QSize(std::max(ec->width_, 80), rows * options_.rowHeight + 4);
+        const int count = static_cast<int>(ec->pickItems.size());
+        const int rows = std::max(1, std::min(ec->dropDownRows, count));
+        // As wide as the cell at least, and wide enough for the longest entry.
+        const QFontMetrics fm(list->font());
+        int widest = 0;
+        for (const auto& e : ec->pickItems) widest = std::max(widest, fm.horizontalAdvance(qs(e)));
+        const int bar = count > rows ? list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+        const int cellWidth = view_->visualRect(model_->indexOf(editNode_, editColumn_)).width();
+        size = QSize(std::max({cellWidth, widest + 16 + bar, 80}), rows * options_.rowHeight + 4);
         list->setGeometry(0, 0, size.width(), size.height());
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setSizeHint(QSize(widest, options_.rowHeight));
     } else if (ec->popupControl) {
         list->hide();
         QWidget* w = ec->popupControl->widget();
@@ -828,6 +909,12 @@ void TTreeList::showDropDown() {
     const QPoint at = view_->viewport()->mapToGlobal(cell.bottomLeft() + QPoint(0, 1));
     dropFrame_->setGeometry(QRect(at, size));
     dropFrame_->show();
+    // The keys go to the drop-down while it is open.
+    if (ec->kind_ == TColumnKind::PickList) {
+        list->setFocus(Qt::PopupFocusReason);
+    } else if (ec->popupControl) {
+        dropFrame_->watch(ec->popupControl->widget());
+    }
 }
 
 void TTreeList::hideDropDown() {
@@ -845,6 +932,7 @@ void TTreeList::hideDropDown() {
     }
     popupHome_ = nullptr;
     dropFrame_->hide();
+    if (editor_) editor_->textWidget()->setFocus(Qt::PopupFocusReason);
 }
 
 void TTreeList::closeUp(bool accept) {
@@ -863,7 +951,21 @@ void TTreeList::choosePickEntry(int index) {
     if (ec->kind_ != TColumnKind::PickList || index < 0 ||
         index >= static_cast<int>(ec->pickItems.size()))
         return;
-    if (!droppedDown_) dropDown();
+    // As a person does it: open the list, go to the top, down to the entry, Return.
+    if (!droppedDown_) pressKey(TKey::F4);
+    if (!droppedDown_) return;
+    pressKey(TKey::Home);
+    for (int i = 0; i < index; ++i) pressKey(TKey::Down);
+    pressKey(TKey::Return);
+}
+
+void TTreeList::takePickEntry(int index) {
+    if (!editing_ || !droppedDown_) return;
+    TTreeListColumn* ec = column(editorColumn_);
+    if (index < 0 || index >= static_cast<int>(ec->pickItems.size())) {
+        closeUp(false);
+        return;
+    }
     std::string value = ec->pickItems[static_cast<size_t>(index)];
     bool accept = true;
     if (ec->OnCloseUp) ec->OnCloseUp(*ec, value, accept);
@@ -886,42 +988,77 @@ void TTreeList::clickEditorButton() {
 
 // ---- keys and clicks
 
+QWidget* TTreeList::keyboardWidget() const {
+    if (dropFrame_ && dropFrame_->isVisible())
+        return dropFrame_->focusWidget() ? dropFrame_->focusWidget() : dropFrame_;
+    if (editor_) return editor_->textWidget();
+    return view_;
+}
+
+namespace {
+
+// The tree holds the keyboard, as after a click into it.
+QWidget* focusedTarget(QWidget* w) {
+    if (w && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+    return w;
+}
+
+}  // namespace
+
 void TTreeList::pressKey(char32_t key) {
-    if (editing_) {
-        TTreeListColumn* ec = column(editorColumn_);
-        const bool readOnlyText =
-            ec->kind_ == TColumnKind::Popup || (ec->kind_ == TColumnKind::PickList && ec->listOnly);
-        switch (key) {
-            case 13:
-                if (ec->kind_ == TColumnKind::Memo)
-                    setEditText(editText_ + "\n");
-                else
-                    closeEditor();
-                return;
-            case 27:
-                if (droppedDown_)
-                    closeUp(false);
-                else
-                    cancelEditor();
-                return;
-            case 9:
-                navigateTab(false);
-                return;
-            case 8: {
-                if (readOnlyText) return;
-                std::string t = editText_;
-                dropLastUtf8(t);
-                setEditText(t);
-                return;
-            }
-            default:
-                if (key < 32 || readOnlyText) return;
-                std::string t = editText_;
-                appendUtf8(t, key);
-                setEditText(t);
-                return;
-        }
+    switch (key) {
+        case 13:
+            pressKey(TKey::Return);
+            return;
+        case 27:
+            pressKey(TKey::Escape);
+            return;
+        case 9:
+            pressKey(TKey::Tab);
+            return;
+        case 8:
+            pressKey(TKey::Backspace);
+            return;
+        default:
+            typeCharacterOn(focusedTarget(keyboardWidget()), key);
     }
+}
+
+void TTreeList::pressKey(TKey key, TShiftState shift) {
+    pressKeyOn(focusedTarget(keyboardWidget()), key, shift);
+}
+
+void TTreeList::typeText(const std::string& text) {
+    // Each key goes where the keyboard is by then: the first one may open the editor.
+    for (char32_t c : qs(text).toUcs4()) typeCharacterOn(focusedTarget(keyboardWidget()), c);
+}
+
+void TTreeList::clickCell(TTreeListNode* node, int col) {
+    if (!node || node->tree_ != this || !column(col)) return;
+    if (editing_ && node == editNode_ && col == editColumn_) return;
+    const QModelIndex index = model_->indexOf(node, col);
+    node->makeVisible();
+    view_->scrollTo(index);
+    view_->doItemsLayout();
+    const QRect r = view_->visualRect(index);
+    QWidget* viewport = view_->viewport();
+    if (!view_->isVisible() || r.isEmpty() || !viewport->rect().contains(r.center())) {
+        cellClicked(node, col);  // not on screen: as a program focuses a cell
+        return;
+    }
+    // A grown editor lying over the cell is left first, as a person clicks beside it.
+    if (editor_ && editor_->geometry().contains(r.center())) closeEditor();
+    clickWidget(viewport, r.center().x(), r.center().y());
+}
+
+void TTreeList::cellClicked(TTreeListNode* node, int col) {
+    if (!node || !column(col)) return;
+    if (editing_ && node == editNode_ && col == editColumn_) return;
+    focusCell(node, col);
+    if (options_.immediateEditor && options_.editing) showEditor();
+}
+
+void TTreeList::keyOnCell(char32_t key) {
     char32_t k = key;
     if (OnKeyPress) OnKeyPress(*this, k);
     if (k == 0) return;
@@ -933,39 +1070,69 @@ void TTreeList::pressKey(char32_t key) {
         if (!editing_) showEditor();
         return;
     }
-    if (k < 32) return;
-    if (!editing_ && showEditor()) {
-        TTreeListColumn* ec = column(editorColumn_);
-        if (hasTextEditor(ec->kind_) && !(ec->kind_ == TColumnKind::PickList && ec->listOnly)) {
-            // Typing on a cell replaces its text, as in a spreadsheet.
-            std::string t;
-            appendUtf8(t, k);
-            setEditText(t);
-        }
+    if (k < 32 || k == 127) return;
+    if (editing_ || !showEditor()) return;
+    TTreeListColumn* ec = column(editorColumn_);
+    if (ec->kind_ == TColumnKind::PickList) {
+        pickTyped(k);
+        return;
     }
+    if (ec->kind_ == TColumnKind::Popup && !ec->textEditable) return;
+    // Typing on a cell replaces its text, as in a spreadsheet; the caret follows the text.
+    std::string t;
+    appendUtf8(t, k);
+    setEditText(t);
 }
 
-void TTreeList::typeText(const std::string& text) {
-    const QString q = qs(text);
-    for (char32_t c : q.toUcs4()) pressKey(c);
+bool TTreeList::pickTyped(char32_t c) {
+    TTreeListColumn* ec = column(editorColumn_);
+    if (freeTyping_) return false;
+    const QString typed = QString::fromUcs4(&c, 1);
+    int match = -1;
+    for (size_t i = 0; i < ec->pickItems.size() && match < 0; ++i)
+        if (qs(ec->pickItems[i]).startsWith(typed, Qt::CaseInsensitive))
+            match = static_cast<int>(i);
+    if (match < 0 && !ec->listOnly) {
+        // Text outside the list: it is typed as it stands.
+        freeTyping_ = true;
+        if (!droppedDown_ && editText_ == editStartText_) {
+            std::string t;
+            appendUtf8(t, c);
+            setEditText(t);
+            return true;
+        }
+        return false;
+    }
+    dropDown();
+    if (droppedDown_ && match >= 0 && dropFrame_) dropFrame_->list()->setCurrentRow(match);
+    return true;
 }
 
-void TTreeList::clickCell(TTreeListNode* node, int col) {
-    if (!node || !column(col)) return;
-    if (editing_ && node == editNode_ && col == editColumn_) return;
-    focusCell(node, col);
-    if (options_.immediateEditor && options_.editing) showEditor();
+void TTreeList::editorReturn() {
+    closeEditor();
+    if (editing_) return;
+    // The tree's own Enter handling follows (moving on from a sequence or name cell).
+    char32_t k = 13;
+    if (OnKeyPress) OnKeyPress(*this, k);
+}
+
+void TTreeList::editorEscape() {
+    if (droppedDown_) {
+        const bool popup = column(editorColumn_)->kind_ == TColumnKind::Popup;
+        closeUp(false);
+        // A panel has no text of its own to go on with: Escape ends the edit as well.
+        if (popup) cancelEditor();
+        return;
+    }
+    cancelEditor();
 }
 
 void TTreeList::navigateTab(bool backwards) {
     if (!options_.tabThroughCells || !focused_) return;
-    const bool wasEditing = editing_;
     if (editing_) closeEditor();
     if (!focused_) return;
     const int n = visibleColumnCount();
     if (n == 0) return;
-    int pos = focusedVisiblePosition();
-    TTreeListNode* node = focused_;
     auto nextVisible = [](TTreeListNode* x) -> TTreeListNode* {
         if (x->expanded() && x->hasChildren()) return x->firstChild();
         for (; x; x = x->parent())
@@ -979,24 +1146,33 @@ void TTreeList::navigateTab(bool backwards) {
         }
         return x->parent();
     };
-    pos += backwards ? -1 : 1;
-    if (pos >= n) {
-        if (auto* nx = nextVisible(node)) {
-            node = nx;
+    TTreeListNode* const startNode = focused_;
+    const int startColumn = focusedColumn_;
+    TTreeListNode* node = focused_;
+    int pos = std::max(0, focusedVisiblePosition());
+    // The next cell that can be edited; read-only cells and cells the tree refuses are
+    // passed over. Without one, the focus stays where it was.
+    for (long guard = static_cast<long>(totalCount_) * n + 1; guard > 0; --guard) {
+        pos += backwards ? -1 : 1;
+        if (pos >= n) {
+            node = nextVisible(node);
             pos = 0;
-        } else {
+        } else if (pos < 0) {
+            node = prevVisible(node);
             pos = n - 1;
         }
-    } else if (pos < 0) {
-        if (auto* pv = prevVisible(node)) {
-            node = pv;
-            pos = n - 1;
-        } else {
-            pos = 0;
+        if (!node) break;
+        TTreeListColumn* c = visibleColumn(pos);
+        if (!c || c->readOnly_) continue;
+        focusCell(node, c->index_);
+        if (!options_.editing || !options_.immediateEditor) return;
+        if (showEditor()) {
+            // Tabbed into, the whole text is selected: typing replaces it.
+            if (editor_) editor_->selectAll();
+            return;
         }
     }
-    focusCell(node, visibleColumn(pos)->index_);
-    if (wasEditing) showEditor();
+    if (focused_ != startNode || focusedColumn_ != startColumn) focusCell(startNode, startColumn);
 }
 
 TCustomDrawCell TTreeList::drawCell(TTreeListNode* node, int col) {
@@ -1126,16 +1302,24 @@ TreeListView::TreeListView(TTreeList* tree, QWidget* parent) : QTreeView(parent)
 void TreeListView::keyPressEvent(QKeyEvent* e) {
     const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
-        tree_->navigateTab(e->key() == Qt::Key_Backtab);
+        tree_->navigateTab(e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier));
         return;
     }
     if (e->key() == Qt::Key_F2) {
         tree_->showEditor();
         return;
     }
+    if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (mods & Qt::AltModifier))) {
+        if (tree_->showEditor()) tree_->dropDown();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        tree_->keyOnCell(13);
+        return;
+    }
     const QString text = e->text();
     if (!mods && !text.isEmpty()) {
-        for (char32_t c : text.toUcs4()) tree_->pressKey(c);
+        for (char32_t c : text.toUcs4()) tree_->keyOnCell(c);
         return;
     }
     QTreeView::keyPressEvent(e);
@@ -1149,7 +1333,7 @@ void TreeListView::mousePressEvent(QMouseEvent* e) {
         const QRect r = visualRect(i);
         if (i.column() == header()->logicalIndexAt(r.left()) && e->position().x() < r.left())
             return;
-        tree_->clickCell(TreeListModel::nodeOf(i), i.column());
+        tree_->cellClicked(TreeListModel::nodeOf(i), i.column());
     }
 }
 
@@ -1195,12 +1379,24 @@ void TreeListView::relayoutRows() {
 CellEditor::CellEditor(TTreeList* tree, TColumnKind kind, bool textReadOnly, QWidget* parent)
     : QWidget(parent), tree_(tree), kind_(kind) {
     setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
     if (kind == TColumnKind::Memo) {
         memo_ = new QPlainTextEdit(this);
-        memo_->setFrameStyle(QFrame::NoFrame);
+        // A framed box over the rows below, opaque, so no row shows through it.
+        memo_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        memo_->setLineWidth(1);
+        memo_->setAutoFillBackground(true);
+        QPalette white = memo_->palette();
+        white.setColor(QPalette::Base, Qt::white);
+        white.setColor(QPalette::Text, Qt::black);
+        memo_->setPalette(white);
+        memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        memo_->document()->setDocumentMargin(2);
         memo_->installEventFilter(this);
-        QObject::connect(memo_, &QPlainTextEdit::textChanged,
-                         [this] { tree_->setEditText(us(memo_->toPlainText())); });
+        QObject::connect(memo_, &QPlainTextEdit::textChanged, [this] {
+            tree_->setEditText(us(memo_->toPlainText()));
+            tree_->placeEditor();
+        });
     } else {
         line_ = new QLineEdit(this);
         line_->setFrame(false);
@@ -1225,18 +1421,50 @@ CellEditor::CellEditor(TTreeList* tree, TColumnKind kind, bool textReadOnly, QWi
     }
 }
 
+void CellEditor::setScrollBarShown(bool shown) {
+    if (memo_)
+        memo_->setVerticalScrollBarPolicy(shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void CellEditor::selectAll() {
+    if (memo_)
+        memo_->selectAll();
+    else
+        line_->selectAll();
+}
+
 QWidget* CellEditor::textWidget() const {
     return memo_ ? static_cast<QWidget*>(memo_) : line_;
+}
+
+int CellEditor::textHeight(int width) const {
+    if (!memo_) return height();
+    const QFontMetrics fm(memo_->font());
+    const int frame = 2 * memo_->frameWidth();
+    const int margin = 2 * static_cast<int>(memo_->document()->documentMargin());
+    QString text = memo_->toPlainText();
+    if (text.isEmpty() || text.endsWith(u'\n')) text += u' ';
+    // Lines as the editor wraps them, each as high as the editor spaces its lines.
+    const QRect b = fm.boundingRect(QRect(0, 0, std::max(1, width - frame - margin - 4), 1000000),
+                                    Qt::TextWordWrap, text);
+    const int lines = std::max(1, (b.height() + fm.height() - 1) / fm.height());
+    return lines * fm.lineSpacing() + frame + margin + 6;
 }
 
 void CellEditor::setText(const QString& text) {
     if (memo_) {
         if (memo_->toPlainText() == text) return;
-        const QSignalBlocker b(memo_);
-        memo_->setPlainText(text);
+        {
+            const QSignalBlocker b(memo_);
+            memo_->setPlainText(text);
+        }
+        // Typing goes on after the text, as a person expects.
+        memo_->moveCursor(QTextCursor::End);
+        tree_->placeEditor();
     } else {
         if (line_->text() == text) return;
         line_->setText(text);
+        line_->end(false);
     }
 }
 
@@ -1253,15 +1481,18 @@ bool CellEditor::eventFilter(QObject* o, QEvent* e) {
     switch (k->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (memo_ && !(k->modifiers() & Qt::ControlModifier)) return false;
-            tree_->closeEditor();
+            if (memo_ && (k->modifiers() & Qt::ShiftModifier)) {
+                memo_->insertPlainText(QStringLiteral("\n"));  // a line break in the value
+                return true;
+            }
+            tree_->editorReturn();
             return true;
         case Qt::Key_Escape:
-            tree_->pressKey(27);
+            tree_->editorEscape();
             return true;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            tree_->navigateTab(k->key() == Qt::Key_Backtab);
+            tree_->navigateTab(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
             return true;
         case Qt::Key_F4:
             tree_->dropDown();
@@ -1273,8 +1504,15 @@ bool CellEditor::eventFilter(QObject* o, QEvent* e) {
             }
             return false;
         default:
-            return false;
+            break;
     }
+    if (kind_ == TColumnKind::PickList && !tree_->droppedDown()) {
+        const QString text = k->text();
+        const auto mods = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        if (!mods && text.size() >= 1 && text.at(0).isPrint())
+            return tree_->pickTyped(text.toUcs4().front());
+    }
+    return false;
 }
 
 // ---- drop-down
@@ -1283,14 +1521,102 @@ DropDownFrame::DropDownFrame(TTreeList* tree) : QFrame(nullptr, Qt::Popup), tree
     setFrameStyle(QFrame::Box | QFrame::Plain);
     list_ = new QListWidget(this);
     list_->setFrameStyle(QFrame::NoFrame);
+    list_->installEventFilter(this);
     QObject::connect(list_, &QListWidget::itemClicked,
-                     [this](QListWidgetItem* i) { tree_->choosePickEntry(list_->row(i)); });
-    QObject::connect(list_, &QListWidget::itemActivated,
-                     [this](QListWidgetItem* i) { tree_->choosePickEntry(list_->row(i)); });
+                     [this](QListWidgetItem* i) { tree_->takePickEntry(list_->row(i)); });
+}
+
+void DropDownFrame::watch(QWidget* panel) {
+    for (const auto& w : watched_)
+        if (w) w->removeEventFilter(this);
+    watched_.clear();
+    QWidget* first = nullptr;
+    QList<QWidget*> all = panel->findChildren<QWidget*>();
+    all.prepend(panel);
+    for (QWidget* w : all) {
+        w->installEventFilter(this);
+        watched_.append(w);
+        if (!first && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this))
+            first = w;
+    }
+    if (first) first->setFocus(Qt::PopupFocusReason);
+}
+
+bool DropDownFrame::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (o == list_) return listKey(k);
+    if (auto* w = qobject_cast<QWidget*>(o)) return panelKey(w, k);
+    return false;
+}
+
+bool DropDownFrame::listKey(QKeyEvent* k) {
+    switch (k->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            tree_->takePickEntry(list_->currentRow());
+            return true;
+        case Qt::Key_Escape:
+            tree_->closeUp(false);
+            return true;
+        case Qt::Key_F4:
+            tree_->closeUp(false);
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            tree_->closeUp(false);
+            tree_->navigateTab(k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
+            return true;
+        default:
+            break;
+    }
+    const QString text = k->text();
+    if (text.isEmpty() || !text.at(0).isPrint() ||
+        (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;  // moving keys: the list's own
+    // A character jumps to the first entry it starts; again, to the next such entry.
+    const int n = list_->count();
+    const int current = list_->currentRow();
+    const bool again =
+        current >= 0 && list_->item(current)->text().startsWith(text, Qt::CaseInsensitive);
+    for (int step = 0; step < n; ++step) {
+        const int i = again ? (current + 1 + step) % n : step;
+        if (list_->item(i)->text().startsWith(text, Qt::CaseInsensitive)) {
+            list_->setCurrentRow(i);
+            break;
+        }
+    }
+    return true;
+}
+
+bool DropDownFrame::panelKey(QWidget* w, QKeyEvent* k) {
+    switch (k->key()) {
+        case Qt::Key_Escape:
+            tree_->editorEscape();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            if (qobject_cast<QPushButton*>(w)) return false;  // a focused button takes it
+            // The panel's default button confirms, as a dialog's does.
+            for (const auto& x : watched_)
+                if (auto* b = qobject_cast<QPushButton*>(x.data()); b && b->isDefault()) {
+                    b->click();
+                    return true;
+                }
+            tree_->closeUp(true);
+            tree_->closeEditor();
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 void DropDownFrame::hideEvent(QHideEvent* e) {
     QFrame::hideEvent(e);
+    for (const auto& w : watched_)
+        if (w) w->removeEventFilter(this);
+    watched_.clear();
     // Closed by a click outside or Escape rather than by the tree: no choice.
     if (tree_->droppedDown_) tree_->closeUp(false);
 }

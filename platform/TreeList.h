@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/UserInput.h"
 
 class QLabel;
+class QWidget;
 
 namespace platform {
 
@@ -75,6 +77,8 @@ public:
 
     // Popup: the panel dropped down below the cell (owned by the window).
     TControl* popupControl = nullptr;
+    // Popup: the cell's text may also be typed (a date beside its calendar).
+    bool textEditable = false;
 
     TNotifyEvent OnPopup;
     // Pick list or popup closing: value is what would be taken; accept says whether.
@@ -82,6 +86,9 @@ public:
     // Wrapper: which column's editor edits this column's cell of the node (-1: plain).
     std::function<int(TTreeListColumn& sender, TTreeListNode* node)> OnGetEditColumn;
     TNotifyEvent OnButtonClick;
+    // A typed text about to be taken by the edited cell: the handler may put it into its
+    // stored form or refuse it (accept false), and the cell then keeps its value.
+    std::function<void(TTreeListColumn& sender, std::string& text, bool& accept)> OnValidate;
     std::function<void(TTreeListColumn& sender, TCustomDrawCell& cell)> OnCustomDrawCell;
 
 private:
@@ -257,13 +264,18 @@ public:
     // Presses the button of a button column's editor.
     void clickEditorButton();
 
-    // A character key as the keyboard sends it (13 Enter, 27 Escape, 8 Backspace, 9 Tab):
-    // with an editor open it goes to the editor, otherwise through OnKeyPress to the tree.
+    // The person at the keyboard and the mouse: real Qt key and mouse events sent to the
+    // tree's focused widget (the view, the open editor or its drop-down), which the tree
+    // takes first.
+    // A character key (13 Enter, 27 Escape, 8 Backspace, 9 Tab, else the character).
     void pressKey(char32_t key);
-    // Sends each character of a UTF-8 text through pressKey.
+    void pressKey(TKey key, TShiftState shift = ssNone);
+    // Types a UTF-8 text one key per character, each carrying its character.
     void typeText(const std::string& text);
-    // A click on a cell: focuses it and, with the immediate editor, opens the editor.
+    // A click in the middle of a cell (scrolled into view first).
     void clickCell(TTreeListNode* node, int column);
+    // The widget that takes the tree's next key.
+    QWidget* keyboardWidget() const;
 
     // What a cell shows after the custom-draw handlers: tree first, then the column.
     TCustomDrawCell drawCell(TTreeListNode* node, int column);
@@ -311,9 +323,24 @@ private:
     void showDropDown();
     void hideDropDown();
     void navigateTab(bool backwards);
+    // A key on the focused cell while no editor is open.
+    void keyOnCell(char32_t key);
+    // Return in an open editor: the edit is taken, then the key goes on to the tree.
+    void editorReturn();
+    // Escape in an open editor or drop-down.
+    void editorEscape();
+    // A character typed into an open pick-list editor; true when the list took it.
+    bool pickTyped(char32_t c);
+    // Takes an entry of the open pick list (an index outside it closes the list unchanged).
+    void takePickEntry(int index);
+    void cellClicked(TTreeListNode* node, int column);
     // Automatic widths: the visible columns share the view's width by their own widths.
     void autoSizeColumns();
     int autoWidthSpace() const;
+    // Width the first visible column needs for its texts at their depth.
+    int treeColumnNeed() const;
+    // Without automatic widths: the first visible column at least that wide.
+    void fitTreeColumn();
     void userResizedAutoColumn(int logical, int oldSize, int size);
 
     std::vector<std::unique_ptr<TTreeListColumn>> columns_;
@@ -334,6 +361,8 @@ private:
     std::string editText_;
     std::string editStartText_;
     bool droppedDown_ = false;
+    // Typed text that matched no entry of a pick list that accepts any text.
+    bool freeTyping_ = false;
 
     QLabel* bandLabel_ = nullptr;
     TreeListView* view_ = nullptr;

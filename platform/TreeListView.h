@@ -3,6 +3,7 @@
 // Qt side of the tree grid; internal to platform/.
 #include <QAbstractItemModel>
 #include <QFrame>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -85,6 +86,10 @@ public:
     CellEditor(TTreeList* tree, TColumnKind kind, bool textReadOnly, QWidget* parent);
     void setText(const QString& text);
     QWidget* textWidget() const;
+    void selectAll();
+    void setScrollBarShown(bool shown);
+    // Height the whole text needs at this width (multi-line editor).
+    int textHeight(int width) const;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -103,13 +108,19 @@ class DropDownFrame : public QFrame {
 public:
     explicit DropDownFrame(TTreeList* tree);
     QListWidget* list() const { return list_; }
+    // Takes the keys of a dropped-down panel: the focus goes to its first control.
+    void watch(QWidget* panel);
 
 protected:
     void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    bool listKey(QKeyEvent* k);
+    bool panelKey(QWidget* w, QKeyEvent* k);
     TTreeList* tree_;
     QListWidget* list_;
+    QList<QPointer<QWidget>> watched_;
 };
 
 }  // namespace platform

@@ -25,7 +25,16 @@ bool TInfoMan::LoadInfo() {
         Table = dynamic_cast<TBaseInfoTable*>(module->GetIoTable(TTableClass::BaseInfo));
         GroupMode = true;
     }
+    // Reading the table is the first of seven steps: the template, the new document's items
+    // and the four trees follow.
+    std::unique_ptr<TLongWork> busy =
+        Factories.BeginLongWork ? Factories.BeginLongWork("正在打开文档…", 7) : nullptr;
+    int done = 0;
+    const auto step = [&] {
+        if (busy) busy->Step(++done);
+    };
     if (!Table || !Table->Open()) return false;
+    step();
 
     std::string projectType = Table->GetInfo("GCLX");
     if (Trim(projectType).empty()) projectType = Trim(ReadWizardText(17));
@@ -36,13 +45,16 @@ bool TInfoMan::LoadInfo() {
         LoadTemplateFile(ParsePath(GroupMode ? "$AppDir\\Conf\\BaseInfo\\GroupInfo.Data"
                                              : "$AppDir\\Conf\\BaseInfo\\Info.Data"));
     ApplyTemplateList(true, 0);
+    step();
 
     InitNewDocument(unit);
     if (unit) FillPickLists();
     FillTollAreaCodes();
+    step();
     for (InfoTreeManIntf* tree :
          {BudgetTreeMan.get(), AttrTreeMan.get(), CalcTreeMan.get(), FilingTreeMan.get()}) {
         if (tree) tree->LoadFromOwner();
+        step();
     }
     NotifyBudgetChanged();
     return true;

@@ -35,10 +35,13 @@ void TInfoMan::RefreshGroupPage(int page) {
 
 void TInfoMan::ShowBudgetPage(platform::TControl* button) {
     if (!BudgetTreeMan) return;
+    // Right after the document's load (the window's first page) the rows are current: the
+    // updates below refresh the rows they write.
+    const bool fresh = BudgetTreeMan->TakeFreshRows();
     UpdateIndicatorItem();
     UpdateTenThousandTotal();
     UpdateTotals();
-    BudgetTreeMan->Reload();
+    if (!fresh) BudgetTreeMan->Reload();
     BudgetTreeMan->SetBandCaption(button);
     NotifyBudgetChanged();
     if (GroupMode) UpdateGroupCosts(true);

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -88,6 +90,9 @@ void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
     if (ownTransaction) module->StartTransaction();
     std::optional<int> documentFlag;  // whole application of a unit project only
     try {
+        // What the application reads, it reads under the transaction's lock: another
+        // program's change committed since the table was read is not overwritten.
+        if (ownTransaction) Table->Reload();
         if (whole) {
             ApplyWhole();
             if (!GroupMode) documentFlag = ConsumeDocumentFlag();
@@ -123,54 +128,98 @@ int TInfoMan::ConsumeDocumentFlag() {
     TExtraValue* extra = FindExtraValue(kDocumentFlagKey, false, false);
     if (!extra) return 0;
     const int flag = StrToIntDef(extra->Value, 0);
-    extra->Value = "0";
-    extra->Save(2);
+    if (extra->Value != "0") {
+        extra->Value = "0";
+        extra->Save(2);
+    }
     return flag;
 }
 
+namespace {
+
+std::unique_ptr<TBaseInfo> CopyOf(const TBaseInfo& item) {
+    auto copy = std::make_unique<TBaseInfo>(nullptr, osDetached);
+    copy->Assign(item);
+    return copy;
+}
+
+bool SameFields(const TIoObject& a, const TIoObject& b) {
+    for (size_t i = 0; i < a.Fields().size(); ++i)
+        if (a.GetField(i) != b.GetField(i)) return false;
+    return true;
+}
+
+}  // namespace
+
 void TInfoMan::Merge() {
+    // The merge's result is computed on copies first, with the look-ups the steps make, so
+    // that a document it would leave as it is is not written at all.
+    struct Row {
+        TBaseInfo* Kept;  // a characteristic: the row stays and is updated in place
+        std::unique_ptr<TBaseInfo> Value;
+    };
+    std::vector<TBaseInfo*> current;
+    for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
+        if (TBaseInfo* item = CurrentItem()) current.push_back(item);
+
     bool hasAttributes = false;
     std::vector<std::unique_ptr<TBaseInfo>> copies;
-    Table->MoveFirst();
-    while (!Table->Eof()) {
-        if (TBaseInfo* item = CurrentItem()) {
-            if (item->GroupNo == kAttrGroup) {
-                hasAttributes = true;
-            } else {
-                auto copy = std::make_unique<TBaseInfo>(nullptr, osDetached);
-                copy->Assign(*item);
-                copies.push_back(std::move(copy));
-            }
+    std::vector<Row> result;  // the table after "GroupNo <> 2" is removed, then as it grows
+    for (TBaseInfo* item : current) {
+        if (item->GroupNo == kAttrGroup) {
+            hasAttributes = true;
+            result.push_back({item, CopyOf(*item)});
+        } else {
+            copies.push_back(CopyOf(*item));
         }
-        Table->MoveNext();
     }
-
-    Table->DeleteWhere("GroupNo <> 2");
+    const auto first = [&](const auto& matches) -> TBaseInfo* {
+        for (const Row& row : result)
+            if (matches(*row.Value)) return row.Value.get();
+        return nullptr;
+    };
 
     for (const auto& record : TemplateList) {
         if (record->GroupNo == kAttrGroup && hasAttributes) continue;
-        if (Table->Locate("ID", TFieldValue{record->ID})) continue;
-        if (Table->Locate("Code;Name", {TFieldValue{record->Code}, TFieldValue{record->Name}}))
+        if (first([&](const TBaseInfo& r) { return r.ID == record->ID; })) continue;
+        if (first([&](const TBaseInfo& r) {
+                return r.Code == record->Code && r.Name == record->Name;
+            }))
             continue;
-        Table->InsertCopy(*record, 0);
+        result.push_back({nullptr, CopyOf(*record)});
     }
 
     for (const auto& copy : copies) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
         // its ID: by the blank code it would land on whichever item has none, and be lost.
-        const bool found = Trim(copy->Code).empty()
-                               ? !copy->ID.empty() && Table->Locate("ID", TFieldValue{copy->ID})
-                               : Table->Locate("CODE", TFieldValue{copy->Code});
+        TBaseInfo* found =
+            Trim(copy->Code).empty()
+                ? (copy->ID.empty() ? nullptr
+                                    : first([&](const TBaseInfo& r) { return r.ID == copy->ID; }))
+                : first([&](const TBaseInfo& r) { return r.Code == copy->Code; });
         if (found) {
-            TBaseInfo* item = CurrentItem();
-            if (!item) continue;
-            item->Content = copy->Content;
-            item->ExtValue = copy->ExtValue;
-            if (copy->Code == "BZXX") item->Blob.SetBytes(copy->Blob.Bytes());
-            item->Save(2);
-        } else if (auto* item = dynamic_cast<TBaseInfo*>(Table->NewObject(""))) {
-            item->Assign(*copy);
-            item->Save(2);
+            found->Content = copy->Content;
+            found->ExtValue = copy->ExtValue;
+            if (copy->Code == "BZXX") found->Blob.SetBytes(copy->Blob.Bytes());
+        } else {
+            result.push_back({nullptr, CopyOf(*copy)});
+        }
+    }
+
+    const bool same = result.size() == current.size() &&
+                      std::equal(current.begin(), current.end(), result.begin(),
+                                 [](const TBaseInfo* item, const Row& row) {
+                                     return SameFields(*item, *row.Value);
+                                 });
+    if (same) return;
+    // Stored as the steps leave it: the characteristics in place, every other row anew.
+    Table->DeleteWhere("GroupNo <> 2");
+    for (const Row& row : result) {
+        if (row.Kept) {
+            row.Kept->Assign(*row.Value);
+            row.Kept->Save(2);
+        } else {
+            Table->InsertCopy(*row.Value, 0);
         }
     }
 }

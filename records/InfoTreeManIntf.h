@@ -23,6 +23,9 @@ public:
     // Loading and refreshing.
     virtual bool LoadFromOwner() = 0;
     virtual bool Reload() = 0;
+    // True once after the load by LoadFromOwner when neither the table nor the rows have
+    // changed since: the rows then stand as a reload would make them.
+    virtual bool TakeFreshRows() { return false; }
     // Fills the row of the item with that code again from its record.
     virtual bool RefreshNodeByCode(const std::string& code) = 0;
     // The navigation button that was clicked names the tree's band.

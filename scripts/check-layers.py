@@ -49,8 +49,6 @@ CORE_EXCEPT = ("intf/IntfForm",)
 # They are printed on every run but do not fail it. Strike each line as its work lands;
 # nothing is added here without the lead knowing.
 PENDING = [
-    ("components/", "Qt header", "in progress: the panel and the button become platform controls"),
-    ("window/BaseInfoFrm.cpp", "Qt header", "open: the window's drawing to move behind platform/"),
 ]
 
 EXTENSIONS = (".h", ".hpp", ".cpp", ".cc")

@@ -12,6 +12,7 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui pandoc abiword poppler-utils
   python3 python3-xlrd
   clang-14 libclang-rt-14-dev
+  xvfb xdotool qt6-translations-l10n xdg-utils
 )
 
 missing=()

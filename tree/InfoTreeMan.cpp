@@ -5,6 +5,7 @@
 #include "components/AsPanel.h"
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
+#include "platform/BusyWork.h"
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
@@ -140,11 +141,21 @@ bool TInfoTreeMan::LoadFromOwner() {
     if (!Owner || (!Owner->Owner && !Owner->Table)) return false;
     Table = Owner->Table;
     TemplateList = &Owner->TemplateList;
-    return LoadTree(Table, Tree, Group, TemplateList);
+    const bool loaded = LoadTree(Table, Tree, Group, TemplateList);
+    FreshLoad = loaded;
+    if (Table) LoadedChanges = Table->ChangeCount();
+    return loaded;
 }
 
 bool TInfoTreeMan::Reload() {
+    FreshLoad = false;
     return LoadTree(Table, Tree, Group, TemplateList);
+}
+
+bool TInfoTreeMan::TakeFreshRows() {
+    const bool fresh = FreshLoad && Table && Table->ChangeCount() == LoadedChanges;
+    FreshLoad = false;
+    return fresh;
 }
 
 bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*group*/,
@@ -155,6 +166,13 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     // follows (an empty table).
     FilingIndex->Clear();
     IndexedCodes.clear();
+    platform::TBusyWork busy("正在加载…", table->GetRecordCount());
+    LoadProgress = &busy;
+    LoadedRows = 0;
+    struct EndProgress {
+        platform::TBusyWork*& progress;
+        ~EndProgress() { progress = nullptr; }
+    } endProgress{LoadProgress};
     tree->beginUpdate();
     struct EndUpdate {
         TTreeList* t;
@@ -169,28 +187,44 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     if (Group == 8) {
         FilingLoad(*table, *tree);
     } else {
+        const TChildLists children = GroupByParent(*table);
         std::vector<std::string> path;
-        LevelLoad(*table, *tree, "-1", nullptr, path);
+        LevelLoad(children, *tree, "-1", nullptr, path);
     }
     return true;
 }
 
-void TInfoTreeMan::LevelLoad(TBaseInfoTable& table, TTreeList& tree, const std::string& parentId,
-                             TTreeListNode* parent, std::vector<std::string>& path) {
-    TIoObjectArray records;
-    table.SelectObjects(
-        "PARENTID=" + Quoted(parentId) + " and GroupNo=" + std::to_string(Group) + " Order By SEQ",
-        records);
-    for (TIoObject* object : records) {
-        auto* record = dynamic_cast<TBaseInfo*>(object);
-        if (!record || record->SEQ == 0 || record->GroupNo != Group) continue;
+TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table) const {
+    // What the level condition "PARENTID=... and GroupNo=... Order By SEQ" selects for every
+    // parent, read in one walk: the stored items of the group, in sequence and then table order.
+    TChildLists children;
+    for (table.MoveFirst(); !table.Eof(); table.MoveNext()) {
+        auto* record = dynamic_cast<TBaseInfo*>(table.GetCurObject());
+        if (!record || record->RowId() <= 0 || record->GroupNo != Group) continue;
+        children[record->PARENTID].push_back(record);
+    }
+    table.MoveFirst();
+    for (auto& entry : children)
+        std::stable_sort(entry.second.begin(), entry.second.end(),
+                         [](const TBaseInfo* a, const TBaseInfo* b) { return a->SEQ < b->SEQ; });
+    return children;
+}
+
+void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
+                             const std::string& parentId, TTreeListNode* parent,
+                             std::vector<std::string>& path) {
+    const auto level = children.find(parentId);
+    if (level == children.end()) return;
+    for (TBaseInfo* record : level->second) {
+        if (record->SEQ == 0) continue;
         // An item that is its own ancestor (a damaged document or template) is shown once.
         if (std::find(path.begin(), path.end(), record->ID) != path.end()) continue;
         TTreeListNode* node = parent ? parent->addChild() : tree.add();
         EnterIndex(*CodeIndex, record->Code, node);
         FillNode(node, record);
+        if (LoadProgress) LoadProgress->step(++LoadedRows);
         path.push_back(record->ID);
-        LevelLoad(table, tree, record->ID, node, path);
+        LevelLoad(children, tree, record->ID, node, path);
         path.pop_back();
     }
 }
@@ -211,6 +245,9 @@ void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
 
 void TInfoTreeMan::FillNode(TTreeListNode* node, TBaseInfo* record) {
     if (!node || !record) return;
+    // The last cell first: the row's cells are then allocated once, at their final size.
+    if (Group == 1 || Group == 2 || Group == 8) node->setInt(InfoColumn::Flag, record->Flag);
+    if (Group == 3) node->setInt(InfoColumn::CalcFlag, record->Flag);
     node->setInt(InfoColumn::Seq, record->SEQ);
     node->setText(InfoColumn::Name, record->Name);
     node->setText(InfoColumn::Memo, record->Content);
@@ -225,13 +262,10 @@ void TInfoTreeMan::FillNode(TTreeListNode* node, TBaseInfo* record) {
         std::string number = record->RECORDID;
         if (const size_t at = number.find("Record"); at != std::string::npos) number.erase(at, 6);
         node->setText(InfoColumn::Seq, Trim(record->RECORDID).empty() ? std::string() : number);
-        node->setInt(InfoColumn::Flag, record->Flag);
     } else if (Group == 1 || Group == 2) {
         node->setText(InfoColumn::RecordId, record->RECORDID);
-        node->setInt(InfoColumn::Flag, record->Flag);
     } else if (Group == 3) {
         node->setText(InfoColumn::CalcRecordId, record->RECORDID);
-        node->setInt(InfoColumn::CalcFlag, record->Flag);
     }
     node->setData(record);
 }
@@ -294,11 +328,13 @@ TBaseInfo* TInfoTreeMan::CodeIndexRecord(const std::string& code) {
 }
 
 void TInfoTreeMan::SetCodeRowCell(const std::string& code, int column, const std::string& text) {
+    FreshLoad = false;
     if (auto* node = static_cast<TTreeListNode*>(CodeIndex->GetValue(code)))
         node->setText(column, text);
 }
 
 void TInfoTreeMan::NodeEdited(TTreeListNode* node) {
+    FreshLoad = false;
     if (IsClosed || !node || !Owner) return;
     const int32_t kind = CellInt(node, InfoColumn::Kind, 0);
     if (!EditorChanged && (kind == 1 || kind == 2)) return;

@@ -20,6 +20,7 @@ class TTreeList;
 class TTreeListColumn;
 class TTreeListNode;
 class TControl;
+class TBusyWork;
 struct TCustomDrawCell;
 }  // namespace platform
 
@@ -39,6 +40,7 @@ public:
     void SetGroupNo(int32_t group) { Group = group; }
     bool LoadFromOwner() override;
     bool Reload() override;
+    bool TakeFreshRows() override;
     bool LoadTree(TBaseInfoTable* table, platform::TTreeList* tree, int32_t group,
                   std::vector<std::unique_ptr<TBaseInfo>>* templateList);
     void FillNode(platform::TTreeListNode* node, TBaseInfo* record);
@@ -99,12 +101,23 @@ public:
     int32_t Group = 0;
     bool EditorChanged = false;
     bool IsClosed = false;
+    // Set by LoadFromOwner with the table's change count then; cleared by whatever changes
+    // the rows.
+    bool FreshLoad = false;
+    uint64_t LoadedChanges = 0;
+    // The busy indication of the load running, and the rows it made so far.
+    platform::TBusyWork* LoadProgress = nullptr;
+    int LoadedRows = 0;
     std::unique_ptr<TStrHashMap> CodeIndex;
     std::unique_ptr<TStrHashMap> FilingIndex;
 
 private:
-    void LevelLoad(TBaseInfoTable& table, platform::TTreeList& tree, const std::string& parentId,
-                   platform::TTreeListNode* parent, std::vector<std::string>& path);
+    // The group's stored items by parent id, each list in the order a level shows them.
+    using TChildLists = std::unordered_map<std::string, std::vector<TBaseInfo*>>;
+    TChildLists GroupByParent(TBaseInfoTable& table) const;
+    void LevelLoad(const TChildLists& children, platform::TTreeList& tree,
+                   const std::string& parentId, platform::TTreeListNode* parent,
+                   std::vector<std::string>& path);
     void FilingLoad(TBaseInfoTable& table, platform::TTreeList& tree);
     void CopyContentToMemo();
     void RefreshCalcRow(platform::TTreeListNode* node, const TStrStrHashMap& lines);

@@ -5,6 +5,7 @@
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "tree/BulkChange.h"
 #include "tree/InfoTreeMan.h"
 
 using platform::TTreeListNode;
@@ -19,7 +20,9 @@ void TInfoTreeMan::RefreshCalcContents() {
         platform::TTreeList* t;
         ~EndUpdate() { t->endUpdate(); }
     } end{Tree};
+    TBulkChange change(Table);
     for (int i = 0; i < Tree->count(); ++i) RefreshCalcRow(Tree->item(i), lines);
+    change.Done();
 }
 
 void TInfoTreeMan::RefreshCalcRow(TTreeListNode* node, const TStrStrHashMap& lines) {
@@ -41,6 +44,7 @@ void TInfoTreeMan::RefreshCalcRow(TTreeListNode* node, const TStrStrHashMap& lin
 void TInfoTreeMan::AddCalcItem(int32_t /*number*/, const std::string& code,
                                const std::string& text1, const std::string& text2,
                                const std::string& text3, const std::string& text4) {
+    FreshLoad = false;
     if (Group != 3 || !Tree || !Table) return;
     if (code.empty() && (text1 + text2 + text3 + text4).empty()) return;
     int32_t seq = 0;

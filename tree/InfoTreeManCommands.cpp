@@ -7,6 +7,7 @@
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
+#include "tree/BulkChange.h"
 #include "tree/InfoTreeMan.h"
 
 using platform::TTreeListNode;
@@ -16,6 +17,7 @@ const std::string kTemplateFilter = "模板文件(*.Data)|*.Data";
 }  // namespace
 
 void TInfoTreeMan::AddNode(bool asChild) {
+    FreshLoad = false;
     if (Tree) {
         TTreeListNode* node = nullptr;
         if (asChild) {
@@ -35,6 +37,8 @@ void TInfoTreeMan::AddNode(bool asChild) {
 }
 
 void TInfoTreeMan::DeleteFocused() {
+    FreshLoad = false;
+    TBulkChange change(Table);
     if (Tree) {
         if (TTreeListNode* focused = Tree->focusedNode()) {
             // The after-edit handler comes back also when the document refuses a deletion.
@@ -60,10 +64,12 @@ void TInfoTreeMan::DeleteFocused() {
         }
     }
     Renumber();
+    change.Done();
 }
 
 void TInfoTreeMan::Renumber() {
     if (!Tree) return;
+    TBulkChange change(Table);
     const std::function<void(TTreeListNode*)> numberChildren = [&](TTreeListNode* parent) {
         const int count = parent ? parent->count() : Tree->count();
         for (int i = 0; i < count; ++i) {
@@ -77,6 +83,7 @@ void TInfoTreeMan::Renumber() {
         }
     };
     numberChildren(nullptr);
+    change.Done();
 }
 
 void TInfoTreeMan::MoveUp() {
@@ -96,6 +103,7 @@ void TInfoTreeMan::MoveDown() {
 // The row changes places with its previous (up) or next sibling, and the two records
 // exchange their sequences: the sibling's record is saved first.
 void TInfoTreeMan::ExchangeWithSibling(TTreeListNode* node, TTreeListNode* sibling, bool up) {
+    FreshLoad = false;
     TBaseInfo* record = NodeRecord(node);
     TBaseInfo* siblingRecord = NodeRecord(sibling);
     if (!record || !siblingRecord) return;
@@ -105,16 +113,19 @@ void TInfoTreeMan::ExchangeWithSibling(TTreeListNode* node, TTreeListNode* sibli
         sibling->moveBefore(node);
     const int32_t seq = record->SEQ;
     const int32_t siblingSeq = siblingRecord->SEQ;
+    TBulkChange change(Table);
     siblingRecord->SEQ = seq;
     siblingRecord->Save(0);
     record->SEQ = siblingSeq;
     record->Save(0);
+    change.Done();
     FillNode(node, record);
     FillNode(sibling, siblingRecord);
     if (!up) Tree->setFocusedNode(node);
 }
 
 void TInfoTreeMan::SetLayout(bool normal) {
+    FreshLoad = false;
     if (!Tree) return;
     for (int i = 0; i < Tree->columnCount(); ++i) {
         platform::TTreeListColumn* c = Tree->column(i);
@@ -135,6 +146,7 @@ void TInfoTreeMan::CopyContentToMemo() {
 }
 
 void TInfoTreeMan::SetTemplateMode(bool on) {
+    FreshLoad = false;
     StructureEdit = on;
     SetLayout(!on);
 }
@@ -160,6 +172,7 @@ std::string TInfoTreeMan::TemplateFolder() {
 }
 
 void TInfoTreeMan::ApplyTemplate() {
+    FreshLoad = false;
     if (!Owner) return;
     std::string path;
     if (!ExecOpenDlg(path, kTemplateFilter, TemplateFolder())) return;

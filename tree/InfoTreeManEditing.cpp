@@ -63,6 +63,7 @@ std::vector<std::string> PickEntries(const std::string& extValue) {
 }
 
 void TInfoTreeMan::AllowEdit(TTreeListNode* node, bool& allow) {
+    FreshLoad = false;
     if (!node) return;
     const std::string code = node->text(InfoColumn::Code);
     if (Owner && Owner->ItemFollowsGroup(code)) {

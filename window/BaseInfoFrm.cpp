@@ -1,17 +1,18 @@
 #include "window/BaseInfoFrm.h"
 
-#include <QColor>
-#include <QImage>
-#include <QPainter>
+#include <array>
 #include <stdexcept>
 
 #include "host/BaseInfo.h"
 #include "host/Utils.h"
 #include "indicators/ExportExcel.h"
+#include "platform/BusyWork.h"
 #include "platform/Dialogs.h"
+#include "platform/canvas/BitmapCanvas.h"
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
 #include "tree/InfoColumns.h"
+#include "window/DateText.h"
 #include "window/EditCommands.h"
 #include "window/FindBar.h"
 #include "window/MessageDlg.h"
@@ -46,18 +47,22 @@ TFont uiFont(int height = -12) {
     return f;
 }
 
-// The picture of the export button: a small green sheet with a white cross.
-QImage excelGlyph() {
-    QImage img(16, 16, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setPen(QColor(0x1d, 0x6f, 0x42));
-    p.setBrush(QColor(0x21, 0x8a, 0x4f));
-    p.drawRect(1, 1, 13, 13);
-    p.setPen(QPen(Qt::white, 2));
-    p.drawLine(4, 4, 11, 11);
-    p.drawLine(11, 4, 4, 11);
-    return img;
+// The picture of the export button: a small green sheet with a white cross, on a colour
+// that counts as transparent.
+constexpr TColor ExcelGlyphBack = clFuchsia;
+
+TBitmap excelGlyph() {
+    TBitmapCanvas c(16, 16, ExcelGlyphBack);
+    c.fillRect({1, 1, 15, 15}, rgbColor(0x21, 0x8a, 0x4f));
+    c.frameRect({1, 1, 15, 15}, rgbColor(0x1d, 0x6f, 0x42));
+    // Two strokes of two pixels; a polyline leaves out its end point.
+    for (int d = 0; d < 2; ++d) {
+        const std::array<TPoint, 2> down{TPoint{4 + d, 4}, TPoint{12, 12 - d}};
+        const std::array<TPoint, 2> up{TPoint{11 + d, 4}, TPoint{3 + d, 12}};
+        c.polyline(down, clWhite);
+        c.polyline(up, clWhite);
+    }
+    return c.bitmap();
 }
 
 TBaseInfo* recordOf(TTreeListNode* node) {
@@ -87,7 +92,7 @@ TBaseInfoForm::TBaseInfoForm() {
     images_ = std::make_unique<TImageList>(16, 16);
     PopupMnu1 = menu_.get();
     ImageList1 = images_.get();
-    ImageList1->add(excelGlyph());
+    ImageList1->add(excelGlyph(), ExcelGlyphBack);
 
     createTreeMenu();
 
@@ -104,6 +109,7 @@ TBaseInfoForm::TBaseInfoForm() {
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
+    OnCloseQuery = [this](TForm&, bool& canClose) { canClose = descriptionMayGo(); };
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
     InstallEditCommands(*this);
     InstallFindBar(*this);
@@ -132,7 +138,10 @@ void TBaseInfoForm::createHeader() {
     LblProName = new TLabel(pnlTop);
     LblProName->setName("LblProName");
     LblProName->setAutoSize(false);
-    LblProName->setBounds(20, 12, 688, 21);
+    // As wide as the rule below it; a longer line ends in "…" with the whole in the tooltip.
+    LblProName->setBounds(20, 12, 988, 24);
+    LblProName->setAnchors(akLeft | akTop | akRight);
+    LblProName->setEllipsis(true);
     LblProName->setFont(uiFont(-21));
     LblProName->setTransparent(true);
     LblProName->setCaption("XXX公路单位工程 [090515], 2009年5月15日 创建, 2009年5月19日 修改");
@@ -148,7 +157,11 @@ void TBaseInfoForm::createHeader() {
     lblFruitFileConfig->setName("lblFruitFileConfig");
     lblFruitFileConfig->setFont(uiFont(-12));
     lblFruitFileConfig->setTransparent(true);
-    lblFruitFileConfig->setBounds(20, 56, 400, 12);
+    // Line 2 stops before the check button beside it.
+    lblFruitFileConfig->setAutoSize(false);
+    lblFruitFileConfig->setBounds(20, 56, 866, 14);
+    lblFruitFileConfig->setAnchors(akLeft | akTop | akRight);
+    lblFruitFileConfig->setEllipsis(true);
     lblFruitFileConfig->setCaption(
         "成果文件配置：执行+[计价依据或专业]+[计价方法]+[ 清单库名称]+[ 定额库名称]+[地区类别]");
 
@@ -156,7 +169,10 @@ void TBaseInfoForm::createHeader() {
     lblFruitFileWeave->setName("lblFruitFileWeave");
     lblFruitFileWeave->setFont(uiFont(-12));
     lblFruitFileWeave->setTransparent(true);
-    lblFruitFileWeave->setBounds(20, 80, 400, 12);
+    lblFruitFileWeave->setAutoSize(false);
+    lblFruitFileWeave->setBounds(20, 80, 977, 14);
+    lblFruitFileWeave->setAnchors(akLeft | akTop | akRight);
+    lblFruitFileWeave->setEllipsis(true);
     lblFruitFileWeave->setCaption("成果文件编制：[编制单位名称]+[编制人名称]+资格证书编号：[编号]");
 
     btnCheck = new TButton(pnlTop);
@@ -343,6 +359,15 @@ void TBaseInfoForm::createPages() {
     // for the check marks (the calculation tree's flag column has it too, unhooked).
     tlcBudgetInfoTime->popupControl = pnlCalendar;
     tlOnlineFiling->column(InfoColumn::Date)->popupControl = pnlCalendar;
+    // The calendar opens on the cell's date; a date may be typed as well.
+    for (TTreeList* tree : {tlBudgetInfo, tlOnlineFiling}) {
+        TTreeListColumn* date = tree->column(InfoColumn::Date);
+        date->textEditable = true;
+        date->OnPopup = [this, tree](TObject*) { calendarOnCell(tree); };
+        date->OnValidate = [](TTreeListColumn&, std::string& text, bool& accept) {
+            accept = typedDateAccepted(text);
+        };
+    }
     tlcBudgetInfoFlag->popupControl = pnlPopState;
     tlAttrInfo->column(InfoColumn::Flag)->popupControl = pnlPopState;
     tlOnlineFiling->column(InfoColumn::Flag)->popupControl = pnlPopState;
@@ -454,6 +479,7 @@ void TBaseInfoForm::createDatePanel() {
     btnDateConfirm->setBounds(110, 148, 75, 21);
     btnDateConfirm->setAnchors(akRight | akBottom);
     btnDateConfirm->OnClick = [this](TObject* s) { btnDateConfirmClick(s); };
+    btnDateConfirm->setDefault(true);  // Return in the calendar confirms
 
     btnDateCancel = new TButton(pnlCalendar);
     btnDateCancel->setName("btnDateCancel");
@@ -547,6 +573,20 @@ TIntfForm* CreateBaseInfoForm() {
     return new TBaseInfoForm();
 }
 
+namespace {
+
+// The records manager's long work as the window shows it.
+class TWindowBusyWork : public TLongWork {
+public:
+    TWindowBusyWork(const std::string& caption, int steps) : Work(caption, steps) {}
+    void Step(int done) override { Work.step(done); }
+
+private:
+    platform::TBusyWork Work;
+};
+
+}  // namespace
+
 void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form) {
     factories.ShowMessageText = [form](const std::string& text, const std::string& caption) {
         if (form)
@@ -555,6 +595,10 @@ void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form) {
             ShowMessageText(text, caption);
     };
     factories.ShowMessage = [](const std::string& text) { platform::ShowMessage(text); };
+    factories.BeginLongWork = [](const std::string& caption,
+                                 int steps) -> std::unique_ptr<TLongWork> {
+        return std::make_unique<TWindowBusyWork>(caption, steps);
+    };
     if (!form) return;
     factories.BeginFlagEdit = [form](TTreeList* tree) { form->BeginFlagEdit(tree); };
     factories.EndFlagEdit = [form](TTreeList* tree, bool& accept) {
@@ -602,6 +646,23 @@ void TBaseInfoForm::closeEditorAfter(TTreeList* tree, const std::function<void()
     tree->closeEditor();
 }
 
+void TBaseInfoForm::calendarOnCell(TTreeList* tree) {
+    TTreeListNode* node = tree->focusedNode();
+    const auto date = node ? ParseDateText(node->text(InfoColumn::Content)) : std::nullopt;
+    MthCalendar->setDate(date ? *date : TMonthCalendar::today());
+}
+
+bool TBaseInfoForm::typedDateAccepted(std::string& text) {
+    if (const auto date = ParseDateText(text)) {
+        text = FormatDateText(*date);
+        return true;
+    }
+    platform::ShowMessage("“" + text +
+                          "”不是有效的日期。请输入如 2009-8-1、2009/08/01、20090801 或 "
+                          "2009年8月1日 的日期；单元格保留原来的值。");
+    return false;
+}
+
 TTreeList* TBaseInfoForm::calendarTree() const {
     // The calendar drops down from the date cells of the budget and the filing tree; its
     // buttons act on the one whose date cell is open, the budget tree when neither is.
@@ -621,6 +682,17 @@ void TBaseInfoForm::FormCreate(TObject*) {
     FlagTree = nullptr;
     // Module is not set yet: nothing here may reach it.
     btnOnlineFiling->setVisible(!markerFileExists("kelan.ini"));
+}
+
+bool TBaseInfoForm::descriptionMayGo() {
+    if (activePage() != InfoPage::Description) return true;
+    // The docked description asks about unsaved text; cancelled, its page stays.
+    for (int i = 0; i < tabCompileInfo->controlCount(); ++i)
+        if (auto* f = dynamic_cast<TForm*>(tabCompileInfo->control(i)); f && !f->closeQuery()) {
+            btnCompileInfo->SetDown(true);
+            return false;
+        }
+    return true;
 }
 
 void TBaseInfoForm::FormShow(TObject*) {
@@ -655,6 +727,7 @@ void TBaseInfoForm::btnCheckClick(TObject*) {
 }
 
 void TBaseInfoForm::btnBudgetInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Budget);
     if (InfoMan) InfoMan->ShowBudgetPage(navButton(Sender));
 }
@@ -667,16 +740,19 @@ void TBaseInfoForm::btnCompileInfoClick(TObject* Sender) {
 }
 
 void TBaseInfoForm::btnAttrInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Attributes);
     if (InfoMan) InfoMan->ShowAttrPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnCalcInfoClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Calculation);
     if (InfoMan) InfoMan->ShowCalcPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnTechNormClick(TObject*) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::TechNorm);
     if (InfoMan) InfoMan->RefreshTechNorm();
     tlcTechNormAttr->setWidth(tlcTechNormAttr->width() + 1);
@@ -684,11 +760,13 @@ void TBaseInfoForm::btnTechNormClick(TObject*) {
 }
 
 void TBaseInfoForm::btnOnlineFilingClick(TObject* Sender) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(InfoPage::Filing);
     if (InfoMan) InfoMan->ShowFilingPage(navButton(Sender));
 }
 
 void TBaseInfoForm::btnAuditingClick(TObject*) {
+    if (!descriptionMayGo()) return;
     pgcInfo->setActivePageIndex(PageAuditing);
 }
 
@@ -832,6 +910,7 @@ void TBaseInfoForm::tbxBtnExcelClick(TObject* Sender) {
 }
 
 void TBaseInfoForm::btnExportExcelClick(TObject*) {
+    platform::TBusyWork busy("正在导出…");
     ExportTechNormTable(InfoMan, tlTechNorm,
                         ExportLibraryDir.empty() ? GetExeDir() : ExportLibraryDir);
 }

@@ -173,6 +173,13 @@ private:
     // wrote into the edited cell itself meanwhile.
     static void closeEditorAfter(platform::TTreeList* tree, const std::function<void()>& step);
     platform::TTreeList* calendarTree() const;
+    // Leaving the description page (or closing the window) with unsaved text asks first;
+    // false when the user stays.
+    bool descriptionMayGo();
+    // The calendar opens on the date the cell holds, today when it holds none.
+    void calendarOnCell(platform::TTreeList* tree);
+    // A typed date in its stored form; other text is refused with a message.
+    static bool typedDateAccepted(std::string& text);
     // The flag panel's two buttons: tag 1 (confirmed) or 0, then the editor closes.
     void closeFlagPanel(bool confirmed);
     // The records manager of Module as it is now; none without Module.

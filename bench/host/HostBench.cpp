@@ -3,12 +3,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/RawRows.h"
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
 #include "host/Utils.h"
@@ -21,14 +21,11 @@ std::string CodeOf(int i) {
     return "C" + std::to_string(i);
 }
 
-// One document for the whole run, removed at exit.
-const std::string& DocumentPath() {
-    static const std::string path = [] {
-        std::string folder =
-            std::filesystem::temp_directory_path() / ("host-bench-" + GenLiteGUID());
-        std::filesystem::create_directories(folder);
-        std::string file = folder + "/bench.db";
-        auto doc = TIoModule::OpenDocument(file, true);
+// One document for the whole run; its folder goes with the object at exit.
+struct BenchDocument {
+    BenchDocument() {
+        std::filesystem::create_directories(Folder);
+        auto doc = TIoModule::OpenDocument(File, true);
         TIoTransaction transaction(doc.get());
         TIoTable* table = doc->BaseInfoTable();
         for (int i = 0; i < kItems; ++i) {
@@ -45,12 +42,19 @@ const std::string& DocumentPath() {
             item->Save(0);
         }
         transaction.Commit();
-        std::atexit([] {
-            std::filesystem::remove_all(std::filesystem::path(DocumentPath()).parent_path());
-        });
-        return file;
-    }();
-    return path;
+    }
+    ~BenchDocument() {
+        std::error_code ec;
+        std::filesystem::remove_all(Folder, ec);
+    }
+    const std::string Folder =
+        (std::filesystem::temp_directory_path() / ("host-bench-" + GenLiteGUID())).string();
+    const std::string File = Folder + "/bench.db";
+};
+
+const std::string& DocumentPath() {
+    static const BenchDocument document;
+    return document.File;
 }
 
 // ---- the data package ----
@@ -116,17 +120,7 @@ void BM_Host_LocateByCode(benchmark::State& state) {
 
 // ---- the floor: SQLite's C API ----
 
-struct RawItem {
-    int64_t Row;
-    std::string ID, PARENTID;
-    int SEQ;
-    std::string Code;
-    int GroupNo;
-    std::string Name, Content;
-    int Kind;
-    std::string ExtValue, Blob, Unit, RECORDID;
-    int Flag;
-};
+using benchraw::TRawItem;
 
 sqlite3* RawOpen() {
     sqlite3* db = nullptr;
@@ -137,32 +131,8 @@ sqlite3* RawOpen() {
     return db;
 }
 
-std::string Text(sqlite3_stmt* s, int column) {
-    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, column)))
-                : std::string();
-}
-
-std::vector<RawItem> RawLoad(sqlite3* db) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        "SELECT RowNo, ID, PARENTID, SEQ, Code, GroupNo, Name, Content, Kind, ExtValue, "
-        "Blob, Unit, RECORDID, Flag FROM BaseInfo ORDER BY RowNo",
-        -1, &s, nullptr);
-    std::vector<RawItem> items;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        const void* blob = sqlite3_column_blob(s, 10);
-        items.push_back({sqlite3_column_int64(s, 0), Text(s, 1), Text(s, 2),
-                         sqlite3_column_int(s, 3), Text(s, 4), sqlite3_column_int(s, 5), Text(s, 6),
-                         Text(s, 7), sqlite3_column_int(s, 8), Text(s, 9),
-                         blob ? std::string(static_cast<const char*>(blob),
-                                            static_cast<size_t>(sqlite3_column_bytes(s, 10)))
-                              : std::string(),
-                         Text(s, 11), Text(s, 12), sqlite3_column_int(s, 13)});
-    }
-    sqlite3_finalize(s);
-    return items;
+std::vector<TRawItem> RawLoad(sqlite3* db) {
+    return benchraw::ReadItems(db);
 }
 
 void BM_Sqlite_LoadTable(benchmark::State& state) {
@@ -176,7 +146,7 @@ void BM_Sqlite_LoadTable(benchmark::State& state) {
 
 void RawSaveAll(benchmark::State& state, bool oneTransaction) {
     sqlite3* db = RawOpen();
-    std::vector<RawItem> items = RawLoad(db);
+    std::vector<TRawItem> items = RawLoad(db);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(
         db,
@@ -191,7 +161,7 @@ void RawSaveAll(benchmark::State& state, bool oneTransaction) {
     for (auto _ : state) {
         ++round;
         if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (RawItem& item : items) {
+        for (TRawItem& item : items) {
             item.Flag = round;
             text(1, item.ID);
             text(2, item.PARENTID);
@@ -233,7 +203,7 @@ void BM_Sqlite_LookupByCode(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& code : codes) {
             sqlite3_bind_text(s, 1, code.data(), static_cast<int>(code.size()), SQLITE_STATIC);
-            if (sqlite3_step(s) == SQLITE_ROW) benchmark::DoNotOptimize(Text(s, 0));
+            if (sqlite3_step(s) == SQLITE_ROW) benchmark::DoNotOptimize(benchraw::ColumnText(s, 0));
             sqlite3_reset(s);
         }
     }

@@ -1,9 +1,15 @@
 // The indicator tree of a large bill: rebuilding every row, and "应用全部", which stores every
-// item's index text (twice per row) in the document.
+// item's index text (twice per row) in the document, beside SQLite's C API storing the same
+// rows in one transaction.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/IoModule.h"
 #include "host/IoTable.h"
@@ -67,6 +73,51 @@ void BM_ApplyIndexToAll(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ApplyIndexToAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Floor: the same items' index texts stored twice each with SQLite's C API, in one
+// transaction, the cells set as the rows are walked.
+void BM_ApplyIndexToAllFloor(benchmark::State& state) {
+    Bill bill(static_cast<int>(state.range(0)));
+    bill.Man.RebuildRows();
+    const std::string path = bill.Dir.File("bill.db");
+    bill.Document.reset();  // the floor has the file to itself
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("open failed");
+    std::vector<int64_t> rows;
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT RowNo FROM BQItem ORDER BY RowNo", -1, &select, nullptr);
+    while (sqlite3_step(select) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(select, 0));
+    sqlite3_finalize(select);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE BQItem SET IndexText = ?1 WHERE RowNo = ?2", -1, &update,
+                       nullptr);
+    int round = 0;
+    for (auto _ : state) {
+        const std::string index = std::to_string(1 + (++round % 9) / 10.0);
+        const std::string text = index + ";0.98";
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        int row = 0;
+        const std::function<void(platform::TTreeListNode*)> apply =
+            [&](platform::TTreeListNode* node) {
+                node->setText(TechNormColumn::Exponent, index);
+                for (int element = 0; element < 2; ++element) {
+                    sqlite3_bind_text(update, 1, text.data(), static_cast<int>(text.size()),
+                                      SQLITE_STATIC);
+                    sqlite3_bind_int64(update, 2, rows[static_cast<size_t>(row)]);
+                    if (sqlite3_step(update) != SQLITE_DONE) throw std::runtime_error("update");
+                    sqlite3_reset(update);
+                }
+                ++row;
+                for (int i = 0; i < node->count(); ++i) apply(node->item(i));
+            };
+        for (int i = 0; i < bill.Tree->count(); ++i) apply(bill.Tree->item(i));
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ApplyIndexToAllFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

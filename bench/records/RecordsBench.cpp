@@ -2,7 +2,8 @@
 // SQLite's C API directly, in the same run.
 //   ApplyTemplateList whole: merge of 5,000 template records into a document of 5,000 items,
 //   and insertion of 5,000 records into an empty document.
-//   CheckRequired over 100,000 items (on the open table, and with loading the table).
+//   CheckRequired over 100,000 items on the open table (floor: the same full rows in memory)
+//   and with loading the table (floor: the same full rows read first).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -15,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RawRows.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
 #include "intf/IntfBaseInfo.h"
 #include "records/InfoMan.h"
+#include "shared/AppFuncs.h"
 
 namespace {
 
@@ -300,29 +303,64 @@ void BM_CheckRequiredWithLoad(benchmark::State& state) {
     }
 }
 
-// Floor: read the same 100,000 rows and build the same report.
+// --- Floors of the check: the same full rows (every column, as a record holds them), the
+// same filter and the same report.
+
+using benchraw::TRawItem;
+
+std::vector<TRawItem> ReadTRawItems(Db& db) {
+    return benchraw::ReadItems(db.Handle);
+}
+
+// The check's filter (flag in the mask, content empty or a number equal to 0) and report.
+std::string RequiredReport(const std::vector<TRawItem>& rows, int mask) {
+    std::vector<std::string> lines[4];
+    for (const TRawItem& row : rows) {
+        if ((mask & row.Flag) <= 0) continue;
+        const std::string text = Trim(row.Content);
+        if (!text.empty() && StrToFloatDef(text, -1) != 0) continue;
+        const int list = row.GroupNo == 0 ? 2 : row.GroupNo == 1 ? 0 : row.GroupNo == 2 ? 1 : 3;
+        lines[list].push_back("必填项：[" + row.Name + "]未填写！");
+    }
+    const char* headings[4] = {"[预算、招投标信息]存在未填写的必填项!",
+                               "[工程特征信息]存在未填写的必填项!", "[备案信息]存在未填写的必填项!",
+                               "[其他信息(其他信息可能是错误信息!)]存在未填写的必填项!"};
+    std::string report;
+    for (int i = 0; i < 4; ++i) {
+        if (lines[i].empty()) continue;
+        if (!report.empty()) report += "\r\n";
+        report += headings[i];
+        for (const std::string& line : lines[i]) report += "\r\n" + line;
+    }
+    if (!report.empty()) report += "\r\n请返回界面完成填写";
+    return report;
+}
+
+// Floor of BM_CheckRequired: the rows already in memory.
 void BM_CheckRequiredFloor(benchmark::State& state) {
-    const std::string path = FreshCopy(PreparedDocument(kCheckItems), "check-floor.db");
-    Db db(path);
-    sqlite3_stmt* select = db.Prepare("SELECT Name, Content, GroupNo, Flag FROM BaseInfo");
+    Db db(FreshCopy(PreparedDocument(kCheckItems), "check-floor.db"));
+    const std::vector<TRawItem> rows = ReadTRawItems(db);
     for (auto _ : state) {
-        std::vector<std::string> lines[4];
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            if ((sqlite3_column_int(select, 3) & 1) <= 0) continue;
-            const auto* content = sqlite3_column_text(select, 1);
-            if (content && *content) continue;
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-            const int group = sqlite3_column_int(select, 2);
-            lines[group >= 0 && group <= 2 ? group : 3].push_back(std::string("必填项：[") +
-                                                                  (name ? name : "") + "]未填写！");
-        }
-        sqlite3_reset(select);
-        std::string report;
-        for (auto& list : lines)
-            for (auto& line : list) report += line + "\r\n";
+        std::string report = RequiredReport(rows, 1);
+        if (report.empty()) state.SkipWithError("nothing reported");
         benchmark::DoNotOptimize(report);
     }
-    sqlite3_finalize(select);
+}
+
+// Floor of BM_CheckRequiredWithLoad: the rows read first.
+void BM_CheckRequiredWithLoadFloor(benchmark::State& state) {
+    const std::string source = PreparedDocument(kCheckItems);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Db db(FreshCopy(source, "check-load-floor.db"));
+            state.ResumeTiming();
+            std::string report = RequiredReport(ReadTRawItems(db), 1);
+            benchmark::DoNotOptimize(report);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
 }
 
 }  // namespace
@@ -332,7 +370,8 @@ BENCHMARK(BM_ApplyTemplateMergeFloor)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_ApplyTemplateInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ApplyTemplateInsertFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CheckRequired)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckRequiredWithLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CheckRequiredFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckRequiredWithLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckRequiredWithLoadFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

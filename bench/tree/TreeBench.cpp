@@ -1,9 +1,11 @@
-// Loading the budget tree (one query per level and parent, as the tree is built) beside one
-// query for the whole group, and one finished edit written back.
+// Reloading the budget tree beside a floor that queries the group once and builds the same
+// rows, and one finished edit written back.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "host/IoTable.h"
 #include "platform/Form.h"
@@ -75,16 +77,52 @@ void BM_ReloadBudgetTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadBudgetTree)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// Floor: the same records by one query, no rows built.
-void BM_SelectGroupOnce(benchmark::State& state) {
+// Floor: the same records by one query, grouped once by parent (sequence order kept) and
+// built into the same rows with the same cells, in a tree list of its own.
+void BM_ReloadBudgetTreeFloor(benchmark::State& state) {
     Fixture f(static_cast<int>(state.range(0)));
+    auto* tree = new platform::TTreeList(f.Form.get());
+    for (int c = 0; c < 13; ++c) tree->createColumn(f.Tree->column(c)->kind());
     for (auto _ : state) {
         TIoObjectArray result;
         f.Man->Table->SelectObjects("GroupNo=1 Order By SEQ", result);
-        benchmark::DoNotOptimize(result.Count());
+        std::unordered_map<std::string, std::vector<TBaseInfo*>> children;
+        for (TIoObject* object : result) {
+            auto* record = static_cast<TBaseInfo*>(object);
+            if (record->SEQ != 0) children[record->PARENTID].push_back(record);
+        }
+        tree->beginUpdate();
+        tree->clearNodes();
+        auto walk = [&](auto& self, const std::string& parent,
+                        platform::TTreeListNode* node) -> void {
+            auto found = children.find(parent);
+            if (found == children.end()) return;
+            for (TBaseInfo* record : found->second) {
+                platform::TTreeListNode* row = node ? node->addChild() : tree->add();
+                row->setInt(0, record->SEQ);
+                row->setText(1, record->Name);
+                row->setText(2, record->Content);
+                row->setText(7, record->Content);
+                row->setText(9, record->Code);
+                row->setText(3, record->ExtValue);
+                row->setInt(4, record->GroupNo);
+                row->setInt(5, record->Kind);
+                row->setText(8, record->Unit);
+                row->setText(11, record->RECORDID);
+                row->setInt(12, record->Flag);
+                row->setData(record);
+                self(self, record->ID, row);
+            }
+        };
+        walk(walk, "-1", nullptr);
+        tree->endUpdate();
+        tree->fullExpand();
     }
+    if (tree->totalCount() != f.Tree->totalCount())
+        state.SkipWithError("the floor built another number of rows");
+    state.counters["rows"] = tree->totalCount();
 }
-BENCHMARK(BM_SelectGroupOnce)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadBudgetTreeFloor)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // One typed content written back and saved, with its follow-ups.
 void BM_WriteBackEdit(benchmark::State& state) {

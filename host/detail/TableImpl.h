@@ -2,6 +2,7 @@
 // The inside of a table: its record objects, cursor and transaction snapshots.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/IoTable.h"
@@ -36,18 +37,32 @@ struct TIoTable::Impl {
     // Records removed from the table: detached, kept alive until the table goes.
     std::vector<std::unique_ptr<TIoObject>> Removed;
     size_t Cursor = 0;
+    // The fields of each stored record as the database last gave or took them: a save
+    // writes only the fields changed since, and nothing when none changed.
+    std::unordered_map<const TIoObject*, std::vector<TFieldValue>> LastStored;
+    uint64_t Changes = 0;  // see TIoTable::ChangeCount
 
     struct SavedRecord {
         TIoObject* Object;
         int64_t Row;
         std::vector<TFieldValue> Values;
+        std::vector<TFieldValue> StoredValues;
     };
-    std::vector<std::vector<SavedRecord>> Snapshots;  // one per open transaction level
+    struct Snapshot {
+        std::vector<SavedRecord> Records;
+        // The rows were read again during the level: a rollback reads them once more.
+        bool ReadAgain = false;
+    };
+    std::vector<Snapshot> Snapshots;  // one per open transaction level
 
-    std::string LoadSql, InsertSql, UpdateSql, DeleteSql;
+    std::string LoadSql, InsertSql, DeleteSql;
 
     bool EnsureOpen();
     void Load();
+    // Reads every row again, keeping one object per row (see TIoTable::Reload).
+    void Reload();
+    std::vector<TFieldValue> ValuesOf(const TIoObject& object) const;
+    void Remember(const TIoObject& object) { LastStored[&object] = ValuesOf(object); }
     int IndexOfRow(int64_t row) const;
     int IndexOf(const TIoObject* object) const;
     // First record in table order whose fields equal the values; index set when found.
@@ -58,6 +73,10 @@ struct TIoTable::Impl {
     void DeleteRow(int64_t row);
     void InsertAt(size_t index, std::unique_ptr<TIoObject> object);
     void DetachAt(size_t index);
+    // Removes the records at these indexes (ascending, each once) in one compacting pass.
+    void DetachAll(const std::vector<size_t>& indexes);
+    // Deletes the stored rows of these keys, one statement per run of consecutive keys.
+    void DeleteRows(std::vector<int64_t> rows);
     void MoveTo(size_t from, size_t to);
 
     void PushSnapshot();

@@ -1,5 +1,7 @@
 #include "platform/canvas/Canvas.h"
 
+#include <QChar>
+
 namespace platform {
 
 TCanvas::~TCanvas() = default;
@@ -57,6 +59,11 @@ char32_t acceleratorOf(const std::string& caption) {
         return decodeAt(caption, i + 1);
     }
     return 0;
+}
+
+bool isAccel(char32_t key, const std::string& caption) {
+    const char32_t accel = acceleratorOf(caption);
+    return accel != 0 && QChar::toUpper(key) == QChar::toUpper(accel);
 }
 
 }  // namespace platform

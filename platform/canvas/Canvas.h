@@ -53,4 +53,7 @@ CANVAS_API std::string stripAccelerator(const std::string& caption);
 // The accelerator character of a caption (the one after a single "&"), 0 when there is none.
 CANVAS_API char32_t acceleratorOf(const std::string& caption);
 
+// Whether the typed character is the caption's accelerator, upper and lower case alike.
+CANVAS_API bool isAccel(char32_t key, const std::string& caption);
+
 }  // namespace platform

@@ -1,9 +1,16 @@
 // The description a new document is built from: what it accepts and what it refuses.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/DocumentSource.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
 
 TEST(DocumentSource, ReadsWizardItemsAndBill) {
     const TDocumentSource s = TDocumentSource::Parse(R"({
@@ -63,6 +70,16 @@ TEST(DocumentSource, RefusesWhatIsNoDescription) {
         {R"({"kind": "group", "bill": [{"name": "x"}]})", "a project group has projects"},
         {R"({"kind": "group", "projects": [{"name": "x", "costs": {"Cost": 1}}]})",
          "unknown cost \"Cost\""},
+        // What a reader would change without a word is refused with where it is.
+        {R"({"items": [{"code": "A", "value": "a\u0000b"}]})",
+         "offset 36: a NUL character (\\u0000) in a text"},
+        {R"({"wiz\u0000ard": {}})", "offset 5: a NUL character"},
+        {R"({"kind": "unit", "kind": "group"})", "offset 17: the key \"kind\" is given twice"},
+        {R"({"items": [{"code": "A", "value": "x", "code": "B"}]})",
+         "offset 39: the key \"code\" is given twice"},
+        {R"({"items": [{"code": "A", "value": "\ud800"}]})", "offset 35: a lone high surrogate"},
+        {R"({"items": [{"code": "A", "value": "\ud800\u0041"}]})", "a lone high surrogate"},
+        {R"({"items": [{"code": "A", "value": "x\udc00"}]})", "offset 36: a lone low surrogate"},
     };
     for (const Case& c : cases) {
         try {
@@ -80,4 +97,60 @@ TEST(DocumentSource, RefusesWhatIsNoDescription) {
     for (int i = 0; i < 100; ++i) deep += "]}";
     EXPECT_THROW(TDocumentSource::Parse(R"({"bill": [)" + deep + "]}", "s.json"), ESourceError);
     EXPECT_THROW(TDocumentSource::Load("/nonexistent/source.json"), ESourceError);
+
+    // The same key in two objects, escapes that only look alike and a surrogate pair are fine.
+    const TDocumentSource fine = TDocumentSource::Parse(
+        R"({"items": [{"code": "A", "value": "\ud83d\ude00"}, {"code": "\u0041", "value": "x"}],
+            "wizard": {"1": "a", "01": "b"}})",
+        "s.json");
+    ASSERT_EQ(fine.Items.size(), 2u);
+    EXPECT_EQ(fine.Items[0].Value, "\xF0\x9F\x98\x80");
+}
+
+// The compile description's file is read only from inside the description's folder.
+TEST(DocumentSource, TheDescriptionFileLiesInsideTheDescriptionsFolder) {
+    testsupport::TTempDir dir;
+    dir.Write("in/text.rtf", "{\\rtf1 inside}");
+    dir.Write("in/sub/deeper.rtf", "{\\rtf1 deeper}");
+    dir.Write("secret.rtf", "{\\rtf1 outside}");
+    fs::create_symlink(dir.File("secret.rtf"), dir.File("in/out-link.rtf"));
+    fs::create_symlink("text.rtf", dir.File("in/in-link.rtf"));
+    fs::create_symlink("/dev/null", dir.File("in/device"));
+    fs::create_directory(dir.File("in/folder.rtf"));
+    ::mkfifo(dir.File("in/pipe").c_str(), 0600);
+    struct Case {
+        std::string Name;
+        const char* Message;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"text.rtf", nullptr},
+        {"sub/deeper.rtf", nullptr},
+        {"in-link.rtf", nullptr},
+        {dir.File("in/text.rtf"), "must be a file name relative to the description's folder"},
+        {"/etc/passwd", "must be a file name relative to the description's folder"},
+        {"C:\\\\secret.rtf", "must be a file name relative"},
+        {"../secret.rtf", "must not leave the description's folder"},
+        {"sub/../../secret.rtf", "must not leave the description's folder"},
+        {"sub\\\\..\\\\..\\\\secret.rtf", "must not leave the description's folder"},
+        {"out-link.rtf", "leads out of the description's folder"},
+        {"device", "leads out of the description's folder"},
+        {"folder.rtf", "is no plain file"},
+        {"pipe", "is no plain file"},
+        {"missing.rtf", "cannot be found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string source =
+            dir.Write("in/source.json", R"({"description": ")" + c.Name + R"(", "items": []})");
+        try {
+            const TDocumentSource s = TDocumentSource::Load(source);
+            if (c.Message) ADD_FAILURE() << "accepted";
+            EXPECT_EQ(fs::path(s.DescriptionFile), fs::canonical(dir.File("in/" + c.Name)));
+        } catch (const ESourceError& e) {
+            if (!c.Message)
+                ADD_FAILURE() << e.what();
+            else
+                EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+        }
+    }
 }

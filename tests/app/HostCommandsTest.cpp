@@ -12,52 +12,17 @@
 #include <vector>
 
 #include "host/IoModule.h"
+#include "tests/app/HostRun.h"
 
 namespace fs = std::filesystem;
+using hostrun::binDir;
+using hostrun::host;
+using hostrun::NewDocument;
+using hostrun::Result;
+using hostrun::run;
+using hostrun::unitSource;
 
 namespace {
-
-fs::path binDir() {
-    const char* dir = std::getenv("BASEINFO_BIN_DIR");
-    return dir && *dir ? dir : BASEINFO_BIN_DIR_DEFAULT;
-}
-
-struct Result {
-    int exitCode = -1;   // -1: killed by a signal
-    std::string output;  // stdout and stderr together
-    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
-};
-
-// Starts the program without a shell and collects what it writes.
-Result run(const fs::path& program, const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> argv;
-        std::string path = program.string();
-        argv.push_back(path.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    Result result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 // A folder holding a copy of the host and the libraries it links, with a chosen
 // plug-in (or none) as libBaseInfo.so.
@@ -226,48 +191,6 @@ TEST(HostCommands, UnusableDocumentsAreReportedAndLeftAlone) {
 
 namespace {
 
-fs::path host() {
-    return binDir() / "baseinfo-host";
-}
-
-// A description of a small unit project; extra items are added as given.
-std::string unitSource(const std::string& extraItems = "") {
-    return R"({
-      "wizard": {"1": "测试单位工程", "2": "T-001", "13": "标底", "14": "二类地区",
-                 "15": "公路", "17": "公路工程", "10": "2024-05-06"},
-      "items": [{"code": "BZDW", "value": "测试编制单位"},
-                {"code": "JZMJ", "value": "3"})" +
-           extraItems + R"(],
-      "bill": [{"code": "100", "name": "第100章", "children": [
-                 {"kind": 2, "code": "101-1", "name": "保险费", "unit": "总额",
-                  "quantity": 1, "total": 1000}]}]
-    })";
-}
-
-// A folder with a description and the document made from it.
-class NewDocument {
-public:
-    explicit NewDocument(const std::string& source = unitSource()) {
-        Dir = fs::temp_directory_path() /
-              ("app_new_" + std::to_string(getpid()) + "_" + std::to_string(Counter++));
-        fs::create_directories(Dir);
-        Source = Dir / "source.json";
-        std::ofstream(Source, std::ios::binary) << source;
-        Path = Dir / "Made.db";
-    }
-    ~NewDocument() { fs::remove_all(Dir); }
-    Result create() { return run(host(), {"new", Source.string(), Path.string()}); }
-    std::string get(const std::string& code, const std::string& group = "") {
-        std::vector<std::string> args = {"get", Path.string(), code};
-        if (!group.empty()) args.push_back(group);
-        Result r = run(host(), args);
-        EXPECT_EQ(r.exitCode, 0) << code << ": " << r.output;
-        return r.output.substr(0, r.output.find('\n'));
-    }
-    fs::path Dir, Source, Path;
-    static inline int Counter = 0;
-};
-
 // The lines of `list` as group, code, name, content.
 std::vector<std::vector<std::string>> listItems(const fs::path& document) {
     Result r = run(host(), {"list", document.string()});
@@ -424,6 +347,12 @@ TEST(HostCommands, NewThatFailsLeavesNoDocument) {
         {unitSource(R"(, {"code": "BZDW", "group": 7, "value": "x"})"), 5, "in group 7"},
         {R"({"projectGroup": "../Other.db"})", 6, "\"projectGroup\" must be a file name"},
         {R"({"bill": [{"name": "x", "kind": "one"}]})", 6, "\"kind\" must be an integer"},
+        // What the reader would change silently, and a compile description from elsewhere.
+        {R"({"kind": "unit", "kind": "group"})", 6, "the key \"kind\" is given twice"},
+        {R"({"items": [{"code": "BZDW", "value": "a\u0000b"}]})", 6, "a NUL character"},
+        {R"({"items": [{"code": "BZDW", "value": "\udc00"}]})", 6, "a lone low surrogate"},
+        {R"({"description": "/etc/passwd"})", 6, "must be a file name relative"},
+        {R"({"description": "../source.json"})", 6, "must not leave the description's folder"},
     };
     for (const Case& c : cases) {
         NewDocument doc(c.Source);
@@ -455,9 +384,9 @@ TEST(HostCommands, DemoShowsWhatReachedTheOtherModulesAndLeavesTheSample) {
         EXPECT_TRUE(r.has(report)) << "demo.txt holds what was printed";
     }
     // Every page of the window as a picture.
-    for (const char* page : {"page0-budget.png", "page1-description.png",
-                             "page2-characteristics.png", "page3-calculation.png",
-                             "page4-indicators.png", "page6-filing.png"}) {
+    for (const char* page :
+         {"page0-budget.png", "page1-description.png", "page2-characteristics.png",
+          "page3-calculation.png", "page4-indicators.png", "page6-filing.png"}) {
         const std::string png = readFile(out.Dir / page);
         EXPECT_GT(png.size(), 1000u) << page;
         EXPECT_EQ(png.substr(0, 4), "\x89PNG") << page;

@@ -11,6 +11,7 @@
 
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
+#include "app/ReadOnlyWindow.h"
 #include "app/modules/BillModule.h"
 #include "app/modules/CallLog.h"
 #include "app/modules/CoefficientModule.h"
@@ -25,6 +26,8 @@
 #include "host/MemTree.h"
 #include "host/Utils.h"
 #include "intf/IntfBaseInfo.h"
+#include "intf/IntfForm.h"
+#include "platform/TreeList.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -438,4 +441,38 @@ TEST_F(PluginWithStandIns, GroupNamedWithAPathIsNotOpened) {
         EXPECT_FALSE(session.GroupNote().empty()) << name;
         EXPECT_TRUE(session.OpenResult) << name;
     }
+}
+
+TEST_F(PluginWithStandIns, AReadOnlyWindowOpensNoEditorAndWritesNothing) {
+    const std::string unit = makeGroupAndUnit("二类地区");
+    { THostSession(*Library, unit).Close(); }  // the template applied once, for writing
+    const std::string before = testsupport::TTempDir::Read(unit);
+    {
+        TSessionOptions options;
+        options.ReadOnly = true;
+        THostSession session(*Library, unit, options);
+        ASSERT_TRUE(session.IsReadOnly());
+        TIntfForm* form = session.Module().Form;
+        ASSERT_NE(form, nullptr);
+        form->show();
+        session.Module().RefreshView();
+        auto* tree = dynamic_cast<platform::TTreeList*>(form->findControl("tlBudgetInfo"));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_GT(tree->count(), 0);
+        platform::TTreeListNode* node =
+            tree->item(0)->count() > 0 ? tree->item(0)->item(0) : tree->item(0);
+        tree->clickCell(node, 7);
+        EXPECT_TRUE(tree->editing()) << "a window for writing opens the editor";
+        KeepReadOnly(*form);
+        EXPECT_FALSE(tree->editing()) << "the open editor is closed";
+        EXPECT_NE(form->caption().find("（只读）"), std::string::npos) << form->caption();
+        tree->clickCell(node, 7);
+        EXPECT_FALSE(tree->editing());
+        EXPECT_FALSE(tree->showEditor());
+        // What the session changes stays in memory.
+        EXPECT_TRUE(session.Module().SetValue("BZDW", "只在内存里"));
+        session.Save();
+        session.Close();
+    }
+    EXPECT_TRUE(testsupport::TTempDir::Read(unit) == before) << "the read-only window wrote";
 }

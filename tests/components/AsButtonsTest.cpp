@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/components/WidgetShots.h"
 #include "components/AsButtons.h"
 #include "components/AsPanel.h"
 #include "platform/canvas/QtCanvas.h"
+#include "tests/components/WidgetShots.h"
 
 using namespace components;
 using namespace platform;
@@ -275,10 +275,10 @@ TEST_F(ButtonFixture, UngroupedButtonIsDownOnlyWhilePressed) {
         EXPECT_EQ(sender, b);
         log.push_back(b->Down() ? "click(down)" : "click(up)");
     };
-    b->OnMouseDown = [&](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    b->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
         log.push_back("mousedown " + std::to_string(x) + "," + std::to_string(y));
     };
-    b->OnMouseUp = [&](TObject*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    b->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) {
         log.push_back(b->Down() ? "mouseup(down)" : "mouseup(up)");
     };
     QTest::mousePress(b->widget(), Qt::LeftButton, {}, QPoint(5, 6));

@@ -1,5 +1,8 @@
 // The compile-description editor on real documents, with scripted file dialogs.
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,6 +27,7 @@
 #include "platform/Framework.h"
 #include "platform/HostDialogs.h"
 #include "platform/Render.h"
+#include "platform/UserInput.h"
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
 #include "records/InfoMan.h"
@@ -216,7 +220,8 @@ TEST_F(RichEditFormTest, ModeToggleReloadsTheStoredTextAndNeverSaves) {
 
     form->RichEdt->select(0, 2);
     form->RichEdt->replaceSelection("名称<#BZDW#>");
-    form->btnBrowse->click();  // to browse mode: the unsaved text with values
+    dialogs::answerSaveChanges(platform::idNo);  // "不保存"
+    form->btnBrowse->click();                    // to browse mode: the unsaved text with values
     EXPECT_EQ(text(), "名称某设计院：某路段改建工程");
     form->btnBrowse->click();  // back to edit: the stored text again
     EXPECT_EQ(text(), "项目：<#YSMC#>");
@@ -236,6 +241,7 @@ TEST_F(RichEditFormTest, WithoutStoredTextTheMarkersComeBackForEditing) {
     EXPECT_EQ(form->btnBrowse->caption(), "编辑");
     form->btnBrowse->click();
     setText({"项目：<#YSMC#>"});
+    dialogs::answerSaveChanges(platform::idNo);  // "不保存"
     form->btnBrowse->click();
     EXPECT_EQ(text(), "项目：某路段改建工程");
     form->btnBrowse->click();
@@ -436,6 +442,7 @@ TEST_F(RichEditFormTest, LoadTemplateConvertsAWordDocumentWithLibreOffice) {
     EXPECT_EQ(text(), "说明模板\n项目：<#YSMC#>");
     EXPECT_TRUE(fs::exists(dir.File("Word 模板.rtf")));
 
+    dialogs::answerSaveChanges(platform::idNo);  // "不保存"
     form->btnBrowse->click();
     EXPECT_EQ(text(), "说明模板\n项目：某路段改建工程");
 }
@@ -645,6 +652,70 @@ TEST_F(RichEditFormTest, TheRecordsManagerCreatesTheEditorOnceAndOpensItInTheShe
     EXPECT_EQ(man.DescriptionForm.get(), editor) << "created on first use only";
     EXPECT_EQ(editor->btnBrowse->caption(), "编辑");
     EXPECT_EQ(editor->RichEdt->text(), "项目：改名后");
+}
+
+TEST_F(RichEditFormTest, TypedTextIsNeverDroppedWithoutAsking) {
+    const struct {
+        int answer;
+        const char* stored;  // what the document holds afterwards
+        bool stays;          // still in edit mode
+    } cases[] = {{platform::idYes, "原文甲", false},
+                 {platform::idNo, "原文", false},
+                 {platform::idCancel, "原文", true}};
+    for (const auto& c : cases) {
+        open(withDescription({"原文"}));
+        form->show();
+        form->OpenDescription();
+        form->btnBrowse->click();  // edit mode
+        QTextEdit* editor = form->RichEdt->widget();
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::End);
+        ASSERT_TRUE(platform::typeTextOn(editor, "甲")) << "typed as a person types";
+        dialogs::answerSaveChanges(c.answer);
+        form->btnBrowse->click();  // leaving edit mode
+        ASSERT_FALSE(dialogs::history().empty());
+        EXPECT_EQ(dialogs::history().back().kind, platform::TDialogKind::SaveChanges) << c.answer;
+        EXPECT_EQ(storedText(), c.stored) << c.answer;
+        EXPECT_EQ(form->EditMode(), c.stays) << c.answer;
+        // Leaving the page or closing asks the same way.
+        if (c.stays) {
+            dialogs::answerSaveChanges(platform::idCancel);
+            EXPECT_FALSE(form->closeQuery()) << "cancelled, the page stays";
+            dialogs::answerSaveChanges(platform::idNo);
+        }
+        EXPECT_TRUE(form->closeQuery());
+        form->close();
+    }
+
+    // Nothing typed: nothing to ask.
+    open(withDescription({"原文"}));
+    form->OpenDescription();
+    form->btnBrowse->click();
+    dialogs::reset();
+    form->btnBrowse->click();
+    EXPECT_TRUE(dialogs::history().empty());
+    EXPECT_FALSE(form->EditMode());
+}
+
+TEST_F(RichEditFormTest, TheSaveQuestionAnsweredByKeys) {
+    open(withDescription({"原文"}));
+    form->show();
+    form->OpenDescription();
+    form->btnBrowse->click();
+    QTextEdit* editor = form->RichEdt->widget();
+    editor->moveCursor(QTextCursor::End);
+    platform::typeTextOn(editor, "乙");
+    dialogs::setInteractive(true);
+    QTimer::singleShot(0, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        platform::pressKeyOn(box->focusWidget() ? box->focusWidget() : box,
+                             platform::TKey::Return);  // "保存"
+    });
+    form->btnBrowse->click();
+    dialogs::setInteractive(false);
+    EXPECT_EQ(storedText(), "原文乙");
+    EXPECT_FALSE(form->EditMode());
 }
 
 // ---- Pictures, tables, headers and footers

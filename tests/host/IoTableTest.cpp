@@ -298,6 +298,45 @@ TEST_F(IoTableTest, RemovedRecordsStayValidAndDetached) {
     EXPECT_EQ(Table->FindObject("F"), nullptr);
 }
 
+TEST_F(IoTableTest, DeleteWhereKeepsTheWalkAndTheRecordsNotStoredYet) {
+    struct Case {
+        const char* current;  // ID of the current record before the removal
+        const char* after;    // ID current after it (empty: the end)
+    };
+    // C, F (group 2), H and I go; the walk stays on a kept record or moves to the next.
+    for (const Case& c :
+         {Case{"G", "G"}, Case{"C", "D"}, Case{"I", "J"}, Case{"A", "A"}, Case{"P", "P"}}) {
+        Doc.reset();
+        Doc = TDocumentBuilder(Path).Items(SampleItems()).Open();
+        Table = Doc->BaseInfoTable();
+        ASSERT_TRUE(Table->Open());
+        auto* pending = static_cast<TBaseInfo*>(Table->NewObject(""));
+        pending->ID = "P";
+        TBaseInfo* gone = ById("C");
+        ASSERT_TRUE(Table->Locate("ID", std::string(c.current))) << c.current;
+        EXPECT_EQ(Table->DeleteWhere("GroupNo = 2 OR ID IN ('H', 'I')"), 4);
+        auto* current = static_cast<TBaseInfo*>(Table->GetCurObject());
+        ASSERT_NE(current, nullptr) << c.current;
+        EXPECT_EQ(current->ID, c.after) << c.current;
+
+        std::vector<std::string> order;
+        for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
+            order.push_back(static_cast<TBaseInfo*>(Table->GetCurObject())->ID);
+        EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "D", "E", "G", "J", "P"}));
+        // The removed record keeps what identifies it; its payload is gone.
+        EXPECT_TRUE(gone->Detached());
+        EXPECT_EQ(gone->ID, "C");
+        EXPECT_EQ(gone->Code, "DQLB");
+        EXPECT_EQ(gone->Name, "地区");
+        EXPECT_EQ(gone->GroupNo, 2);
+        EXPECT_EQ(gone->Content, "");
+        // The record not stored yet joins the stored ones by its first save.
+        EXPECT_TRUE(pending->Save(0));
+        EXPECT_EQ(Table->FindObject("P"), pending);
+        EXPECT_EQ(RowCount(Path), 7);
+    }
+}
+
 TEST_F(IoTableTest, DeletingTheCurrentRecordDuringAWalkVisitsTheRest) {
     std::vector<std::string> kept;
     Table->MoveFirst();

@@ -1,11 +1,16 @@
 // The standard dialogs answered by scripts: what each returns, the default extension, the
 // filters, and that nothing waits for a user when there is no screen.
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/Framework.h"
+#include "platform/UserInput.h"
 
 using namespace platform;
 
@@ -78,9 +83,46 @@ TEST_F(Dialogs, OpenReturnsTheChosenPath) {
 }
 
 TEST_F(Dialogs, FiltersInQtForm) {
-    EXPECT_EQ(qtFilter("模板文件(*.Data)|*.Data"), "模板文件(*.Data) (*.Data)");
+    EXPECT_EQ(qtFilter("模板文件(*.Data)|*.Data"), "模板文件(*.Data)") << "the pattern once";
+    EXPECT_EQ(qtFilter("导出EXCEL(*.XLS)|*.XLS"), "导出EXCEL(*.XLS)");
     EXPECT_EQ(qtFilter("RTF|*.rtf|Word|*.doc;*.docx"), "RTF (*.rtf);;Word (*.doc *.docx)");
     EXPECT_EQ(qtFilter(""), "");
+}
+
+TEST_F(Dialogs, SaveChangesQuestionAnsweredByKeysAndClicks) {
+    dialogs::answerSaveChanges(idNo);
+    EXPECT_EQ(ShowSaveChangesQuery("scripted"), idNo);
+    EXPECT_EQ(ShowSaveChangesQuery("unanswered"), idCancel) << "without a screen: cancel";
+
+    // The real box, answered as a person does while it waits.
+    dialogs::setInteractive(true);
+    const struct {
+        const char* how;
+        int expected;
+    } cases[] = {{"Return", idYes}, {"Escape", idCancel}, {"不保存", idNo}, {"取消", idCancel}};
+    for (const auto& c : cases) {
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons()) buttons << b->text();
+            const std::string how = c.how;
+            if (how == "Return" || how == "Escape") {
+                pressKeyOn(box->focusWidget() ? box->focusWidget() : box,
+                           how == "Return" ? TKey::Return : TKey::Escape);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromStdString(how)) clickWidget(b, 5, 5);
+        });
+        EXPECT_EQ(ShowSaveChangesQuery("编制说明已修改，是否保存？"), c.expected) << c.how;
+        buttons.sort();
+        QStringList chinese{"不保存", "保存", "取消"};
+        chinese.sort();
+        EXPECT_EQ(buttons, chinese) << "in Chinese";
+    }
+    dialogs::setInteractive(false);
+    EXPECT_EQ(dialogs::history().back().kind, TDialogKind::SaveChanges);
 }
 
 TEST_F(Dialogs, ModalFormsAndMessages) {

@@ -11,6 +11,7 @@
 #include "platform/Toolbar.h"
 #include "platform/TreeList.h"
 #include "platform/TreeListView.h"
+#include "platform/canvas/Bitmap.h"
 
 using namespace platform;
 
@@ -136,6 +137,20 @@ TEST(Toolbar, ItemsOfEveryKind) {
     spin->setValue(99);
     EXPECT_EQ(spin->value(), 72);
     EXPECT_EQ(norm->editor()->width(), 121);
+}
+
+TEST(Toolbar, ImageListTakesBitmapsWithATransparentColour) {
+    TApplication::ensureQtApp();
+    TImageList images;
+    TBitmap glyph(4, 4, clFuchsia);
+    glyph.fillRect(1, 1, 3, 3, clGreen);
+    EXPECT_EQ(images.add(glyph, clFuchsia), 0);
+    EXPECT_EQ(images.add(glyph), 1);
+    const QImage keyed = images.icon(0).pixmap(4, 4).toImage();
+    EXPECT_EQ(keyed.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(keyed.pixelColor(1, 1), QColor(0, 0x80, 0));
+    const QImage opaque = images.icon(1).pixmap(4, 4).toImage();
+    EXPECT_EQ(opaque.pixelColor(0, 0), QColor(0xFF, 0, 0xFF));
 }
 
 TEST(Toolbar, RadioGroupReleasesTheOthers) {

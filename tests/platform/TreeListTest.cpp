@@ -115,18 +115,19 @@ TEST_F(TreeListEvents, TypingChangesTheEditorThenTheCellOnEnter) {
     tree->showEditor();
     tree->typeText("中a");
     EXPECT_EQ(row->text(cMemo), "old") << "the cell changes only when the edit ends";
-    tree->pressKey(13);  // a memo takes Enter as a line break
+    tree->pressKey(TKey::Return, ssShift);  // a line break in a multi-line value
     EXPECT_TRUE(tree->editing());
-    tree->closeEditor();
+    tree->pressKey(13);  // Enter takes the edit, then reaches the tree's key handler
+    EXPECT_FALSE(tree->editing());
     EXPECT_EQ(log, (Log{"editing:row", "change:old中", "change:old中a", "change:old中a\n",
-                        "edited:old中a\n"}));
+                        "edited:old中a\n", "key:13"}));
 }
 
 TEST_F(TreeListEvents, KeysOnAClosedCellPassTheKeyHandlerFirst) {
     focus(row, cPlain);
     tree->pressKey(U'x');  // starts the edit and replaces the text, as typing over a cell does
     tree->pressKey(13);    // Enter in a one-line editor ends the edit at once
-    EXPECT_EQ(log, (Log{"key:120", "editing:row", "change:x", "edited:x"}));
+    EXPECT_EQ(log, (Log{"key:120", "editing:row", "change:x", "edited:x", "key:13"}));
 
     log.clear();
     swallowKey = U'y';
@@ -272,7 +273,8 @@ TEST_F(TreeListEvents, RealKeysReachTheSameEvents) {
     EXPECT_FALSE(tree->editing()) << "Return ends the edit at once";
     EXPECT_EQ(row->text(cPlain), "中文字");
     EXPECT_EQ(log.front(), "key:20013");
-    EXPECT_EQ(log.back(), "edited:中文字");
+    EXPECT_EQ(log, (Log{"key:20013", "editing:row", "change:中", "change:中文", "change:中文字",
+                        "edited:中文字", "key:13"}));
 }
 
 TEST_F(TreeListEvents, RealMouseChoosesFromThePickList) {
@@ -593,6 +595,36 @@ TEST_F(TreeListLayout, MemoRowsAreMeasuredAgainstTheShownColumnWidth) {
     // A wider column needs fewer lines.
     setClientWidth(4000);
     EXPECT_EQ(rowHeight(longRow), 20);
+}
+
+TEST_F(TreeListLayout, TheTreeColumnHasRoomForItsTextsAtTheirDepth) {
+    for (bool automatic : {false, true}) {
+        tree->clearNodes();
+        while (tree->columnCount() < 2) tree->createColumn();
+        tree->column(0)->setWidth(33);
+        tree->column(1)->setWidth(300);
+        tree->options().autoWidth = automatic;
+        tree->applyOptions();
+        setClientWidth(600);
+        tree->beginUpdate();
+        auto* top = tree->add();
+        top->setText(0, "1");
+        auto* mid = top->addChild();
+        mid->setText(0, "1.2");
+        auto* leaf = mid->addChild();
+        leaf->setText(0, "1.2.13");
+        tree->fullExpand();
+        tree->endUpdate();
+        QApplication::processEvents();
+        const QRect r = tree->view()->visualRect(tree->model()->indexOf(leaf, 0));
+        const QFontMetrics fm(tree->view()->font());
+        EXPECT_GE(r.width(), fm.horizontalAdvance("1.2.13")) << "automatic " << automatic;
+        EXPECT_GT(shownWidth(0), 33);
+        EXPECT_EQ(tree->column(0)->width(), 33) << "the column keeps its own width";
+        if (automatic) {
+            EXPECT_EQ(shownWidth(0) + shownWidth(1), 600);
+        }
+    }
 }
 
 }  // namespace

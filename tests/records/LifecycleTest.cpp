@@ -355,4 +355,50 @@ TEST_F(LifecycleTest, TollPickListOnlyForHighwaysAndEmptiedWithoutTheLibrary) {
     EXPECT_EQ(toll->ExtValue, "");
 }
 
+// The window shows the load as long work: announced with its steps, each step told as the
+// work comes to it, and ended when the load returns, also when it fails.
+class RecordingLongWork : public TLongWork {
+public:
+    explicit RecordingLongWork(Log& log) : Calls(log) {}
+    ~RecordingLongWork() override { Calls.push_back("busy.end"); }
+    void Step(int done) override { Calls.push_back("busy.step(" + std::to_string(done) + ")"); }
+    Log& Calls;
+};
+
+TEST_F(LifecycleTest, LoadInfoIsLongWorkOfSevenSteps) {
+    for (const bool withDocument : {true, false}) {
+        InfoManFactories f = FakeFactories(Calls);
+        f.BeginLongWork = [this](const std::string& caption,
+                                 int steps) -> std::unique_ptr<TLongWork> {
+            Calls.push_back("busy(" + caption + "," + std::to_string(steps) + ")");
+            return std::make_unique<RecordingLongWork>(Calls);
+        };
+        Man = std::make_unique<TInfoMan>(&Owner, std::move(f));
+        Owner.UnitProject = withDocument ? Document.get() : nullptr;
+        Calls.clear();
+        EXPECT_EQ(Man->LoadInfo(), withDocument);
+        std::vector<std::string> busy;
+        for (const std::string& call : Calls)
+            if (call.rfind("busy", 0) == 0 || call.find("LoadFromOwner") != std::string::npos)
+                busy.push_back(call);
+        const std::vector<std::string> expected =
+            withDocument ? std::vector<std::string>{"busy(正在打开文档…,7)",
+                                                    "busy.step(1)",
+                                                    "busy.step(2)",
+                                                    "busy.step(3)",
+                                                    "budget.LoadFromOwner",
+                                                    "busy.step(4)",
+                                                    "attr.LoadFromOwner",
+                                                    "busy.step(5)",
+                                                    "calc.LoadFromOwner",
+                                                    "busy.step(6)",
+                                                    "filing.LoadFromOwner",
+                                                    "busy.step(7)",
+                                                    "busy.end"}
+                         : std::vector<std::string>{"busy(正在打开文档…,7)", "busy.end"};
+        EXPECT_EQ(busy, expected) << withDocument;
+    }
+    Owner.UnitProject = Document.get();
+}
+
 }  // namespace

@@ -518,4 +518,79 @@ TEST_F(TemplateAtomicityTest, InsertionIntoAnEmptyTableIsAllOrNothing) {
     EXPECT_TRUE(Stored().empty());
 }
 
+// --- Another program on the same document.
+
+// A second program's connection: runs statements and tells when anyone committed a change.
+class TOtherProgram {
+public:
+    explicit TOtherProgram(const std::string& path) { sqlite3_open(path.c_str(), &Db); }
+    ~TOtherProgram() { sqlite3_close(Db); }
+    void Run(const std::string& sql) {
+        EXPECT_EQ(sqlite3_exec(Db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    }
+    int64_t DataVersion() {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(Db, "PRAGMA data_version", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const int64_t version = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return version;
+    }
+
+private:
+    sqlite3* Db = nullptr;
+};
+
+TEST_F(TemplateAtomicityTest, AMergeThatLeavesTheDocumentAsItIsWritesNothing) {
+    Populate();
+    Add({.Code = "OWN", .Group = 1, .Content = "用户的", .Id = "d5"});  // unknown to the template
+    TExtraValue* flag = Man->FindExtraValue("7E3AE9AA981B4B61", false, true);
+    flag->Value = "2";
+    flag->Save(0);
+    UseTemplate({{.Code = "YSMC", .Group = 1, .Content = "默认", .Name = "预算名称", .Id = "t1"},
+                 {.Code = "YSBH", .Group = 1, .Content = "001", .Id = "t2"},
+                 {.Code = "GLDJ", .Group = 2, .Id = "t3"}});
+    TOtherProgram other(Document->GetDBFile());
+    int64_t version = other.DataVersion();
+    Man->ApplyTemplateList(true, 0);  // the document takes the template's shape
+    EXPECT_NE(other.DataVersion(), version);
+    const auto shaped = Stored();
+
+    // Once in the template's shape, applying the same template again changes nothing.
+    for (int round = 0; round < 3; ++round) {
+        version = other.DataVersion();
+        Man->ApplyTemplateList(true, 0);
+        EXPECT_EQ(other.DataVersion(), version) << "round " << round;
+        EXPECT_EQ(Stored(), shaped);
+        EXPECT_EQ(Registry.DocumentFlag, 0);
+    }
+    EXPECT_EQ(Content("YSMC", 1), "我的工程");
+    EXPECT_EQ(Content("OWN", 1), "用户的");
+
+    // A template that differs is applied.
+    UseTemplate({{.Code = "YSMC", .Group = 1, .Content = "默认", .Name = "新名称", .Id = "t1"}});
+    Man->ApplyTemplateList(true, 0);
+    EXPECT_NE(other.DataVersion(), version);
+    EXPECT_EQ(FindAll(Table(), "YSMC").at(0)->Name, "新名称");
+    EXPECT_EQ(Content("YSMC", 1), "我的工程");
+}
+
+TEST_F(TemplateAtomicityTest, TheMergeReadsWhatAnotherProgramCommittedSinceTheTableWasRead) {
+    Populate();
+    UseTemplate({{.Code = "YSMC", .Group = 1, .Id = "t1"},
+                 {.Code = "DQLB", .Group = 1, .Id = "t2"},
+                 {.Code = "YSBH", .Group = 1, .Id = "t3"}});
+    ASSERT_EQ(Table().GetRecordCount(), 4);  // read before the other program writes
+    TOtherProgram other(Document->GetDBFile());
+    other.Run(
+        "UPDATE BaseInfo SET Content = '他的工程' WHERE Code = 'YSMC';"
+        "INSERT INTO BaseInfo (ID, PARENTID, Code, GroupNo, Content) "
+        "VALUES ('o1', '-1', 'THEIRS', 1, '新加的')");
+    Man->ApplyTemplateList(true, 0);
+    EXPECT_EQ(Content("YSMC", 1), "他的工程");
+    EXPECT_EQ(Content("THEIRS", 1), "新加的");
+    EXPECT_EQ(Content("DQLB", 1), "二类地区");
+    EXPECT_EQ(Stored(), FullSnapshot(Table()));
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The tree menu's commands through the records manager by page index, the two layouts and
 // the template dialogs.
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "components/AsButtons.h"
@@ -90,6 +92,38 @@ TEST_F(CommandsTest, DeletedRowsAreNoLongerFoundByCode) {
     BudgetTree->pressKey(13);
     EXPECT_EQ(Find("DQLB")->Content, "二类地区");
     EXPECT_EQ(AttrTree->totalCount(), 0);
+}
+
+TEST_F(CommandsTest, ARowWithItsChildrenGoesWholeOrNotAtAll) {
+    Load({{.Code = "P", .ID = "p", .SEQ = 1, .Kind = 1},
+          {.Code = "C1", .ID = "c1", .PARENTID = "p", .SEQ = 1, .Kind = 1},
+          {.Code = "C2", .ID = "c2", .PARENTID = "p", .SEQ = 2, .Kind = 1},
+          {.Code = "Q", .ID = "q", .SEQ = 2, .Kind = 1}});
+    // The document refuses to let the second child go, after the first went.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Dir.File("Unit.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "CREATE TRIGGER keep BEFORE DELETE ON BaseInfo WHEN old.ID = 'c2' "
+                           "BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    BudgetTree->focusCell(Row(BudgetTree, "P"), InfoColumn::Content);
+    EXPECT_THROW(Man->DeleteFocused(InfoPage::Budget), EHostError);
+    for (const char* code : {"P", "C1", "C2", "Q"}) {
+        EXPECT_EQ(Stored(code).size(), 1u) << code;
+        ASSERT_NE(Find(code), nullptr) << code;
+        EXPECT_FALSE(Find(code)->Detached()) << code;
+    }
+    EXPECT_EQ(Shape(BudgetTree), "P(C1,C2) Q");
+
+    // Without the refusal the row, its children and the new numbering go together.
+    ASSERT_EQ(sqlite3_exec(other, "DROP TRIGGER keep", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    BudgetTree->focusCell(Row(BudgetTree, "P"), InfoColumn::Content);
+    Man->DeleteFocused(InfoPage::Budget);
+    EXPECT_EQ(Shape(BudgetTree), "Q");
+    EXPECT_TRUE(Stored("C1").empty());
+    EXPECT_EQ(Stored("Q"), (std::vector<std::string>{"|1|-1|1|1|0"}));
 }
 
 TEST_F(CommandsTest, ErrorsOfTheDocumentReachTheCallerAndEditingGoesOn) {

@@ -412,5 +412,37 @@ TEST_F(LoadingTest, CalendarConfirmsForTheTreeOpenedLast) {
     EXPECT_EQ(Find("BD1")->Content, "");
 }
 
+TEST_F(LoadingTest, TheBudgetPageRightAfterTheLoadKeepsItsRowsAndReloadsAfterAChange) {
+    const std::vector<TItemRow> items = {
+        {.Code = "A", .Content = "a", .ID = "a", .SEQ = 1, .Kind = 1},
+        {.Code = "JSJJZB", .Content = "old", .ID = "j", .SEQ = 2, .Kind = 1}};
+    struct Case {
+        const char* name;
+        std::function<void()> between;  // what happens between the load and the page
+        bool reloaded;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a store", [this] { Table().SetInfo("A", "b"); }, true},
+        {"a new row", [this] { Budget().AddNode(false); }, true},
+    };
+    for (const Case& c : cases) {
+        Load(items);
+        // A cell no load writes so: gone when the rows are made again.
+        BudgetTree->item(0)->setText(InfoColumn::Unit, "marker");
+        c.between();
+        Man->ShowBudgetPage(nullptr);
+        EXPECT_EQ(BudgetTree->item(0)->text(InfoColumn::Unit) != "marker", c.reloaded) << c.name;
+        EXPECT_EQ(BudgetTree->totalCount(), 2) << c.name;
+        EXPECT_EQ(Shape(BudgetTree, InfoColumn::Content),
+                  Find("A")->Content + " " + Find("JSJJZB")->Content)
+            << c.name;
+        // Every later page reloads.
+        BudgetTree->item(0)->setText(InfoColumn::Unit, "marker");
+        Man->ShowBudgetPage(nullptr);
+        EXPECT_NE(BudgetTree->item(0)->text(InfoColumn::Unit), "marker") << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace treetest

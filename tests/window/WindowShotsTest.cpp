@@ -8,6 +8,7 @@
 
 #include "tests/window/WindowFixture.h"
 #include "platform/Render.h"
+#include "platform/UserInput.h"
 #include "tests/support/Ink.h"
 
 using namespace windowtest;
@@ -174,6 +175,38 @@ TEST_F(WindowShotsTest, DropDownPanels) {
         EXPECT_GT(inkIn(img, p.buttons), 20) << p.file;
         t->cancelEditor();
     }
+}
+
+// The multi-line editor of a budget item open in the window: a framed box over the rows
+// below that shows its whole text.
+TEST_F(WindowShotsTest, MultiLineEditorOverTheRowsBelow) {
+    OpenDocument({});
+    CreateForm();
+    ShowForm();
+    Form->show();
+    TTreeList* t = Form->tlBudgetInfo;
+    t->column(7)->OnGetEditColumn = [](TTreeListColumn&, TTreeListNode*) { return 2; };
+    std::vector<TTreeListNode*> rows;
+    for (int i = 0; i < 6; ++i) {
+        TTreeListNode* r = t->add();
+        r->setText(0, std::to_string(i + 1));
+        r->setText(1, "项目" + std::to_string(i + 1));
+        r->setText(7, "第" + std::to_string(i + 1) + "行的内容");
+        rows.push_back(r);
+    }
+    rows[1]->setText(7, "第一行说明\n第二行说明\n第三行说明\n第四行说明");
+    t->clickCell(rows[1], 7);
+    ASSERT_TRUE(t->editing());
+    t->typeText("，补充");
+    const std::string out = WINDOW_SHOTS_DIR;
+    QDir().mkpath(QString::fromStdString(out));
+    const QImage img = renderToImage(*Form);
+    EXPECT_TRUE(img.save(QString::fromStdString(out + "/editor-memo.png")));
+    QWidget* editor = t->keyboardWidget();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GE(editor->height(), 4 * editor->fontMetrics().lineSpacing());
+    t->pressKey(TKey::Return);
+    EXPECT_EQ(rows[1]->text(7), "第一行说明\n第二行说明\n第三行说明\n第四行说明，补充");
 }
 
 TEST_F(WindowShotsTest, MessageWindow) {

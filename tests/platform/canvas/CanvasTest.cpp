@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <string>
 
+#include "platform/canvas/BitmapCanvas.h"
 #include "platform/canvas/QtCanvas.h"
 
 using namespace platform;
@@ -53,6 +54,21 @@ TEST(Accelerator, MarkersAndDoubledAmpersands) {
         EXPECT_EQ(stripAccelerator(c.caption), c.shown) << c.caption;
         EXPECT_EQ(acceleratorOf(c.caption), c.accel) << c.caption;
     }
+}
+
+TEST(Accelerator, TypedCharacterMatchesInEitherCase) {
+    struct Case {
+        char32_t key;
+        const char* caption;
+        bool match;
+    };
+    const Case cases[] = {
+        {U'b', "&Budget", true}, {U'B', "&budget", true}, {U'u', "&Budget", false},
+        {U'b', "A&&B", false},   {U'预', "&预算", true},  {U'ä', "&Änderung", true},
+        {0, "Budget", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isAccel(c.key, c.caption), c.match) << c.caption << " " << unsigned(c.key);
 }
 
 TEST(Bitmap, ResizeKeepsTopLeftAndDrawClips) {
@@ -129,6 +145,36 @@ TEST_F(CanvasTest, BitmapsDrawWithATransparentColour) {
     const TBitmap back = canvas::bitmapFromImage(c.image());
     EXPECT_EQ(back.pixel(2, 2), clRed);
     EXPECT_EQ(back.pixel(0, 0), clLime);
+}
+
+TEST_F(CanvasTest, BitmapCanvasGivesWhatAnImageCanvasPaints) {
+    auto draw = [](TCanvas& c) {
+        c.fillRect({1, 1, 9, 7}, clGreen);
+        c.frameRect({1, 1, 9, 7}, clNavy);
+        const TPoint line[] = {{2, 2}, {8, 2}};
+        c.polyline(line, clWhite);
+        TBitmap dot(1, 1, clRed);
+        c.drawBitmap(5, 5, dot);
+    };
+    TBitmapCanvas onBitmap(10, 8, clFuchsia);
+    draw(onBitmap);
+    TImageCanvas onImage(10, 8, clFuchsia);
+    draw(onImage);
+    const TBitmap bmp = onBitmap.bitmap();
+    ASSERT_EQ(bmp.width(), 10);
+    ASSERT_EQ(bmp.height(), 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(bmp.pixel(x, y), onImage.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(bmp.pixel(0, 0), clFuchsia);
+    EXPECT_EQ(bmp.pixel(5, 5), clRed);
+
+    // A bitmap has no transparent pixels: clNone as background gives white. Drawing goes on
+    // after a look at the bitmap.
+    TBitmapCanvas plain(2, 2, clNone);
+    EXPECT_EQ(plain.bitmap().pixel(1, 1), clWhite);
+    plain.fillRect({1, 1, 2, 2}, clBlue);
+    EXPECT_EQ(plain.bitmap().pixel(1, 1), clBlue);
 }
 
 TEST_F(CanvasTest, TextUsesTheFontColourAndGrowsWithTheFont) {

@@ -1,0 +1,253 @@
+// Opening a document, the work every command and the window pay: the data file opened and
+// LoadInfo run with the four information trees bound, on documents of 1,000 to 100,000
+// items. Beside it the floor: the same rows read with SQLite's C API and the same number of
+// tree-grid nodes filled with the same cells.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/open/BenchDocument.h"
+#include "bench/support/RawRows.h"
+#include "host/Utils.h"
+#include "platform/Form.h"
+#include "platform/Framework.h"
+#include "platform/TreeList.h"
+#include "records/InfoMan.h"
+#include "tests/support/FakeHostModules.h"
+#include "tests/support/TempDir.h"
+#include "tree/InfoTreeMan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::TColumnKind;
+using platform::TTreeList;
+using platform::TTreeListNode;
+
+testsupport::TTempDir& Dir() {
+    // Never destroyed before the benchmarks are done: the folder goes with the process.
+    static testsupport::TTempDir dir;
+    return dir;
+}
+
+// A document file with `count` items, built once per size.
+const std::string& PreparedDocument(int count) {
+    static std::map<int, std::string> built;
+    auto it = built.find(count);
+    if (it != built.end()) return it->second;
+    const std::string path = Dir().File("prepared-" + std::to_string(count) + ".db");
+    benchdoc::WriteDocument(path, count);
+    return built[count] = path;
+}
+
+std::string FreshCopy(const std::string& source, const std::string& name) {
+    const std::string path = Dir().File(name);
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path + suffix);
+    fs::copy_file(source, path);
+    return path;
+}
+
+// The window's four information trees: the shared column order, the calculation tree with
+// its button column at 11.
+struct Trees {
+    Trees() {
+        platform::TApplication::ensureQtApp();
+        Form = std::make_unique<platform::TForm>();
+        for (int t = 0; t < 4; ++t) {
+            auto* tree = new TTreeList(Form.get());
+            const bool calc = t == 2;
+            for (int c = 0; c < (calc ? 14 : 13); ++c) {
+                const int kindAt = calc && c > 11 ? c - 1 : c;
+                tree->createColumn(calc && c == 11                ? TColumnKind::Button
+                                   : kindAt == 2                  ? TColumnKind::Memo
+                                   : kindAt == 6                  ? TColumnKind::PickList
+                                   : kindAt == 7                  ? TColumnKind::Wrapper
+                                   : kindAt == 10 || kindAt == 12 ? TColumnKind::Popup
+                                                                  : TColumnKind::Plain);
+            }
+            List[t] = tree;
+        }
+    }
+    int TotalNodes() const {
+        int total = 0;
+        for (TTreeList* tree : List) total += tree->totalCount();
+        return total;
+    }
+    void Clear() {
+        for (TTreeList* tree : List) tree->clearNodes();
+    }
+    std::unique_ptr<platform::TForm> Form;
+    TTreeList* List[4] = {};
+};
+
+Trees& SharedTrees() {
+    static Trees trees;
+    return trees;
+}
+
+constexpr int32_t kGroups[4] = {1, 2, 3, 8};
+
+// One open through the records manager; returns the nodes filled.
+int OpenThroughManager(benchmark::State* state, const std::string& path, Trees& trees) {
+    testsupport::FakeInfoModule owner;
+    InfoManFactories factories;
+    factories.CreateTreeMan = [](TInfoMan& man) -> std::unique_ptr<InfoTreeManIntf> {
+        return std::make_unique<TInfoTreeMan>(&man);
+    };
+    auto man = std::make_unique<TInfoMan>(&owner, std::move(factories));
+    InfoTreeManIntf* managers[4] = {man->BudgetTreeMan.get(), man->AttrTreeMan.get(),
+                                    man->CalcTreeMan.get(), man->FilingTreeMan.get()};
+    for (int t = 0; t < 4; ++t) {
+        auto& tree = dynamic_cast<TInfoTreeMan&>(*managers[t]);
+        tree.BindTree(trees.List[t]);
+        tree.SetGroupNo(kGroups[t]);
+    }
+    if (state) state->ResumeTiming();
+    auto doc = TIoModule::OpenDocument(path);
+    owner.UnitProject = doc.get();
+    const bool loaded = man->LoadInfo();
+    if (state) state->PauseTiming();
+    if (!loaded) throw std::runtime_error("LoadInfo failed");
+    const int nodes = trees.TotalNodes();
+    trees.Clear();
+    man.reset();
+    owner.UnitProject = nullptr;
+    return nodes;
+}
+
+void BM_OpenDocument(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string source = PreparedDocument(count);
+    const std::string saved = GetAppDir();
+    SetAppDir(Dir().File("app"));  // no templates, no marker files
+    Trees& trees = SharedTrees();
+    int nodes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = FreshCopy(source, "open.db");
+        nodes = OpenThroughManager(&state, path, trees);
+        state.ResumeTiming();
+    }
+    SetAppDir(saved);
+    state.counters["nodes"] = nodes;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// ---- the floor ----
+
+using benchraw::TRawItem;
+
+std::vector<TRawItem> ReadRows(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("open failed");
+    std::vector<TRawItem> items = benchraw::ReadItems(db);
+    sqlite3_close(db);
+    return items;
+}
+
+void Fill(TTreeListNode* node, TRawItem& item, int group) {
+    node->setInt(0, item.SEQ);
+    node->setText(1, item.Name);
+    node->setText(2, item.Content);
+    node->setText(7, item.Content);
+    node->setText(9, item.Code);
+    node->setText(3, item.ExtValue);
+    node->setInt(4, item.GroupNo);
+    node->setInt(5, item.Kind);
+    node->setText(8, item.Unit);
+    node->setText(group == 3 ? 12 : 11, item.RECORDID);
+    node->setInt(group == 3 ? 13 : 12, item.Flag);
+    node->setData(&item);
+}
+
+// Rows grouped once by group and parent, in sequence then row order, walked depth first.
+void FillGroupTree(std::vector<TRawItem>& items, TTreeList& tree, int group) {
+    std::unordered_map<std::string, std::vector<TRawItem*>> children;
+    for (TRawItem& item : items)
+        if (item.GroupNo == group && item.SEQ != 0) children[item.PARENTID].push_back(&item);
+    for (auto& [parent, list] : children)
+        std::stable_sort(list.begin(), list.end(),
+                         [](const TRawItem* a, const TRawItem* b) { return a->SEQ < b->SEQ; });
+    auto walk = [&](auto& self, const std::string& parent, TTreeListNode* node) -> void {
+        auto found = children.find(parent);
+        if (found == children.end()) return;
+        for (TRawItem* item : found->second) {
+            TTreeListNode* child = node ? node->addChild() : tree.add();
+            Fill(child, *item, group);
+            self(self, item->ID, child);
+        }
+    };
+    walk(walk, "-1", nullptr);
+}
+
+void FillFilingTree(std::vector<TRawItem>& items, TTreeList& tree) {
+    std::vector<std::pair<long long, TRawItem*>> filing;
+    for (TRawItem& item : items)
+        if (item.RECORDID.rfind("Record", 0) == 0)
+            filing.emplace_back(std::atoll(item.RECORDID.c_str() + 6), &item);
+    std::stable_sort(filing.begin(), filing.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [number, item] : filing) Fill(tree.add(), *item, 8);
+}
+
+void BM_OpenDocumentFloor(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string source = PreparedDocument(count);
+    Trees& trees = SharedTrees();
+    // The same number of nodes as the records manager fills, or the floor is not fair.
+    const int expected = [&] {
+        const std::string saved = GetAppDir();
+        SetAppDir(Dir().File("app"));
+        const int nodes = OpenThroughManager(nullptr, FreshCopy(source, "floor-check.db"), trees);
+        SetAppDir(saved);
+        return nodes;
+    }();
+    int nodes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = FreshCopy(source, "floor.db");
+        state.ResumeTiming();
+        std::vector<TRawItem> items = ReadRows(path);
+        for (int t = 0; t < 4; ++t) {
+            TTreeList& tree = *trees.List[t];
+            tree.beginUpdate();
+            tree.clearNodes();
+            if (kGroups[t] == 8)
+                FillFilingTree(items, tree);
+            else
+                FillGroupTree(items, tree, kGroups[t]);
+            tree.endUpdate();
+            tree.fullExpand();
+        }
+        state.PauseTiming();
+        nodes = trees.TotalNodes();
+        trees.Clear();
+        items.clear();
+        state.ResumeTiming();
+    }
+    if (nodes != expected) state.SkipWithError("the floor filled another number of nodes");
+    state.counters["nodes"] = nodes;
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The document sizes, timed as wall time (the tree grid works on the main thread).
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int count : {1000, 5000, 10000, 100000}) b->Arg(count);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenDocument)->Apply(Sizes);
+BENCHMARK(BM_OpenDocumentFloor)->Apply(Sizes);
+
+BENCHMARK_MAIN();
