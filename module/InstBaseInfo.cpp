@@ -6,6 +6,7 @@
 #include "records/InfoMan.h"
 #include "tree/InfoTreeMan.h"
 #include "window/BaseInfoFrm.h"
+#include "window/CostChart.h"
 
 namespace {
 const std::string BudgetNoCode = "YSBH";
@@ -134,6 +135,7 @@ bool TInstBaseInfo::RefreshView() {
     InfoMan->RefreshPage(page);
     InfoMan->RefreshGroupPage(page);
     if (page == InfoPage::TechNorm) form->edtMeterCost->setText(InfoMan->GetUnitCostText());
+    RefreshCostChart(*form);
     return true;
 }
 
@@ -184,6 +186,7 @@ void TInstBaseInfo::RefreshBD() {
 
 void TInstBaseInfo::RefreshCalcInfo() {
     if (InfoMan) InfoMan->RefreshCalcInfo();
+    if (TBaseInfoForm* form = window()) RefreshCostChart(*form);
 }
 
 void TInstBaseInfo::RefreshRegionClass() {

@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 #include "records/InfoMan.h"
 #include "window/BaseInfoFrm.h"
+#include "window/CostChart.h"
 #include "window/EditCommands.h"
 #include "window/FindBar.h"
 
@@ -53,10 +54,13 @@ bool TInstBaseInfo::PrintReport() {
     return BuildBaseInfoReport(*form, *InfoMan)->print(form);
 }
 
-void TInstBaseInfo::SetChartVisible(bool) {}
+void TInstBaseInfo::SetChartVisible(bool visible) {
+    if (TBaseInfoForm* form = window()) SetCostChartVisible(*form, visible);
+}
 
 bool TInstBaseInfo::ChartVisible() {
-    return false;
+    TBaseInfoForm* form = window();
+    return form && CostChartVisible(*form);
 }
 
 void TInstBaseInfo::installReportKeys() {

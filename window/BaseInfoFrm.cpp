@@ -12,6 +12,7 @@
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
 #include "tree/InfoColumns.h"
+#include "window/CostChart.h"
 #include "window/DateText.h"
 #include "window/EditCommands.h"
 #include "window/FindBar.h"
@@ -113,6 +114,7 @@ TBaseInfoForm::TBaseInfoForm() {
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
     InstallEditCommands(*this);
     InstallFindBar(*this);
+    InstallCostChart(*this);
     doCreate();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/TreeList.h"
 #include "records/InfoMan.h"
 #include "window/BaseInfoFrm.h"
+#include "window/CostChart.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ bool restoreEdit(TBaseInfoForm& form, bool undo) {
     const TFocusPlace place = TFocusPlace::of(form);
     if (!(undo ? man->Undo() : man->Redo())) return false;
     place.restore();
+    RefreshCostChart(form);
     return true;
 }
 
