@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/DocumentSource.h"
+#include "app/HostMainWindow.h"
 #include "app/HostSession.h"
 #include "app/NewDocumentFile.h"
 #include "app/PluginLibrary.h"
@@ -864,6 +865,15 @@ const std::vector<TCommand>& Commands() {
          [](Context& c, const TArguments& a) {
              const std::optional<int> mask = a.Integer(1, "MASK");
              return commandCheck(c, a[0], mask);
+         }},
+        {"desktop",
+         "[DOCUMENT]",
+         "the host's main window with menus, on DOCUMENT\n",
+         0,
+         1,
+         {},
+         [](Context& c, const TArguments& a) {
+             return RunDesktopCommand(a.Plain.empty() ? std::string() : a[0], c.Out, c.Err);
          }},
         {"report",
          "DOCUMENT OUT.pdf",
