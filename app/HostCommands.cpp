@@ -14,12 +14,19 @@
 #include <sstream>
 
 #include "app/DocumentSource.h"
-#include "app/HostMainWindow.h"
 #include "app/HostSession.h"
 #include "app/NewDocumentFile.h"
 #include "app/PluginLibrary.h"
 #include "app/ReadOnlyWindow.h"
-#include "app/ReportCommand.h"
+#include "app/commands/Command.h"
+#include "app/commands/DescriptionCommands.h"
+#include "app/commands/DesktopCommand.h"
+#include "app/commands/ExportCommand.h"
+#include "app/commands/JsonWriter.h"
+#include "app/commands/RenderCommand.h"
+#include "app/commands/ReportCommand.h"
+#include "app/commands/TemplateCommands.h"
+#include "app/commands/WindowDriver.h"
 #include "host/BaseInfo.h"
 #include "host/DocumentHold.h"
 #include "host/HostError.h"
@@ -34,56 +41,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A failure with the exit code it maps to.
-struct ECommandError : std::runtime_error {
-    ECommandError(int code, const std::string& message) : std::runtime_error(message), Code(code) {}
-    int Code;
-};
-
-// A command line that does not fit its command; answered with the usage text.
-struct EUsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct Context {
-    std::ostream& Out;
-    std::ostream& Err;
-    bool Trace = false;
-};
-
-void requireDocument(const std::string& document) {
-    std::error_code ec;
-    if (!fs::exists(document, ec))
-        throw ECommandError(HostExit::Document, "document not found: " + document);
-    if (!fs::is_regular_file(document, ec))
-        throw ECommandError(HostExit::Document, "not a document file: " + document);
-}
-
-int parseInteger(const std::string& text, const std::string& what) {
-    const std::string t = Trim(text);
-    size_t used = 0;
-    int value = 0;
-    try {
-        value = std::stoi(t, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (t.empty() || used != t.size())
-        throw ECommandError(HostExit::Usage, what + " must be an integer, not \"" + text + "\"");
-    return value;
-}
-
-// The session of a document; a document the data package refuses is a document error.
-std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document,
-                                          TSessionOptions options = {}) {
-    try {
-        return std::make_unique<THostSession>(library, document, std::move(options));
-    } catch (const EHostError& e) {
-        throw ECommandError(HostExit::Document,
-                            "cannot open document " + document + ": " + e.what());
-    }
-}
 
 // A command waits this long for another program's short write to end.
 constexpr int kCommandWaitMs = 5000;
@@ -120,29 +77,14 @@ const char* yesNo(bool value) {
     return value ? "true" : "false";
 }
 
-void printTrace(Context& c, THostSession& session) {
-    if (c.Trace) c.Out << session.Log().Text();
-}
-
-// The item with the code (and group), or none.
-TBaseInfo* findItem(THostSession& session, const std::string& code, std::optional<int> group) {
-    TBaseInfoTable* table = session.Document().BaseInfoTable();
-    if (!table || (!table->IsOpen() && !table->Open())) return nullptr;
-    const bool found =
-        group ? table->Locate("Code;GroupNo", {TFieldValue{code}, TFieldValue{int64_t{*group}}})
-              : table->Locate("Code", TFieldValue{code});
-    return found ? dynamic_cast<TBaseInfo*>(table->GetCurObject()) : nullptr;
-}
-
-std::string describeItem(const std::string& code, std::optional<int> group) {
-    return "\"" + code + "\"" + (group ? " in group " + std::to_string(*group) : "");
-}
-
-// A content on one line: line breaks and tabs written as \r, \n, \t.
+// A content on one line: line breaks, tabs and the backslash written as \r, \n, \t, \\, so
+// every line reads back to one value.
 std::string oneLine(const std::string& text) {
     std::string result;
     for (char ch : text) {
-        if (ch == '\n')
+        if (ch == '\\')
+            result += "\\\\";
+        else if (ch == '\n')
             result += "\\n";
         else if (ch == '\r')
             result += "\\r";
@@ -167,9 +109,38 @@ int statusMask(THostSession& session) {
     return 4;
 }
 
-int commandInfo(Context& c) {
+// A field of RFC 4180: quoted, with its quotes doubled, when it holds a comma, a quote or a
+// line break.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    return "\"" + ReplaceAll(text, "\"", "\"\"") + "\"";
+}
+
+// The lines of the check's report, without the empty ones.
+std::vector<std::string> reportLines(const std::string& message) {
+    std::vector<std::string> lines;
+    std::istringstream in(withLineFeeds(message));
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+int commandInfo(Context& c, bool json) {
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     const TModuleInfo& info = library.Info();
+    if (json) {
+        c.Out << TJsonWriter()
+                     .BeginObject()
+                     .Key("id")
+                     .Integer(info.ModuleID)
+                     .Key("displayName")
+                     .String(info.DisplayName)
+                     .Key("entryName")
+                     .String(info.EntryName)
+                     .EndObject()
+                     .Text();
+        return HostExit::Ok;
+    }
     c.Out << "id: " << info.ModuleID << "\n"
           << "display name: " << info.DisplayName << "\n"
           << "entry name: " << info.EntryName << "\n";
@@ -262,16 +233,7 @@ void writeDescription(TIoModule& document, const std::string& rtfFile) {
     TMemoryStream rtf;
     if (!rtf.LoadFromFile(rtfFile))
         throw ECommandError(HostExit::Source, "cannot read the compile description " + rtfFile);
-    TBaseInfoTable* table = document.BaseInfoTable();
-    if (!table || (!table->IsOpen() && !table->Open()))
-        throw ECommandError(HostExit::Failure, "no basic-information table");
-    TBaseInfo* item = table->Locate("Code", TFieldValue{std::string("BZXX")})
-                          ? dynamic_cast<TBaseInfo*>(table->GetCurObject())
-                          : dynamic_cast<TBaseInfo*>(table->NewObject(""));
-    if (!item) throw ECommandError(HostExit::Failure, "cannot store the compile description");
-    item->Code = "BZXX";
-    item->Blob = std::move(rtf);
-    item->Save(2);
+    StoreDescription(document, rtf.AsString());
 }
 
 // Everything of the new document: the host's part (kind, group, bill or projects), then the
@@ -359,7 +321,7 @@ int commandNew(Context& c, const std::string& sourcePath, const std::string& doc
 }
 
 int commandGet(Context& c, const std::string& document, const std::string& code,
-               std::optional<int> group) {
+               std::optional<int> group, bool json) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
@@ -370,7 +332,18 @@ int commandGet(Context& c, const std::string& document, const std::string& code,
     if (value.empty() && !findItem(session, code, group))
         throw ECommandError(HostExit::NoItem,
                             "no item " + describeItem(code, group) + " in " + document);
-    c.Out << value << "\n";
+    if (json) {
+        TJsonWriter out;
+        out.BeginObject().Key("document").String(document).Key("code").String(code);
+        out.Key("group");
+        if (group)
+            out.Integer(*group);
+        else
+            out.Null();
+        c.Out << out.Key("value").String(value).EndObject().Text();
+    } else {
+        c.Out << value << "\n";
+    }
     session.Close();
     printTrace(c, session);
     return HostExit::Ok;
@@ -506,7 +479,10 @@ int commandSet(Context& c, const std::string& document, const std::string& code,
     return HostExit::Ok;
 }
 
-int commandList(Context& c, const std::string& document) {
+// How list prints: a tab between the fields with \n, \t, \\ escaped; CSV; or JSON.
+enum class TListForm { Plain, Csv, Json };
+
+int commandList(Context& c, const std::string& document, TListForm form) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
@@ -514,19 +490,41 @@ int commandList(Context& c, const std::string& document) {
     TBaseInfoTable* table = session.Document().BaseInfoTable();
     if (!table || (!table->IsOpen() && !table->Open()))
         throw ECommandError(HostExit::Failure, "no basic-information table in " + document);
-    c.Out << "组别\t代号\t名称\t内容\n";
+    TJsonWriter json;
+    if (form == TListForm::Json)
+        json.BeginObject().Key("document").String(document).Key("items").BeginArray();
+    else if (form == TListForm::Csv)
+        c.Out << "group,code,name,content\r\n";
+    else
+        c.Out << "组别\t代号\t名称\t内容\n";
     for (table->MoveFirst(); !table->Eof(); table->MoveNext()) {
         auto* item = dynamic_cast<TBaseInfo*>(table->GetCurObject());
         if (!item) continue;
-        c.Out << item->GroupNo << "\t" << oneLine(item->Code) << "\t" << oneLine(item->Name) << "\t"
-              << oneLine(item->Content) << "\n";
+        if (form == TListForm::Json)
+            json.BeginObject()
+                .Key("group")
+                .Integer(item->GroupNo)
+                .Key("code")
+                .String(item->Code)
+                .Key("name")
+                .String(item->Name)
+                .Key("content")
+                .String(item->Content)
+                .EndObject();
+        else if (form == TListForm::Csv)
+            c.Out << item->GroupNo << "," << csvField(item->Code) << "," << csvField(item->Name)
+                  << "," << csvField(item->Content) << "\r\n";
+        else
+            c.Out << item->GroupNo << "\t" << oneLine(item->Code) << "\t" << oneLine(item->Name)
+                  << "\t" << oneLine(item->Content) << "\n";
     }
+    if (form == TListForm::Json) c.Out << json.EndArray().EndObject().Text();
     session.Close();
     printTrace(c, session);
     return HostExit::Ok;
 }
 
-int commandCheck(Context& c, const std::string& document, std::optional<int> mask) {
+int commandCheck(Context& c, const std::string& document, std::optional<int> mask, bool json) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
@@ -536,7 +534,15 @@ int commandCheck(Context& c, const std::string& document, std::optional<int> mas
     if (!session.Module().CheckRequired(message, used, false))
         throw ECommandError(HostExit::Failure, "no basic-information table in " + document);
     session.Close();
-    c.Out << (message.empty() ? std::string("检测通过!") : withLineFeeds(message)) << "\n";
+    if (json) {
+        TJsonWriter out;
+        out.BeginObject().Key("document").String(document).Key("mask").Integer(used);
+        out.Key("passed").Bool(message.empty()).Key("report").BeginArray();
+        for (const std::string& line : reportLines(message)) out.String(line);
+        c.Out << out.EndArray().EndObject().Text();
+    } else {
+        c.Out << (message.empty() ? std::string("检测通过!") : withLineFeeds(message)) << "\n";
+    }
     printTrace(c, session);
     return message.empty() ? HostExit::Ok : HostExit::Incomplete;
 }
@@ -607,28 +613,15 @@ void renderPages(TIntfBaseInfo& module, const fs::path& folder, std::ostream& ou
         out << "  (the module has no window)\n";
         return;
     }
-    struct Page {
-        const char* Button;
-        const char* File;
-    };
-    static const Page pages[] = {
-        {"btnBudgetInfo", "page0-budget.png"},        {"btnCompileInfo", "page1-description.png"},
-        {"btnAttrInfo", "page2-characteristics.png"}, {"btnCalcInfo", "page3-calculation.png"},
-        {"btnTechNorm", "page4-indicators.png"},      {"btnOnlineFiling", "page6-filing.png"},
-    };
-    form->show();
-    for (const Page& page : pages) {
-        platform::TControl* button = form->findControl(page.Button);
-        if (!button || !button->visible()) continue;
-        button->click();
-        module.RefreshView();
+    TWindowDriver window(module);
+    for (const TWindowPage& page : WindowPages()) {
+        if (!window.Open(page)) continue;
         const fs::path file = folder / page.File;
         out << "  "
             << (platform::renderToPng(*form, file.string()) ? file.string()
                                                             : "cannot write " + file.string())
             << "\n";
     }
-    form->hide();
 }
 
 // Copies a closed document file with its write-ahead log, if any, replacing what an
@@ -677,7 +670,7 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
         << ", OpenModule: " << yesNo(session.OpenResult) << "\n";
     const size_t openedCalls = session.Log().Records().size();
 
-    out << "\n[标题项]\n";
+    out << "\n[title items]\n";
     struct Shown {
         const char* Code;
         int Group;
@@ -698,14 +691,14 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     }
 
     const int mask = statusMask(session);
-    out << "\n[检查必填项] mask " << mask << "\n";
+    out << "\n[required-item check] mask " << mask << "\n";
     std::string message;
     if (module.CheckRequired(message, mask, false))
         out << (message.empty() ? std::string("检测通过!") : withLineFeeds(message)) << "\n";
     else
         out << "no basic-information table\n";
 
-    out << "\n[地区类别]\n";
+    out << "\n[region class]\n";
     const std::string region = "二类地区";
     const std::string before = module.GetGroupValue("DQLB", 1);
     out << "  before: " << before << "\n";
@@ -723,7 +716,7 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     out << "  after: " << module.GetGroupValue("DQLB", 1) << "\n";
     const size_t regionCalls = session.Log().Records().size();
 
-    out << "\n[页面图片]\n";
+    out << "\n[pictures of the pages (page 5 has no button and cannot be reached)]\n";
     renderPages(module, fs::absolute(folder), out);
     const size_t pageCalls = session.Log().Records().size();
 
@@ -736,10 +729,10 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
         if (from == to) out << "  (none)\n";
         for (size_t i = from; i < to; ++i) out << "  " << TCallLog::Line(calls[i]) << "\n";
     };
-    printCalls("打开文档时其他模块收到的调用", 0, openedCalls);
-    printCalls("修改地区类别后其他模块收到的调用", openedCalls, regionCalls);
-    printCalls("打开各页面时其他模块收到的调用", regionCalls, pageCalls);
-    printCalls("保存与关闭时其他模块收到的调用", pageCalls, calls.size());
+    printCalls("calls the other modules received on opening", 0, openedCalls);
+    printCalls("calls after the region class changed", openedCalls, regionCalls);
+    printCalls("calls while the pages were opened", regionCalls, pageCalls);
+    printCalls("calls on saving and closing", pageCalls, calls.size());
 
     const fs::path report = fs::path(folder) / "demo.txt";
     std::ofstream file(report, std::ios::binary);
@@ -750,49 +743,22 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     return HostExit::Ok;
 }
 
-// The words after a command's name: the plain ones in order, and the values of its options.
-struct TArguments {
-    std::vector<std::string> Plain;
-    std::map<std::string, std::string> Options;
-    std::set<std::string> Flags;
-
-    bool Flag(const std::string& name) const { return Flags.count(name) > 0; }
-
-    const std::string& operator[](size_t index) const { return Plain[index]; }
-    // The plain word at index as an integer, none when the word is not there.
-    std::optional<int> Integer(size_t index, const std::string& what) const {
-        if (index >= Plain.size()) return std::nullopt;
-        return parseInteger(Plain[index], what);
-    }
-    std::optional<std::string> Option(const std::string& name) const {
-        auto it = Options.find(name);
-        if (it == Options.end()) return std::nullopt;
-        return it->second;
-    }
-};
-
-// One command of the host: how it is called, what the usage text says of it, and what it
-// runs. Options take one value each, flags none; both may stand anywhere after the name.
-struct TCommand {
-    const char* Name;
-    const char* Arguments;  // as the usage text shows them
-    const char* Usage;      // what it does; lines end with '\n'
-    size_t MinPlain;
-    size_t MaxPlain;
-    std::vector<std::string> Options;
-    std::function<int(Context&, const TArguments&)> Run;
-    std::vector<std::string> Flags = {};
-};
-
+// The host's commands, in the order the usage text lists them. Each names the exit codes
+// it gives besides 0 and 1, for its help.
 const std::vector<TCommand>& Commands() {
+    using namespace HostExit;
     static const std::vector<TCommand> commands = {
         {"info",
-         "",
+         "[--json]",
          "print the plug-in's module id, display name and entry name\n",
          0,
          0,
          {},
-         [](Context& c, const TArguments&) { return commandInfo(c); }},
+         {"--json"},
+         [](Context& c, const TArguments& a) { return commandInfo(c, a.Flag("--json")); },
+         "  --json    print {\"id\", \"displayName\", \"entryName\"}\n",
+         {Plugin},
+         "info --json"},
         {"open",
          "DOCUMENT",
          "run the module through InitModule, OpenModule and\n"
@@ -800,22 +766,31 @@ const std::vector<TCommand>& Commands() {
          1,
          1,
          {},
-         [](Context& c, const TArguments& a) { return commandOpen(c, a[0]); }},
+         {},
+         [](Context& c, const TArguments& a) { return commandOpen(c, a[0]); },
+         "  DOCUMENT  the document (.db)\n",
+         {Plugin, Document, Failure, Held},
+         "open Samples/Sample.db"},
         {"show",
          "DOCUMENT [--seconds N] [--read-only]",
          "show the module's window on DOCUMENT until it is closed\n"
-         "(or for N seconds), then save and close; the window holds\n"
-         "the document meanwhile. Read-only (asked, held by another\n"
-         "window, or not writable): nothing is edited or written\n",
+         "(or for N seconds); closing the window saves. The window\n"
+         "holds the document meanwhile. Read-only (asked, held by\n"
+         "another window, or not writable): nothing is edited or written\n",
          1,
          1,
          {"--seconds"},
+         {"--read-only"},
          [](Context& c, const TArguments& a) {
              std::optional<int> seconds;
              if (auto text = a.Option("--seconds")) seconds = parseInteger(*text, "SECONDS");
              return commandShow(c, a[0], seconds, a.Flag("--read-only"));
          },
-         {"--read-only"}},
+         "  DOCUMENT     the document (.db)\n"
+         "  --seconds N  close the window after N seconds\n"
+         "  --read-only  open the window read-only: nothing is edited or written\n",
+         {Plugin, Document, Failure, Held},
+         "show Samples/Sample.db"},
         {"new",
          "SOURCE DOCUMENT",
          "create DOCUMENT from the description SOURCE (JSON): the\n"
@@ -824,17 +799,30 @@ const std::vector<TCommand>& Commands() {
          2,
          2,
          {},
-         [](Context& c, const TArguments& a) { return commandNew(c, a[0], a[1]); }},
+         {},
+         [](Context& c, const TArguments& a) { return commandNew(c, a[0], a[1]); },
+         "  SOURCE    the description (JSON, see app/sample/documents/README.md)\n"
+         "  DOCUMENT  the document to create; never replaces one\n",
+         {Plugin, Document, Failure, NoItem, Source},
+         "new app/sample/documents/Sample.json Project.db"},
         {"get",
-         "DOCUMENT CODE [GROUP]",
+         "DOCUMENT CODE [GROUP] [--json]",
          "print the content of an item\n",
          2,
          3,
          {},
+         {"--json"},
          [](Context& c, const TArguments& a) {
              const std::optional<int> group = a.Integer(2, "GROUP");
-             return commandGet(c, a[0], a[1], group);
-         }},
+             return commandGet(c, a[0], a[1], group, a.Flag("--json"));
+         },
+         "  DOCUMENT  the document (.db)\n"
+         "  CODE      the item's code (\"YSMC\")\n"
+         "  GROUP     the item's group, where a code is in several\n"
+         "  --json    print {\"document\", \"code\", \"group\", \"value\"}; without\n"
+         "            it the content as stored, then a line feed\n",
+         {Plugin, Document, Failure, NoItem},
+         "get Samples/Sample.db YSMC --json"},
         {"set",
          "DOCUMENT CODE VALUE [GROUP]",
          "change the content of an item and save, as the window\n"
@@ -844,46 +832,66 @@ const std::vector<TCommand>& Commands() {
          3,
          4,
          {},
+         {},
          [](Context& c, const TArguments& a) {
              const std::optional<int> group = a.Integer(3, "GROUP");
              return commandSet(c, a[0], a[1], a[2], group);
-         }},
+         },
+         "  DOCUMENT  the document (.db)\n"
+         "  CODE      the item's code\n"
+         "  VALUE     the new content\n"
+         "  GROUP     the item's group, where a code is in several\n",
+         {Plugin, Document, Failure, NoItem, Held},
+         "set Project.db BZDW \"某某设计院\""},
         {"list",
-         "DOCUMENT",
+         "DOCUMENT [--csv | --json]",
          "print every item: group, code, name, content\n",
          1,
          1,
          {},
-         [](Context& c, const TArguments& a) { return commandList(c, a[0]); }},
+         {"--csv", "--json"},
+         [](Context& c, const TArguments& a) {
+             if (a.Flag("--csv") && a.Flag("--json"))
+                 throw EUsageError("list takes --csv or --json, not both");
+             return commandList(c, a[0],
+                                a.Flag("--json")  ? TListForm::Json
+                                : a.Flag("--csv") ? TListForm::Csv
+                                                  : TListForm::Plain);
+         },
+         "  DOCUMENT  the document (.db)\n"
+         "  --csv     RFC 4180: a header line, fields quoted where needed,\n"
+         "            lines ending in CR LF\n"
+         "  --json    print {\"document\", \"items\": [{\"group\", \"code\",\n"
+         "            \"name\", \"content\"}]}\n"
+         "  Without either: one item a line, fields between tabs, with\n"
+         "  line breaks, tabs and backslashes written \\n, \\r, \\t, \\\\.\n",
+         {Plugin, Document, Failure},
+         "list Samples/Sample.db --csv"},
         {"check",
-         "DOCUMENT [MASK]",
+         "DOCUMENT [MASK] [--json]",
          "run the required-item check (MASK: 1 tender, 2 bid,\n"
          "4 project characteristics; default from the compile status)\n",
          1,
          2,
          {},
+         {"--json"},
          [](Context& c, const TArguments& a) {
              const std::optional<int> mask = a.Integer(1, "MASK");
-             return commandCheck(c, a[0], mask);
-         }},
-        {"desktop",
-         "[DOCUMENT]",
-         "the host's main window with menus, on DOCUMENT\n",
-         0,
-         1,
-         {},
-         [](Context& c, const TArguments& a) {
-             return RunDesktopCommand(a.Plain.empty() ? std::string() : a[0], c.Out, c.Err);
-         }},
-        {"report",
-         "DOCUMENT OUT.pdf",
-         "write the printed basic information (A4) to OUT.pdf\n",
-         2,
-         2,
-         {},
-         [](Context& c, const TArguments& a) {
-             return RunReportCommand(a[0], a[1], c.Out, c.Err);
-         }},
+             return commandCheck(c, a[0], mask, a.Flag("--json"));
+         },
+         "  DOCUMENT  the document (.db)\n"
+         "  MASK      the sum of 1 tender, 2 bid, 4 project characteristics\n"
+         "  --json    print {\"document\", \"mask\", \"passed\", \"report\": [lines]}\n",
+         {Plugin, Document, Failure, Incomplete},
+         "check Samples/Sample.db 1 --json"},
+        TemplateSaveCommand(),
+        TemplateApplyCommand(),
+        ExportCommand(),
+        DescriptionGetCommand(),
+        DescriptionSetCommand(),
+        RenderCommand(),
+        ReportCommand(),
+        DesktopCommand(),
         {"demo",
          "DOCUMENT --out FOLDER",
          "open a copy of DOCUMENT in FOLDER with all stand-ins, show\n"
@@ -893,11 +901,17 @@ const std::vector<TCommand>& Commands() {
          1,
          1,
          {"--out"},
+         {},
          [](Context& c, const TArguments& a) {
              const std::optional<std::string> folder = a.Option("--out");
              if (!folder || folder->empty()) throw EUsageError("demo needs --out FOLDER");
              return commandDemo(c, a[0], *folder);
-         }},
+         },
+         "  DOCUMENT      the document (.db); it stays as it is\n"
+         "  --out FOLDER  where the copy, demo.txt and the pictures go (pages\n"
+         "                0-4 and 6; page 5 has no button and cannot be reached)\n",
+         {Plugin, Document, Failure},
+         "demo Samples/Sample.db --out out"},
     };
     return commands;
 }
@@ -921,10 +935,28 @@ std::string usageEntry(const std::string& call, const std::string& usage) {
     return entry;
 }
 
-std::string commandUsage(const TCommand& command) {
-    const std::string call =
-        std::string(command.Name) + (*command.Arguments ? " " : "") + command.Arguments;
-    return usageEntry(call, command.Usage);
+std::string commandCall(const TCommand& command) {
+    return std::string(command.Name) + (*command.Arguments ? " " : "") + command.Arguments;
+}
+
+// The exit codes, one a line: 0 and 1, then the given ones.
+std::string exitLines(const std::vector<int>& codes) {
+    std::string lines;
+    std::vector<int> all = {HostExit::Ok, HostExit::Usage};
+    all.insert(all.end(), codes.begin(), codes.end());
+    for (int code : all) lines += "  " + std::to_string(code) + "  " + ExitMeaning(code) + "\n";
+    return lines;
+}
+
+// What `help COMMAND` and `COMMAND --help` print.
+std::string commandHelp(const TCommand& command) {
+    std::string text =
+        "Usage: baseinfo-host " + commandCall(command) + " [--trace]\n\n" + command.Usage + "\n";
+    if (*command.Details) text += std::string("Arguments and options:\n") + command.Details;
+    text += "  --trace   print the calls that reached the other host modules\n\n";
+    text += "Exit status:\n" + exitLines(command.Exits) + "\n";
+    text += std::string("Example:\n  baseinfo-host ") + command.Example + "\n";
+    return text;
 }
 
 const std::string& UsageText() {
@@ -936,33 +968,49 @@ const std::string& UsageText() {
             "its own folder and gives the module stand-ins of the other host modules.\n"
             "\n"
             "Commands:\n";
-        for (const TCommand& command : Commands()) t += commandUsage(command);
+        for (const TCommand& command : Commands())
+            t += usageEntry(commandCall(command), command.Usage);
+        t += usageEntry("help COMMAND, COMMAND --help", "show what COMMAND takes and gives\n");
         t += usageEntry("--help, -h", "show this text\n");
         t += "\n"
-             "--trace prints the calls that reached the other host modules.\n"
+             "--trace prints the calls that reached the other host modules. A lone -- ends the\n"
+             "options: the words after it are arguments (set DOC CODE -- --text).\n"
              "\n"
-             "Exit status: 0 success, 1 wrong usage, 2 plug-in missing or unusable,\n"
-             "3 document missing, unreadable or (new) already there, 4 any other error,\n"
-             "5 no such item, 6 description missing or invalid, 7 required items missing,\n"
-             "8 document held by another program's window.\n";
+             "Exit status:\n";
+        std::vector<int> codes;
+        for (int code = HostExit::Usage + 1; *ExitMeaning(code); ++code) codes.push_back(code);
+        t += exitLines(codes);
         return t;
     }();
     return text;
 }
 
-// The words after the command's name, sorted into plain words and option values.
+// The words after the command's name, sorted into plain words, option values and flags.
 TArguments parseArguments(const TCommand& command, const std::vector<std::string>& words) {
     const std::string wrong = std::string("wrong arguments for ") + command.Name;
+    auto among = [](const std::vector<std::string>& list, const std::string& word) {
+        return std::find(list.begin(), list.end(), word) != list.end();
+    };
     TArguments arguments;
+    bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
-        if (std::find(command.Flags.begin(), command.Flags.end(), words[i]) !=
-            command.Flags.end()) {
-            if (!arguments.Flags.insert(words[i]).second) throw EUsageError(wrong);
+        // After a lone "--" every word is plain, so a value may begin with "--".
+        if (!optionsEnded && words[i] == "--") {
+            optionsEnded = true;
             continue;
         }
-        const bool isOption = std::find(command.Options.begin(), command.Options.end(), words[i]) !=
-                              command.Options.end();
-        if (!isOption) {
+        if (optionsEnded) {
+            arguments.Plain.push_back(words[i]);
+            continue;
+        }
+        if (among(command.Flags, words[i])) {
+            if (among(arguments.Flags, words[i])) throw EUsageError(wrong);
+            arguments.Flags.push_back(words[i]);
+            continue;
+        }
+        if (!among(command.Options, words[i])) {
+            if (words[i].size() > 2 && words[i].compare(0, 2, "--") == 0)
+                throw EUsageError(command.Name + std::string(" has no option ") + words[i]);
             arguments.Plain.push_back(words[i]);
             continue;
         }
@@ -976,11 +1024,13 @@ TArguments parseArguments(const TCommand& command, const std::vector<std::string
 }
 
 // Every command ends here on an error, with a message instead of a crash.
-int guarded(Context& c, const std::function<int()>& command) {
+int guarded(Context& c, const TCommand& command, const std::function<int()>& run) {
     try {
-        return command();
+        return run();
     } catch (const EUsageError& e) {
-        c.Err << "baseinfo-host: " << e.what() << "\n" << UsageText();
+        c.Err << "baseinfo-host: " << e.what() << "\n"
+              << "Usage: baseinfo-host " << commandCall(command) << "\n"
+              << "See: baseinfo-host help " << command.Name << "\n";
         return HostExit::Usage;
     } catch (const ECommandError& e) {
         c.Err << "baseinfo-host: " << e.what() << "\n";
@@ -1003,6 +1053,45 @@ int guarded(Context& c, const std::function<int()>& command) {
     }
 }
 
+// The command the words begin with, and how many words its name takes.
+std::pair<const TCommand*, size_t> findCommand(const std::vector<std::string>& words) {
+    for (const TCommand& command : Commands()) {
+        const std::string name = command.Name;
+        if (!words.empty() && words[0] == name) return {&command, 1};
+        if (words.size() >= 2 && words[0] + " " + words[1] == name) return {&command, 2};
+    }
+    return {nullptr, 0};
+}
+
+// The commands whose name begins with the word ("template": save and apply).
+std::vector<const TCommand*> commandFamily(const std::string& word) {
+    std::vector<const TCommand*> family;
+    for (const TCommand& command : Commands()) {
+        const std::string name = command.Name;
+        if (name.compare(0, word.size() + 1, word + " ") == 0) family.push_back(&command);
+    }
+    return family;
+}
+
+// help COMMAND: the command's help; for a family, each of its commands'.
+int printHelp(Context& c, const std::vector<std::string>& words) {
+    auto [command, used] = findCommand(words);
+    if (command && used == words.size()) {
+        c.Out << commandHelp(*command);
+        return HostExit::Ok;
+    }
+    const auto family =
+        words.size() == 1 ? commandFamily(words[0]) : std::vector<const TCommand*>{};
+    if (family.empty()) {
+        c.Err << "baseinfo-host: no command " << (words.empty() ? "" : words[0])
+              << (words.size() > 1 ? " " + words[1] : "") << "\n"
+              << "See: baseinfo-host --help\n";
+        return HostExit::Usage;
+    }
+    for (size_t i = 0; i < family.size(); ++i) c.Out << (i ? "\n" : "") << commandHelp(*family[i]);
+    return HostExit::Ok;
+}
+
 }  // namespace
 
 const char* HostUsage() {
@@ -1012,8 +1101,10 @@ const char* HostUsage() {
 int RunHost(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     Context c{out, err};
     std::vector<std::string> args;
+    bool optionsEnded = false;
     for (const std::string& a : arguments) {
-        if (a == "--trace")
+        optionsEnded = optionsEnded || a == "--";
+        if (a == "--trace" && !optionsEnded)
             c.Trace = true;
         else
             args.push_back(a);
@@ -1023,21 +1114,34 @@ int RunHost(const std::vector<std::string>& arguments, std::ostream& out, std::o
         return HostExit::Usage;
     }
     const std::string& name = args[0];
-    if (name == "--help" || name == "-h" || name == "help") {
+    if (name == "--help" || name == "-h") {
         out << UsageText();
         return HostExit::Ok;
     }
-    const auto& commands = Commands();
-    const auto command = std::find_if(commands.begin(), commands.end(),
-                                      [&](const TCommand& k) { return name == k.Name; });
-    if (command == commands.end()) {
-        err << "baseinfo-host: unknown command: " << name << "\n" << UsageText();
+    if (name == "help") {
+        if (args.size() == 1) {
+            out << UsageText();
+            return HostExit::Ok;
+        }
+        return printHelp(c, std::vector<std::string>(args.begin() + 1, args.end()));
+    }
+    auto [command, used] = findCommand(args);
+    const std::vector<std::string> words(args.begin() + static_cast<long>(used), args.end());
+    if (!command) {
+        // "template" alone, or "template frobnicate": what the family offers.
+        const auto family = commandFamily(name);
+        err << "baseinfo-host: unknown command: " << name
+            << (family.empty() || args.size() < 2 ? "" : " " + args[1]) << "\n";
+        for (const TCommand* k : family) err << "Usage: baseinfo-host " << commandCall(*k) << "\n";
+        err << "See: baseinfo-host --help\n";
         return HostExit::Usage;
     }
+    const auto optionsEnd = std::find(words.begin(), words.end(), "--");
+    if (std::find(words.begin(), optionsEnd, "--help") != optionsEnd ||
+        std::find(words.begin(), optionsEnd, "-h") != optionsEnd) {
+        out << commandHelp(*command);
+        return HostExit::Ok;
+    }
     // The arguments are read inside the guard too: a bad one is a message, not a crash.
-    return guarded(c, [&] {
-        const TArguments parsed =
-            parseArguments(*command, std::vector<std::string>(args.begin() + 1, args.end()));
-        return command->Run(c, parsed);
-    });
+    return guarded(c, *command, [&] { return command->Run(c, parseArguments(*command, words)); });
 }

@@ -11,9 +11,10 @@ constexpr int Plugin = 2;      // plug-in missing or unusable
 constexpr int Document = 3;    // document missing, unreadable, or (new) already there
 constexpr int Failure = 4;     // any other error
 constexpr int NoItem = 5;      // no item with that code (and group)
-constexpr int Source = 6;      // description missing or invalid
+constexpr int Source = 6;      // input file (description, template, RTF) missing or invalid
 constexpr int Incomplete = 7;  // check: required items are missing
 constexpr int Held = 8;        // another program's window holds the document
+constexpr int Output = 9;      // the output file cannot be written
 }  // namespace HostExit
 
 // Runs one command line of baseinfo-host (without the program name); what it prints

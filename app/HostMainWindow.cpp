@@ -283,17 +283,3 @@ QAction* THostMainWindow::actionNamed(const QString& text) const {
                 if (action->text() == text) return action;
     return nullptr;
 }
-
-int RunDesktopCommand(const std::string& document, std::ostream& out, std::ostream& err) {
-    TPluginLibrary library(TPluginLibrary::DefaultPath());
-    THostMainWindow window(library);
-    if (!document.empty() && !window.openDocument(document, true)) {
-        err << "baseinfo-host: cannot open document " << document << "\n";
-        return HostExit::Document;
-    }
-    window.show();
-    QApplication::exec();
-    window.closeDocument();
-    out << "closed\n";
-    return HostExit::Ok;
-}

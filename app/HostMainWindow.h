@@ -53,6 +53,3 @@ private:
     QLabel* StateLabel = nullptr;
     QLabel* ChangedLabel = nullptr;
 };
-
-// `baseinfo-host desktop [DOCUMENT]`: the main window, until it is closed.
-int RunDesktopCommand(const std::string& document, std::ostream& out, std::ostream& err);

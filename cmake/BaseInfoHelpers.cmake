@@ -5,7 +5,10 @@
 # folder with the built libraries and the host reaches the tests as BASEINFO_BIN_DIR,
 # compiled in.
 include(GoogleTest)
-find_package(GTest REQUIRED)
+# Only the tests need GoogleTest; a build for running alone does without it.
+if(BASEINFO_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
 
 function(baseinfo_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS;LABELS" ${ARGN})

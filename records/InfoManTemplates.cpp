@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "host/IniFile.h"
 #include "host/IoModule.h"
@@ -173,36 +175,45 @@ void TInfoMan::Merge() {
             copies.push_back(CopyOf(*item));
         }
     }
-    const auto first = [&](const auto& matches) -> TBaseInfo* {
-        for (const Row& row : result)
-            if (matches(*row.Value)) return row.Value.get();
-        return nullptr;
+    // The first row of the result with an ID, a code, or a code and name: the look-ups of the
+    // steps, kept as indexes so that the merge stays linear in the number of items.
+    std::unordered_map<std::string, size_t> byId, byCode;
+    std::map<std::pair<std::string, std::string>, size_t> byCodeName;
+    const auto index = [&](size_t at) {
+        const TBaseInfo& row = *result[at].Value;
+        byId.emplace(row.ID, at);
+        byCode.emplace(row.Code, at);
+        byCodeName.emplace(std::make_pair(row.Code, row.Name), at);
+    };
+    const auto append = [&](Row row) {
+        result.push_back(std::move(row));
+        index(result.size() - 1);
+    };
+    for (size_t at = 0; at < result.size(); ++at) index(at);
+    const auto found = [&](const auto& map, const auto& key) -> TBaseInfo* {
+        auto it = map.find(key);
+        return it == map.end() ? nullptr : result[it->second].Value.get();
     };
 
     for (const auto& record : TemplateList) {
         if (record->GroupNo == kAttrGroup && hasAttributes) continue;
-        if (first([&](const TBaseInfo& r) { return r.ID == record->ID; })) continue;
-        if (first([&](const TBaseInfo& r) {
-                return r.Code == record->Code && r.Name == record->Name;
-            }))
-            continue;
-        result.push_back({nullptr, CopyOf(*record)});
+        if (found(byId, record->ID)) continue;
+        if (found(byCodeName, std::make_pair(record->Code, record->Name))) continue;
+        append({nullptr, CopyOf(*record)});
     }
 
     for (const auto& copy : copies) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
         // its ID: by the blank code it would land on whichever item has none, and be lost.
-        TBaseInfo* found =
-            Trim(copy->Code).empty()
-                ? (copy->ID.empty() ? nullptr
-                                    : first([&](const TBaseInfo& r) { return r.ID == copy->ID; }))
-                : first([&](const TBaseInfo& r) { return r.Code == copy->Code; });
-        if (found) {
-            found->Content = copy->Content;
-            found->ExtValue = copy->ExtValue;
-            if (copy->Code == "BZXX") found->Blob.SetBytes(copy->Blob.Bytes());
+        TBaseInfo* same = Trim(copy->Code).empty()
+                              ? (copy->ID.empty() ? nullptr : found(byId, copy->ID))
+                              : found(byCode, copy->Code);
+        if (same) {
+            same->Content = copy->Content;
+            same->ExtValue = copy->ExtValue;
+            if (copy->Code == "BZXX") same->Blob.SetBytes(copy->Blob.Bytes());
         } else {
-            result.push_back({nullptr, CopyOf(*copy)});
+            append({nullptr, CopyOf(*copy)});
         }
     }
 

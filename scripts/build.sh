@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds the whole project into build/ (or $BUILD_DIR), with $JOBS jobs
-# (default: one per processor).
+# Configures and builds the project into build/ (or $BUILD_DIR), with $JOBS jobs (default:
+# one per processor).
+#   build.sh run    the module, the reference host and the sample installation only
+#   build.sh test   everything, with the tests and the benchmarks (default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+profile=${1:-test}
+bash "$root/scripts/install-deps.sh" "$profile"
+with_tests=ON
+[ "$profile" = run ] && with_tests=OFF
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBASEINFO_BUILD_TESTS=$with_tests -DBASEINFO_BUILD_BENCH=$with_tests
 cmake --build "$build" -j "${JOBS:-$(nproc)}"

@@ -7,7 +7,7 @@ build=${BUILD_DIR:-$root/build}
 core=${CORE_BUILD_DIR:-$root/build-core}
 python3 "$root/scripts/test_check_layers.py"
 python3 "$root/scripts/check-layers.py" "$root"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" test
 export QT_QPA_PLATFORM=offscreen
 (cd "$build" && ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600)
 

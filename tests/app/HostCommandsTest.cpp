@@ -176,7 +176,12 @@ TEST(HostCommands, UnusableDocumentsAreReportedAndLeftAlone) {
     std::ofstream(corrupt, std::ios::binary) << garbage;
     Result bad = run(host, {"open", corrupt.string()});
     EXPECT_EQ(bad.exitCode, 3) << bad.output;
-    EXPECT_TRUE(bad.has("cannot open document " + corrupt.string())) << bad.output;
+    EXPECT_TRUE(
+        bad.has("cannot open document \"" + corrupt.string() + "\": not a BaseInfo document"))
+        << bad.output;
+    // Said once, not once by the host and again by the data package.
+    EXPECT_EQ(bad.output.find("cannot open document"), bad.output.rfind("cannot open document"))
+        << bad.output;
     EXPECT_EQ(readFile(corrupt), garbage);
 
     if (geteuid() != 0) {  // root reads any file

@@ -125,14 +125,15 @@ TEST_F(ReportCommandTest, WritesThePrintedBasicInformation) {
     EXPECT_NE(readFile(Here / "info.txt").find("595 x 842 pts (A4)"), std::string::npos);
 }
 
-// A missing document or an unwritable file is a failure with its exit code, and no PDF.
+// A missing document or an output folder that is not there fails with its exit code, and
+// leaves no PDF.
 TEST_F(ReportCommandTest, FailuresAreReported) {
     const fs::path pdf = Here / "missing.pdf";
     Document = Here / "none.db";
     EXPECT_EQ(Report(pdf), 3);
     EXPECT_FALSE(fs::exists(pdf));
     Document = Here / "Report.db";
-    EXPECT_EQ(Report(Here / "no-such-folder" / "r.pdf"), 4) << readFile(Here / "host.txt");
+    EXPECT_EQ(Report(Here / "no-such-folder" / "r.pdf"), 9) << readFile(Here / "host.txt");
 }
 
 }  // namespace

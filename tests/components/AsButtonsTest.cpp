@@ -107,6 +107,10 @@ struct BorderCase {
     // corners (0,0), (W-1,0), (0,H-1), (W-1,H-1) and an inner pixel
     TColor topLeft, topRight, bottomLeft, bottomRight, inner;
 };
+// Its name in the test names, not its bytes.
+void PrintTo(const BorderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ButtonBorderTest : public ButtonFixture, public ::testing::WithParamInterface<BorderCase> {};
 
@@ -152,6 +156,9 @@ struct FillCase {
     bool hot, down;
     TColor expected;
 };
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ButtonFillTest : public ButtonFixture, public ::testing::WithParamInterface<FillCase> {};
 
@@ -365,6 +372,9 @@ struct GlyphCase {
     bool enabled, hot, down;
     TColor expected;
 };
+void PrintTo(const GlyphCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ButtonGlyphTest : public ButtonFixture, public ::testing::WithParamInterface<GlyphCase> {};
 
@@ -409,6 +419,9 @@ struct PlaceCase {
     int gx;
     int gyKind;  // 0 middle, 1 above the text, 2 below the text
 };
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ButtonPlaceTest : public ButtonFixture, public ::testing::WithParamInterface<PlaceCase> {};
 
@@ -449,6 +462,9 @@ struct StyleCase {
     bool designing;
     TAsButtonStyle requested, result;
 };
+void PrintTo(const StyleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ButtonStyleTest : public ButtonFixture, public ::testing::WithParamInterface<StyleCase> {};
 

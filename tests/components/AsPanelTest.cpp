@@ -31,6 +31,10 @@ struct GradientCase {
     TColor from, to;
     std::vector<TColor> strips;
 };
+// Its name in the test names, not its bytes.
+void PrintTo(const GradientCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FillGradientTest : public ::testing::TestWithParam<GradientCase> {};
 
@@ -116,6 +120,9 @@ struct PlainCase {
     int borderWidth;
     TColor expected;
 };
+void PrintTo(const PlainCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AsPanelPlainTest : public ::testing::TestWithParam<PlainCase> {
 protected:
@@ -178,6 +185,9 @@ struct BorderCase {
     int inset;
     TColor outerTopLeft, outerBottomRight, innerTopLeft, innerBottomRight;
 };
+void PrintTo(const BorderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AsPanelBorderTest : public ::testing::TestWithParam<BorderCase> {
 protected:
@@ -287,6 +297,9 @@ struct DockCase {
     QRect before;
     QRect after;
 };
+void PrintTo(const DockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AsPanelDockTest : public ::testing::TestWithParam<DockCase> {
 protected:

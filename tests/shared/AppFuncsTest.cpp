@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -15,6 +16,46 @@ struct CapitalsCase {
     double amount;
     const char* expected;
 };
+// A text as a test name shows it: in quotes, with control characters and bytes that are no
+// UTF-8 written \xNN, the rest as it is.
+std::string quoted(const std::string& text) {
+    std::string result = "\"";
+    auto hex = [&](unsigned char byte) {
+        const char* digits = "0123456789ABCDEF";
+        result += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80                   ? 1
+                              : lead >= 0xC2 && lead < 0xE0 ? 2
+                              : lead >= 0xE0 && lead < 0xF0 ? 3
+                              : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                            : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!valid || lead < 0x20 || lead == 0x7F) {
+            hex(lead);
+            ++i;
+        } else {
+            result.append(text, i, length);
+            i += length;
+        }
+    }
+    return result + "\"";
+}
+
+// A number in a test name: as many digits as tell it from its neighbours.
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+// The inputs in the test names, not the bytes of the case.
+void PrintTo(const CapitalsCase& c, std::ostream* os) {
+    *os << number(c.amount);
+}
 
 class AmountToCapitalsTest : public testing::TestWithParam<CapitalsCase> {};
 
@@ -64,6 +105,9 @@ struct RoundCase {
     double value;
     double expected;
 };
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << number(c.value) << " to " << c.digits << " digits";
+}
 
 class RoundToDigitsTest : public testing::TestWithParam<RoundCase> {};
 
@@ -115,6 +159,9 @@ struct TruncateCase {
     int maxBytes;
     std::string expected;
 };
+void PrintTo(const TruncateCase& c, std::ostream* os) {
+    *os << quoted(c.text) << " to " << c.maxBytes << " bytes";
+}
 
 class TruncateBytesTest : public testing::TestWithParam<TruncateCase> {};
 
@@ -153,6 +200,10 @@ struct VariantCase {
     TVariant value;
     int32_t expected;
 };
+void PrintTo(const VariantCase& c, std::ostream* os) {
+    static const char* const kinds[] = {"empty", "integer", "number", "text", "Boolean"};
+    *os << kinds[c.value.index()] << " " << quoted(VariantToStr(c.value));
+}
 
 class VariantToIntTest : public testing::TestWithParam<VariantCase> {};
 
@@ -191,6 +242,9 @@ TEST(VariantToStr, GivesTheCellText) {
 struct ReplaceCase {
     std::string text, oldText, newText, expected;
 };
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << quoted(c.text) << ": " << quoted(c.oldText) << " by " << quoted(c.newText);
+}
 
 class ReplaceAllTest : public testing::TestWithParam<ReplaceCase> {};
 
@@ -217,6 +271,9 @@ struct FloatTextCase {
     double value;
     const char* expected;
 };
+void PrintTo(const FloatTextCase& c, std::ostream* os) {
+    *os << number(c.value);
+}
 
 class FloatToStrTest : public testing::TestWithParam<FloatTextCase> {};
 
@@ -249,6 +306,9 @@ struct ReadFloatCase {
     const char* text;
     double expected;
 };
+void PrintTo(const ReadFloatCase& c, std::ostream* os) {
+    *os << quoted(c.text);
+}
 
 class StrToFloatDefTest : public testing::TestWithParam<ReadFloatCase> {};
 
@@ -289,6 +349,9 @@ struct FormatCase {
     double value;
     const char* expected;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << quoted(c.pattern) << " of " << number(c.value);
+}
 
 class FormatFloatTest : public testing::TestWithParam<FormatCase> {};
 

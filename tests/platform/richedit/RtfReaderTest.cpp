@@ -24,6 +24,10 @@ struct TextCase {
     std::string rtf;
     std::string text;  // paragraphs joined by '\n'
 };
+// Its name in the test names, not its bytes.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // What Word, LibreOffice and the Windows control write for Chinese text, cut down to the
 // words that matter.

@@ -35,6 +35,10 @@ struct RoundTrip {
     const char* name;
     Document doc;
 };
+// Its name in the test names, not its bytes.
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::vector<RoundTrip> kRoundTrips = {
     {"ChineseAndAscii", {{paragraph(Alignment::Left, {{"编制说明：abc 123", format()}})}}},

@@ -1,0 +1,118 @@
+#include "app/commands/Command.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/HostCommands.h"
+#include "app/HostSession.h"
+#include "host/BaseInfo.h"
+#include "host/HostError.h"
+#include "host/IoModule.h"
+#include "shared/AppFuncs.h"
+
+namespace fs = std::filesystem;
+
+std::optional<int> TArguments::Integer(size_t index, const std::string& what) const {
+    if (index >= Plain.size()) return std::nullopt;
+    return parseInteger(Plain[index], what);
+}
+
+std::optional<std::string> TArguments::Option(const std::string& name) const {
+    auto it = Options.find(name);
+    if (it == Options.end()) return std::nullopt;
+    return it->second;
+}
+
+bool TArguments::Flag(const std::string& name) const {
+    return std::find(Flags.begin(), Flags.end(), name) != Flags.end();
+}
+
+const char* ExitMeaning(int code) {
+    switch (code) {
+        case HostExit::Ok:
+            return "success";
+        case HostExit::Usage:
+            return "wrong usage";
+        case HostExit::Plugin:
+            return "plug-in missing or unusable";
+        case HostExit::Document:
+            return "document missing or unreadable, or (new) already there";
+        case HostExit::Failure:
+            return "any other error";
+        case HostExit::NoItem:
+            return "no such item";
+        case HostExit::Source:
+            return "input file missing or invalid";
+        case HostExit::Incomplete:
+            return "required items missing";
+        case HostExit::Held:
+            return "document held by another program's window";
+        case HostExit::Output:
+            return "output file cannot be written";
+        default:
+            return "";
+    }
+}
+
+void requireDocument(const std::string& document) {
+    std::error_code ec;
+    if (!fs::exists(document, ec))
+        throw ECommandError(HostExit::Document, "document not found: " + document);
+    if (!fs::is_regular_file(document, ec))
+        throw ECommandError(HostExit::Document, "not a document file: " + document);
+}
+
+void requireOutputFolder(const std::string& file) {
+    const fs::path folder = fs::absolute(fs::path(file)).parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw ECommandError(HostExit::Output,
+                            "cannot write " + file + ": no folder " + folder.string());
+}
+
+int parseInteger(const std::string& text, const std::string& what) {
+    const std::string t = Trim(text);
+    size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(t, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (t.empty() || used != t.size())
+        throw ECommandError(HostExit::Usage, what + " must be an integer, not \"" + text + "\"");
+    return value;
+}
+
+std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document,
+                                          TSessionOptions options) {
+    try {
+        return std::make_unique<THostSession>(library, document, std::move(options));
+    } catch (const EHostError& e) {
+        // The data package names the document itself; say it once.
+        const std::string what = e.what();
+        if (what.find(document) != std::string::npos) throw ECommandError(HostExit::Document, what);
+        throw ECommandError(HostExit::Document, "cannot open document " + document + ": " + what);
+    }
+}
+
+std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document) {
+    return openSession(library, document, TSessionOptions{});
+}
+
+void printTrace(Context& c, THostSession& session) {
+    if (c.Trace) c.Out << session.Log().Text();
+}
+
+TBaseInfo* findItem(THostSession& session, const std::string& code, std::optional<int> group) {
+    TBaseInfoTable* table = session.Document().BaseInfoTable();
+    if (!table || (!table->IsOpen() && !table->Open())) return nullptr;
+    const bool found =
+        group ? table->Locate("Code;GroupNo", {TFieldValue{code}, TFieldValue{int64_t{*group}}})
+              : table->Locate("Code", TFieldValue{code});
+    return found ? dynamic_cast<TBaseInfo*>(table->GetCurObject()) : nullptr;
+}
+
+std::string describeItem(const std::string& code, std::optional<int> group) {
+    return "\"" + code + "\"" + (group ? " in group " + std::to_string(*group) : "");
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class TBaseInfo;
+class THostSession;
+class TPluginLibrary;
+struct TSessionOptions;
+
+// A failure with the exit code it maps to.
+struct ECommandError : std::runtime_error {
+    ECommandError(int code, const std::string& message) : std::runtime_error(message), Code(code) {}
+    int Code;
+};
+
+// A command line that does not fit its command; answered with that command's usage line.
+struct EUsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Context {
+    std::ostream& Out;
+    std::ostream& Err;
+    bool Trace = false;
+};
+
+// The words after a command's name: the plain ones in order, the values of its options and
+// the flags given.
+struct TArguments {
+    std::vector<std::string> Plain;
+    std::map<std::string, std::string> Options;
+    std::vector<std::string> Flags;
+
+    const std::string& operator[](size_t index) const { return Plain[index]; }
+    // The plain word at index as an integer, none when the word is not there.
+    std::optional<int> Integer(size_t index, const std::string& what) const;
+    std::optional<std::string> Option(const std::string& name) const;
+    bool Flag(const std::string& name) const;
+};
+
+// One command of the host: how it is called, what its help says, and what it runs. Options
+// take one value each, flags none; both may stand anywhere after the name. A name of two
+// words ("template save") is matched against the first two words of the command line.
+struct TCommand {
+    const char* Name;
+    const char* Arguments;  // as the usage line shows them
+    const char* Usage;      // what it does; lines end with '\n'
+    size_t MinPlain;
+    size_t MaxPlain;
+    std::vector<std::string> Options;
+    std::vector<std::string> Flags;
+    std::function<int(Context&, const TArguments&)> Run;
+    const char* Details = "";  // the arguments and options, one a line, for its help
+    std::vector<int> Exits;    // exit codes besides 0 and 1 it gives
+    const char* Example = "";  // one command line, without the program name
+};
+
+// What an exit code means, as the help texts say it.
+const char* ExitMeaning(int code);
+
+void requireDocument(const std::string& document);
+// The output file's folder must exist: a typo there is the caller's, said before any work.
+void requireOutputFolder(const std::string& file);
+int parseInteger(const std::string& text, const std::string& what);
+// The session of a document; a document the data package refuses is a document error.
+std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document,
+                                          TSessionOptions options);
+std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document);
+void printTrace(Context& c, THostSession& session);
+// The item with the code (and group), or none.
+TBaseInfo* findItem(THostSession& session, const std::string& code, std::optional<int> group);
+std::string describeItem(const std::string& code, std::optional<int> group);

@@ -1,0 +1,216 @@
+#include "app/commands/DescriptionCommands.h"
+
+#include <stdlib.h>
+
+#include <QTextEdit>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/HostCommands.h"
+#include "app/HostSession.h"
+#include "app/PluginLibrary.h"
+#include "app/commands/JsonWriter.h"
+#include "app/commands/OutputFile.h"
+#include "app/commands/WindowDriver.h"
+#include "host/BaseInfo.h"
+#include "host/IoModule.h"
+#include "intf/IntfBaseInfo.h"
+#include "intf/IntfForm.h"
+#include "platform/Controls.h"
+#include "platform/richedit/RichEditDocument.h"
+#include "platform/richedit/RtfReader.h"
+#include "platform/richedit/RtfWriter.h"
+#include "platform/richedit/WordConverter.h"
+#include "shared/AppFuncs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDescriptionCode = "BZXX";
+constexpr int kDescriptionPage = 1;
+
+TBaseInfoTable& openTable(TIoModule& document) {
+    TBaseInfoTable* table = document.BaseInfoTable();
+    if (!table || (!table->IsOpen() && !table->Open()))
+        throw ECommandError(HostExit::Failure,
+                            "no basic-information table in " + document.GetDBFile());
+    return *table;
+}
+
+// The stored RTF; none is an error of its own, so a script can tell it from an empty text.
+std::string storedDescription(THostSession& session, const std::string& document) {
+    TBaseInfoTable& table = openTable(session.Document());
+    TBaseInfo* item = table.Locate("Code", TFieldValue{std::string(kDescriptionCode)})
+                          ? dynamic_cast<TBaseInfo*>(table.GetCurObject())
+                          : nullptr;
+    const std::string rtf = item ? item->Blob.AsString() : std::string();
+    if (rtf.empty())
+        throw ECommandError(HostExit::NoItem,
+                            "no compile description (item \"BZXX\") in " + document);
+    return rtf;
+}
+
+// What browse mode shows: the editor's text with the markers replaced by the values.
+std::string filledDescription(THostSession& session, const std::string& document) {
+    TWindowDriver window(session.Module());
+    if (!window.Open(*FindWindowPage(kDescriptionPage)))
+        throw ECommandError(HostExit::Failure,
+                            "the window of " + document + " does not show the compile description");
+    platform::TControl* editor = window.Find("tabCompileInfo", "RichEdt");
+    auto* edit = editor ? qobject_cast<QTextEdit*>(editor->widget()) : nullptr;
+    if (!edit)
+        throw ECommandError(HostExit::Failure, "the compile-description editor did not open");
+    return platform::rtf::writeRtf(platform::modelOfTextDocument(*edit->document()));
+}
+
+// What both commands print with --json: the files, how the text was taken, its size.
+std::string resultJson(const std::string& document, const std::string& file, const char* how,
+                       bool value, size_t bytes) {
+    return TJsonWriter()
+        .BeginObject()
+        .Key("document")
+        .String(document)
+        .Key("file")
+        .String(file)
+        .Key(how)
+        .Bool(value)
+        .Key("bytes")
+        .Integer(static_cast<long long>(bytes))
+        .EndObject()
+        .Text();
+}
+
+int getDescription(Context& c, const std::string& document, const std::string& file, bool filled,
+                   bool json) {
+    requireDocument(document);
+    TOutputFile output(file);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    auto opened = openSession(library, document);
+    THostSession& session = *opened;
+    const std::string rtf =
+        filled ? filledDescription(session, document) : storedDescription(session, document);
+    output.Write(rtf);
+    session.Close();
+    if (json)
+        c.Out << resultJson(document, file, "filled", filled, rtf.size());
+    else
+        c.Out << "wrote the compile description of " << document << " to " << file << " ("
+              << rtf.size() << " bytes" << (filled ? ", filled in" : "") << ")\n";
+    printTrace(c, session);
+    return HostExit::Ok;
+}
+
+std::string readBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in) throw ECommandError(HostExit::Source, "cannot read " + file);
+    return bytes.str();
+}
+
+// A word-processor file as RTF, converted by LibreOffice as the editor's template loading
+// does; in a folder of its own, so no .rtf beside the original is replaced or taken.
+std::string convertedToRtf(const std::string& file) {
+    std::string folder = (fs::temp_directory_path() / "baseinfo-host-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        throw ECommandError(HostExit::Failure, "cannot make a temporary folder");
+    struct Cleanup {
+        std::string Folder;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(Folder, ec);
+        }
+    } cleanup{folder};
+    const fs::path copy = fs::path(folder) / ("description" + fs::path(file).extension().string());
+    std::error_code ec;
+    fs::copy_file(file, copy, ec);
+    if (ec) throw ECommandError(HostExit::Source, "cannot read " + file + ": " + ec.message());
+    const platform::ConversionResult converted = platform::convertToRtf(copy.string());
+    if (!converted.ok)
+        throw ECommandError(HostExit::Source,
+                            "cannot convert " + file + " to RTF: " + converted.error);
+    return readBytes(converted.outputPath);
+}
+
+int setDescription(Context& c, const std::string& document, const std::string& file, bool json) {
+    requireDocument(document);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        throw ECommandError(HostExit::Source, "file not found: " + file);
+    const std::string extension = UpperCase(fs::path(file).extension().string());
+    const bool word = extension == ".DOC" || extension == ".DOCX" || extension == ".ODT";
+    const std::string rtf = word ? convertedToRtf(file) : readBytes(file);
+    if (!platform::rtf::readRtf(rtf).ok)
+        throw ECommandError(HostExit::Source,
+                            "not RTF: " + file + " (give .rtf, or .doc, .docx, .odt to convert)");
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    auto opened = openSession(library, document);
+    THostSession& session = *opened;
+    StoreDescription(session.Document(), rtf);
+    session.Save();
+    session.Close();
+    if (json)
+        c.Out << resultJson(document, file, "converted", word, rtf.size());
+    else
+        c.Out << "stored " << file << (word ? " (converted to RTF)" : "")
+              << " as the compile description of " << document << " (" << rtf.size() << " bytes)\n";
+    printTrace(c, session);
+    return HostExit::Ok;
+}
+
+}  // namespace
+
+void StoreDescription(TIoModule& document, const std::string& rtf) {
+    TBaseInfoTable& table = openTable(document);
+    TBaseInfo* item = table.Locate("Code", TFieldValue{std::string(kDescriptionCode)})
+                          ? dynamic_cast<TBaseInfo*>(table.GetCurObject())
+                          : dynamic_cast<TBaseInfo*>(table.NewObject(""));
+    if (!item) throw ECommandError(HostExit::Failure, "cannot store the compile description");
+    item->Code = kDescriptionCode;
+    item->Blob.SetBytes(std::vector<uint8_t>(rtf.begin(), rtf.end()));
+    item->Save(2);
+}
+
+TCommand DescriptionGetCommand() {
+    return {"description get",
+            "DOCUMENT FILE [--filled] [--json]",
+            "write the compile description (RTF) to FILE: as stored,\n"
+            "with its markers <#code#>, or as browse mode shows it\n",
+            2,
+            2,
+            {},
+            {"--filled", "--json"},
+            [](Context& c, const TArguments& a) {
+                return getDescription(c, a[0], a[1], a.Flag("--filled"), a.Flag("--json"));
+            },
+            "  DOCUMENT  the document (.db)\n"
+            "  FILE      the RTF file to write\n"
+            "  --filled  the markers replaced by the items' values, as the\n"
+            "            editor's browse mode shows them\n"
+            "  --json    print {\"document\", \"file\", \"filled\", \"bytes\"}\n",
+            {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
+             HostExit::Output},
+            "description get Samples/Sample.db description.rtf --filled"};
+}
+
+TCommand DescriptionSetCommand() {
+    return {"description set",
+            "DOCUMENT FILE [--json]",
+            "store FILE as the compile description and save; .doc,\n"
+            ".docx and .odt are converted to RTF by LibreOffice first\n",
+            2,
+            2,
+            {},
+            {"--json"},
+            [](Context& c, const TArguments& a) {
+                return setDescription(c, a[0], a[1], a.Flag("--json"));
+            },
+            "  DOCUMENT  the document (.db)\n"
+            "  FILE      RTF, stored byte for byte; or .doc, .docx, .odt\n"
+            "  --json    print {\"document\", \"file\", \"converted\", \"bytes\"}\n",
+            {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Source},
+            "description set Project.db 编制说明.docx"};
+}

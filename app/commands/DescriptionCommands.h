@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+
+#include "app/commands/Command.h"
+
+class TIoModule;
+
+// "description get" and "description set": the compile description, the RTF of "BZXX".
+TCommand DescriptionGetCommand();
+TCommand DescriptionSetCommand();
+
+// Stores the RTF bytes as the document's compile description, making its item when needed.
+void StoreDescription(TIoModule& document, const std::string& rtf);

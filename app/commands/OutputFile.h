@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+// An output file written in a temporary folder beside it and put in place only when
+// complete, so a failed command leaves an earlier file as it was.
+class TOutputFile {
+public:
+    explicit TOutputFile(std::string path);
+    ~TOutputFile();
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    // Where the work writes.
+    const std::string& Partial() const { return PartialPath; }
+    // Puts the written file in place; throws ECommandError when nothing was written there.
+    void Commit(const std::string& whatWrites);
+    // Writes bytes to the partial file and commits it.
+    void Write(const std::string& bytes);
+
+private:
+    std::string Path;
+    std::string PartialFolder;
+    std::string PartialPath;
+};

@@ -1,0 +1,5 @@
+#pragma once
+#include "app/commands/Command.h"
+
+// "render": one page of the window as a picture.
+TCommand RenderCommand();
