@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTextEdit>
 
 #include "platform/Render.h"
 #include "platform/TextFind.h"
@@ -30,6 +31,7 @@ protected:
              .PARENTID = "G1"},
             {.Code = "SDZC", .Content = "0", .GroupNo = 2, .Name = "隧道总长", .SEQ = 2},
             {.Code = "QLSL", .Content = "12", .GroupNo = 2, .Name = "Bridge count", .SEQ = 3},
+            {.Code = "BZXX", .GroupNo = 0, .Blob = "{\\rtf1\\ansi The road of <#YSMC#>.\\par}"},
         });
         Form->show();
         Form->widget()->activateWindow();
@@ -95,6 +97,24 @@ TEST_F(FindBarTest, CtrlFFindsAnItemOnAnotherPage) {
     Press(Qt::Key_Escape);
     EXPECT_FALSE(Bar->visible());
     EXPECT_EQ(QApplication::focusWidget(), Form->tlAttrInfo->view());
+}
+
+// The description is searched as browse mode shows it: a match there opens its page and
+// selects the text in the editor.
+TEST_F(FindBarTest, FindsTheDescriptionsText) {
+    Form->tlBudgetInfo->view()->setFocus();
+    Press(Qt::Key_F, Qt::ControlModifier);
+    Type(QStringLiteral("高速"));
+    EXPECT_EQ(Bar->status(), "共 2 处") << "the budget name and its value in the description";
+    Press(Qt::Key_Return);
+    EXPECT_EQ(Form->pgcInfo->activePageIndex(), 0);
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Form->pgcInfo->activePageIndex(), 1);
+    auto* editor = qobject_cast<QTextEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->textCursor().selectedText(), QStringLiteral("高速"));
+    Press(Qt::Key_F3);
+    EXPECT_EQ(Form->pgcInfo->activePageIndex(), 0) << "round again";
 }
 
 // The filter shows only the matching rows of the shown tree and the rows above them; off,
