@@ -2,13 +2,20 @@
 // window changes, the saved description among it.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
 #include "components/AsButtons.h"
 #include "description/RichEditFrm.h"
 #include "host/IoModule.h"
 #include "intf/BaseInfoExtension.h"
 #include "intf/Registry.h"
 #include "module/InstBaseInfo.h"
+#include "platform/Dialogs.h"
 #include "platform/Framework.h"
+#include "platform/HostDialogs.h"
 #include "records/InfoMan.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/TempDir.h"
@@ -91,6 +98,25 @@ TEST_F(ExtensionTest, UndoOfTheSavedDescription) {
     EXPECT_NE(rich->RichEdt->text().find("Old text."), std::string::npos) << "the editor too";
     ASSERT_TRUE(extension->Redo());
     EXPECT_EQ(StoredDescription(), saved);
+}
+
+// Ctrl+Shift+E in the window asks where to save and writes the report there.
+TEST_F(ExtensionTest, CtrlShiftESavesTheReportAsPdf) {
+    platform::installHostDialogs();
+    platform::dialogs::reset();
+    const std::string pdf = dir.File("saved.pdf");
+    platform::dialogs::answerSave(pdf);
+    form->widget()->activateWindow();
+    QApplication::setActiveWindow(form->widget());
+    form->tlBudgetInfo->widget()->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form->widget(),
+                    Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
+    std::ifstream in(pdf, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+    platform::dialogs::reset();
 }
 
 }  // namespace
