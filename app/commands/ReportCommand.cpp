@@ -17,7 +17,7 @@ int writeReport(Context& c, const std::string& document, const std::string& file
     requireOutputFolder(file);
     TOutputFile output(file);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
     TBaseInfoExtension* extension = FindBaseInfoExtension(&session.Module());
     if (!extension) throw ECommandError(HostExit::Plugin, "the plug-in offers no report");
