@@ -14,6 +14,8 @@
 #include "app/HostCommands.h"
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
+#include "app/ReadOnlyWindow.h"
+#include "host/DocumentHold.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "intf/BaseInfoExtension.h"
@@ -115,9 +117,29 @@ TBaseInfoExtension* THostMainWindow::extension() const {
 bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
     closeDocument();
     try {
-        Session = std::make_unique<THostSession>(Library, path);
+        TSessionOptions options;
+        options.ReadOnly = !TIoModule::CanWrite(path);
+        std::unique_ptr<TDocumentHold> hold;
+        if (!options.ReadOnly) {
+            TDocumentHolder holder;
+            // A command's short write ends soon; another window's hold does not.
+            hold = TDocumentHold::take(path, TDocumentHold::Mode::Exclusive, 2000, &holder);
+            if (!hold) {
+                const QString question = QStringLiteral("文档 %1 正由 %2 编辑。\n以只读方式打开？")
+                                             .arg(q(path), q(holder.describe()));
+                if (quiet || QMessageBox::question(this, QStringLiteral("打开"), question) !=
+                                 QMessageBox::Yes) {
+                    updateState();
+                    return false;
+                }
+                options.ReadOnly = true;
+            }
+        }
+        Session = std::make_unique<THostSession>(Library, path, std::move(options));
+        Hold = std::move(hold);
     } catch (const std::exception& e) {
         Session.reset();
+        Hold.reset();
         if (!quiet)
             QMessageBox::warning(this, QStringLiteral("打开"),
                                  QStringLiteral("无法打开文档 %1：%2").arg(q(path), q(e.what())));
@@ -129,6 +151,13 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
         setCentralWidget(FormWidget);
         FormWidget->show();
         Session->Module().RefreshView();
+        if (Session->IsReadOnly()) {
+            // The description's editor appears with its page, so the watch goes on.
+            KeepReadOnly(*form);
+            ReadOnlyWatch = new QTimer(this);
+            connect(ReadOnlyWatch, &QTimer::timeout, this, [form] { KeepReadOnly(*form); });
+            ReadOnlyWatch->start(200);
+        }
     }
     rememberRecent(fs::absolute(path).string());
     updateState();
@@ -145,9 +174,12 @@ void THostMainWindow::closeDocument() {
         setCentralWidget(new QLabel(QStringLiteral("没有打开的文档"), this));
     }
     FormWidget = nullptr;
-    Session->Save();
+    delete ReadOnlyWatch;
+    ReadOnlyWatch = nullptr;
+    if (!Session->IsReadOnly()) Session->Save();
     Session->Close();
     Session.reset();
+    Hold.reset();
 }
 
 void THostMainWindow::newFromDescription() {

@@ -2,6 +2,7 @@
 // form in the middle, and the extension reached from the menus.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -10,6 +11,7 @@
 
 #include "app/HostMainWindow.h"
 #include "app/PluginLibrary.h"
+#include "host/DocumentHold.h"
 #include "host/Utils.h"
 #include "platform/Framework.h"
 #include "tests/support/TempDir.h"
@@ -78,6 +80,28 @@ TEST_F(HostMainWindowTest, MenusStatusBarAndTheModulesForm) {
     window.updateState();
     EXPECT_EQ(window.statusText(), "没有打开的文档 |  | ");
     EXPECT_FALSE(window.openDocument((fs::path(Dir.Path()) / "none.db").string(), true));
+}
+
+// The window holds the document it edits, as `show` does: another window does not get it
+// (opened quietly, nothing is asked).
+TEST_F(HostMainWindowTest, HoldsTheDocumentItEdits) {
+    THostMainWindow window(*Library);
+    ASSERT_TRUE(window.openDocument(Document.string(), true));
+    EXPECT_EQ(TDocumentHold::tryTake(Document.string(), TDocumentHold::Mode::Shared), nullptr)
+        << "a write beside the window";
+    THostMainWindow second(*Library);
+    EXPECT_FALSE(second.openDocument(Document.string(), true));
+    window.closeDocument();
+    EXPECT_NE(TDocumentHold::tryTake(Document.string(), TDocumentHold::Mode::Shared), nullptr);
+}
+
+TEST_F(HostMainWindowTest, ADocumentItMayNotWriteOpensReadOnly) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    fs::permissions(Document, fs::perms::owner_write, fs::perm_options::remove);
+    THostMainWindow window(*Library);
+    ASSERT_TRUE(window.openDocument(Document.string(), true));
+    EXPECT_EQ(window.statusText(), Document.string() + " | 只读 | 未修改");
+    window.closeDocument();
 }
 
 }  // namespace
