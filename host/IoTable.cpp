@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -66,6 +67,47 @@ uint64_t HashOf(const TFieldValue& value) {
     x ^= x >> 27;
     x *= 0x94d049bb133111ebULL;
     return x ^ (x >> 31);
+}
+
+void PackValue(std::string& out, const TFieldValue& value) {
+    out.push_back(static_cast<char>(value.index()));
+    const auto append = [&out](const void* bytes, size_t size) {
+        out.append(static_cast<const char*>(bytes), size);
+    };
+    if (auto* integer = std::get_if<int64_t>(&value)) append(integer, sizeof *integer);
+    if (auto* number = std::get_if<double>(&value)) append(number, sizeof *number);
+    if (auto* text = std::get_if<std::string>(&value)) {
+        const uint64_t size = text->size();
+        append(&size, sizeof size);
+        out += *text;
+    }
+}
+
+TFieldValue UnpackValue(const std::string& in, size_t& at) {
+    const auto take = [&](void* bytes, size_t size) {
+        std::memcpy(bytes, in.data() + at, size);
+        at += size;
+    };
+    switch (in[at++]) {
+        case 1: {
+            int64_t integer = 0;
+            take(&integer, sizeof integer);
+            return integer;
+        }
+        case 2: {
+            double number = 0;
+            take(&number, sizeof number);
+            return number;
+        }
+        case 3: {
+            uint64_t size = 0;
+            take(&size, sizeof size);
+            std::string text = in.substr(at, size);
+            at += size;
+            return text;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -359,12 +401,12 @@ void TIoTable::Impl::PushSnapshot() {
     saved.Records.reserve(Objects.size());
     const size_t count = Schema.Fields->size();
     for (const auto& object : Objects) {
-        SavedRecord record{object.get(), object->RowId(), {}, {}};
-        record.Values.reserve(count);
-        for (size_t i = 0; i < count; ++i) record.Values.push_back(object->GetField(i));
-        record.StoredHashes = TSqliteTable::StoredHashes(*object);
-        saved.Records.push_back(std::move(record));
+        const std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(*object);
+        saved.Records.push_back({object.get(), object->RowId(), !hashes.empty()});
+        for (size_t i = 0; i < count; ++i) PackValue(saved.Values, object->GetField(i));
+        saved.Hashes.insert(saved.Hashes.end(), hashes.begin(), hashes.end());
     }
+    saved.Values.shrink_to_fit();
     Snapshots.push_back(std::move(saved));
 }
 
@@ -387,14 +429,22 @@ void TIoTable::Impl::RestoreSnapshot() {
     Objects.clear();
     Removed.clear();
     Stored = 0;
-    for (SavedRecord& record : saved.Records) {
+    const size_t count = Schema.Fields->size();
+    size_t at = 0, hashAt = 0;
+    for (const SavedRecord& record : saved.Records) {
+        const size_t hashes = record.HasHashes ? count : 0;
+        hashAt += hashes;
         auto found = pool.find(record.Object);
-        if (found == pool.end()) continue;
+        if (found == pool.end()) {
+            for (size_t i = 0; i < count; ++i) UnpackValue(saved.Values, at);
+            continue;
+        }
         std::unique_ptr<TIoObject> object = std::move(found->second);
         pool.erase(found);
-        for (size_t i = 0; i < record.Values.size(); ++i) object->SetField(i, record.Values[i]);
+        for (size_t i = 0; i < count; ++i) object->SetField(i, UnpackValue(saved.Values, at));
         TSqliteTable::Attach(*object, Self, record.Row);
-        TSqliteTable::StoredHashes(*object) = std::move(record.StoredHashes);
+        auto first = saved.Hashes.begin() + static_cast<ptrdiff_t>(hashAt - hashes);
+        TSqliteTable::StoredHashes(*object).assign(first, first + static_cast<ptrdiff_t>(hashes));
         if (record.Row > 0) ++Stored;
         Objects.push_back(std::move(object));
     }

@@ -46,11 +46,14 @@ struct TIoTable::Impl {
     struct SavedRecord {
         TIoObject* Object;
         int64_t Row;
-        std::vector<TFieldValue> Values;
-        std::vector<uint64_t> StoredHashes;
+        bool HasHashes;
     };
     struct Snapshot {
         std::vector<SavedRecord> Records;
+        // The records' fields packed one after the other in record order, and the stored
+        // hashes of those that have them: far fewer allocations than a copy per value.
+        std::string Values;
+        std::vector<uint64_t> Hashes;
         // The rows were read again during the level: a rollback reads them once more.
         bool ReadAgain = false;
     };
