@@ -188,6 +188,8 @@ void TInfoMan::Merge() {
     // view the sources' texts, which no step changes.
     std::unordered_map<std::string_view, size_t> byId, byCode;
     std::map<std::pair<std::string_view, std::string_view>, size_t> byCodeName;
+    byId.reserve(current.size() + TemplateList.size());
+    byCode.reserve(current.size() + TemplateList.size());
     const auto index = [&](size_t at) {
         const TBaseInfo& row = *result[at].Source;
         byId.emplace(row.ID, at);
