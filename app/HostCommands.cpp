@@ -21,9 +21,11 @@
 #include "app/commands/Command.h"
 #include "app/commands/CopyCommand.h"
 #include "app/commands/DescriptionCommands.h"
+#include "app/commands/DesktopCommand.h"
 #include "app/commands/ExportCommand.h"
 #include "app/commands/JsonWriter.h"
 #include "app/commands/RenderCommand.h"
+#include "app/commands/ReportCommand.h"
 #include "app/commands/TemplateCommands.h"
 #include "app/commands/WindowDriver.h"
 #include "host/BaseInfo.h"
@@ -41,36 +43,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A command waits this long for another program's short write to end.
-constexpr int kCommandWaitMs = 5000;
 // A window waits this long for the commands that write the document to end.
 constexpr int kShowWaitMs = 2000;
-
-TSessionOptions readingOptions() {
-    TSessionOptions options;
-    options.ReadOnly = true;
-    return options;
-}
-
-TSessionOptions writingOptions() {
-    TSessionOptions options;
-    options.WaitMs = kCommandWaitMs;
-    return options;
-}
-
-std::string heldMessage(const std::string& document, const TDocumentHolder& holder) {
-    return "document " + document + " is held by " + holder.describe() + ", whose window edits it";
-}
-
-// The hold of a command that writes: refused while a window holds the document.
-std::unique_ptr<TDocumentHold> holdForWriting(const std::string& document) {
-    TDocumentHolder holder;
-    auto hold = TDocumentHold::tryTake(document, TDocumentHold::Mode::Shared, &holder);
-    if (!hold)
-        throw ECommandError(HostExit::Held,
-                            heldMessage(document, holder) + "; nothing was written");
-    return hold;
-}
 
 const char* yesNo(bool value) {
     return value ? "true" : "false";
@@ -653,7 +627,7 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     }
 
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, copy.string());
+    auto opened = openSession(library, copy.string(), writingOptions());
     THostSession& session = *opened;
     TIntfBaseInfo& module = session.Module();
     std::ostringstream out;
@@ -889,6 +863,8 @@ const std::vector<TCommand>& Commands() {
         DescriptionGetCommand(),
         DescriptionSetCommand(),
         RenderCommand(),
+        ReportCommand(),
+        DesktopCommand(),
         {"demo",
          "DOCUMENT --out FOLDER",
          "open a copy of DOCUMENT in FOLDER with all stand-ins, show\n"

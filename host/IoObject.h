@@ -66,6 +66,9 @@ private:
     TIoTable* OwnerTable = nullptr;
     int ObjectState = osDetached;
     int64_t Row = 0;
+    // A hash of each field as the table last read or stored it (empty when it has not):
+    // a save writes the fields whose hash differs. Far smaller than a copy of the values.
+    std::vector<uint64_t> StoredHashes;
 };
 
 // A growable array of records that it does not own.

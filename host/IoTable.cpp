@@ -1,6 +1,10 @@
 #include "host/IoTable.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "host/HostError.h"
@@ -46,6 +50,63 @@ std::string TrimBlanks(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// A hash of a value converted to its field's type, equal for values that compare equal.
+// Numbers map one to one; texts go through the standard 64-bit string hash.
+uint64_t HashOf(const TFieldValue& value) {
+    uint64_t x = 0;
+    if (auto* text = std::get_if<std::string>(&value)) return std::hash<std::string_view>{}(*text);
+    if (auto* integer = std::get_if<int64_t>(&value)) x = static_cast<uint64_t>(*integer);
+    if (auto* number = std::get_if<double>(&value))
+        x = *number == 0 ? 0 : std::bit_cast<uint64_t>(*number);  // -0 equals 0
+    // The finaliser of splitmix64: a bijection, so distinct numbers never collide.
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+}
+
+void PackValue(std::string& out, const TFieldValue& value) {
+    out.push_back(static_cast<char>(value.index()));
+    const auto append = [&out](const void* bytes, size_t size) {
+        out.append(static_cast<const char*>(bytes), size);
+    };
+    if (auto* integer = std::get_if<int64_t>(&value)) append(integer, sizeof *integer);
+    if (auto* number = std::get_if<double>(&value)) append(number, sizeof *number);
+    if (auto* text = std::get_if<std::string>(&value)) {
+        const uint64_t size = text->size();
+        append(&size, sizeof size);
+        out += *text;
+    }
+}
+
+TFieldValue UnpackValue(const std::string& in, size_t& at) {
+    const auto take = [&](void* bytes, size_t size) {
+        std::memcpy(bytes, in.data() + at, size);
+        at += size;
+    };
+    switch (in[at++]) {
+        case 1: {
+            int64_t integer = 0;
+            take(&integer, sizeof integer);
+            return integer;
+        }
+        case 2: {
+            double number = 0;
+            take(&number, sizeof number);
+            return number;
+        }
+        case 3: {
+            uint64_t size = 0;
+            take(&size, sizeof size);
+            std::string text = in.substr(at, size);
+            at += size;
+            return text;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 // ---- Impl ----
@@ -63,6 +124,14 @@ void TIoTable::Impl::Load() {
     ++Changes;
 }
 
+void TIoTable::Impl::Remember(TIoObject& object) const {
+    const auto& fields = *Schema.Fields;
+    std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(object);
+    hashes.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+        hashes[i] = HashOf(hostdetail::FieldAs(object.GetField(i), fields[i].Type));
+}
+
 std::vector<TFieldValue> TIoTable::Impl::ValuesOf(const TIoObject& object) const {
     const auto& fields = *Schema.Fields;
     std::vector<TFieldValue> values;
@@ -74,32 +143,34 @@ std::vector<TFieldValue> TIoTable::Impl::ValuesOf(const TIoObject& object) const
 
 void TIoTable::Impl::Reload() {
     const auto& fields = *Schema.Fields;
-    // Read first: a failed read leaves the table as it was.
-    struct Row {
-        int64_t Key;
-        std::vector<TFieldValue> Values;
-    };
-    std::vector<Row> rows;
+    // Read first, into fresh records: a failed read leaves the table as it was.
+    std::vector<std::unique_ptr<TIoObject>> rows;
     Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
-        rows.push_back(Row{key, std::move(values)});
-        values.resize(fields.size());
+        std::unique_ptr<TIoObject> object = Self->CreateRecord();
+        TSqliteTable::SetRow(*object, key);
+        for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, values[i]);
+        rows.push_back(std::move(object));
     });
     const TIoObject* current = Cursor < Objects.size() ? Objects[Cursor].get() : nullptr;
     std::unordered_map<int64_t, std::unique_ptr<TIoObject>> known;
+    known.reserve(Stored);
     for (size_t i = 0; i < Stored; ++i) known.emplace(Objects[i]->RowId(), std::move(Objects[i]));
     std::vector<std::unique_ptr<TIoObject>> next;
     next.reserve(rows.size() + Objects.size() - Stored);
-    for (Row& row : rows) {
+    for (std::unique_ptr<TIoObject>& fresh : rows) {
+        const int64_t key = fresh->RowId();
         std::unique_ptr<TIoObject> object;
-        auto found = known.find(row.Key);
+        auto found = known.find(key);
         if (found != known.end()) {
+            // The table keeps one object per row: the one it had takes the values read.
             object = std::move(found->second);
             known.erase(found);
+            for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, fresh->GetField(i));
+            fresh.reset();
         } else {
-            object = Self->CreateRecord();
-            TSqliteTable::Attach(*object, Self, row.Key);
+            object = std::move(fresh);
+            TSqliteTable::Attach(*object, Self, key);
         }
-        for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, row.Values[i]);
         Remember(*object);
         next.push_back(std::move(object));
     }
@@ -108,7 +179,6 @@ void TIoTable::Impl::Reload() {
     for (size_t i = Stored; i < Objects.size(); ++i) next.push_back(std::move(Objects[i]));
     // Rows gone from the database leave the table; their objects stay valid.
     for (auto& entry : known) {
-        LastStored.erase(entry.second.get());
         TSqliteTable::Detach(*entry.second);
         Removed.push_back(std::move(entry.second));
     }
@@ -177,18 +247,21 @@ int64_t TIoTable::Impl::InsertRow(const TIoObject& object) {
     return Self->Connection->InsertRow(Schema, object);
 }
 
-bool TIoTable::Impl::UpdateRow(const TIoObject& object) {
+bool TIoTable::Impl::UpdateRow(TIoObject& object) {
     const auto& defs = *Schema.Fields;
     std::vector<TFieldValue> values = ValuesOf(object);
-    auto last = LastStored.find(&object);
+    const std::vector<uint64_t>& last = TSqliteTable::StoredHashes(object);
     // Only what this program changed is written: another program's change of another
     // field of the row stays, and a record that did not change writes nothing.
+    std::vector<uint64_t> hashes(defs.size());
     std::vector<size_t> changed;
-    for (size_t i = 0; i < defs.size(); ++i)
-        if (last == LastStored.end() || last->second[i] != values[i]) changed.push_back(i);
+    for (size_t i = 0; i < defs.size(); ++i) {
+        hashes[i] = HashOf(values[i]);
+        if (last.size() != defs.size() || last[i] != hashes[i]) changed.push_back(i);
+    }
     if (changed.empty()) return true;
     if (!Self->Connection->UpdateRow(Schema, object, changed)) return false;
-    LastStored[&object] = std::move(values);
+    TSqliteTable::StoredHashes(object) = std::move(hashes);
     return true;
 }
 
@@ -206,7 +279,6 @@ void TIoTable::Impl::DetachAt(size_t index) {
     Objects.erase(Objects.begin() + static_cast<ptrdiff_t>(index));
     if (index < Stored) --Stored;
     if (Cursor > index) --Cursor;
-    LastStored.erase(object.get());
     TSqliteTable::Detach(*object);
     Removed.push_back(std::move(object));
 }
@@ -236,7 +308,6 @@ void TIoTable::Impl::DetachAll(const std::vector<size_t>& indexes) {
             ++next;
             if (i < Stored) ++storedGone;
             if (i < Cursor) ++beforeCursor;
-            LastStored.erase(Objects[i].get());
             TSqliteTable::Detach(*Objects[i]);
             ReleasePayload(*Objects[i]);
             Removed.push_back(std::move(Objects[i]));
@@ -273,13 +344,12 @@ void TIoTable::Impl::PushSnapshot() {
     saved.Records.reserve(Objects.size());
     const size_t count = Schema.Fields->size();
     for (const auto& object : Objects) {
-        SavedRecord record{object.get(), object->RowId(), {}, {}};
-        record.Values.reserve(count);
-        for (size_t i = 0; i < count; ++i) record.Values.push_back(object->GetField(i));
-        auto last = LastStored.find(object.get());
-        if (last != LastStored.end()) record.StoredValues = last->second;
-        saved.Records.push_back(std::move(record));
+        const std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(*object);
+        saved.Records.push_back({object.get(), object->RowId(), !hashes.empty()});
+        for (size_t i = 0; i < count; ++i) PackValue(saved.Values, object->GetField(i));
+        saved.Hashes.insert(saved.Hashes.end(), hashes.begin(), hashes.end());
     }
+    saved.Values.shrink_to_fit();
     Snapshots.push_back(std::move(saved));
 }
 
@@ -301,20 +371,24 @@ void TIoTable::Impl::RestoreSnapshot() {
     for (auto& object : Removed) pool.emplace(object.get(), std::move(object));
     Objects.clear();
     Removed.clear();
-    LastStored.clear();
     Stored = 0;
-    for (SavedRecord& record : saved.Records) {
+    const size_t count = Schema.Fields->size();
+    size_t at = 0, hashAt = 0;
+    for (const SavedRecord& record : saved.Records) {
+        const size_t hashes = record.HasHashes ? count : 0;
+        hashAt += hashes;
         auto found = pool.find(record.Object);
-        if (found == pool.end()) continue;
+        if (found == pool.end()) {
+            for (size_t i = 0; i < count; ++i) UnpackValue(saved.Values, at);
+            continue;
+        }
         std::unique_ptr<TIoObject> object = std::move(found->second);
         pool.erase(found);
-        for (size_t i = 0; i < record.Values.size(); ++i) object->SetField(i, record.Values[i]);
+        for (size_t i = 0; i < count; ++i) object->SetField(i, UnpackValue(saved.Values, at));
         TSqliteTable::Attach(*object, Self, record.Row);
-        if (record.Row > 0) {
-            ++Stored;
-            if (!record.StoredValues.empty())
-                LastStored[object.get()] = std::move(record.StoredValues);
-        }
+        auto first = saved.Hashes.begin() + static_cast<ptrdiff_t>(hashAt - hashes);
+        TSqliteTable::StoredHashes(*object).assign(first, first + static_cast<ptrdiff_t>(hashes));
+        if (record.Row > 0) ++Stored;
         Objects.push_back(std::move(object));
     }
     // Whatever joined the table during the transaction leaves it again.

@@ -1,9 +1,9 @@
 // The library's only exported symbols; everything else is built hidden.
 #include <cstring>
 
-#include "module/InstBaseInfo.h"
 #include "intf/IntfApi.h"
 #include "intf/ModuleInfo.h"
+#include "module/InstBaseInfo.h"
 
 #define BASEINFO_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -6,6 +6,7 @@
 #include "records/InfoMan.h"
 #include "tree/InfoTreeMan.h"
 #include "window/BaseInfoFrm.h"
+#include "window/CostChart.h"
 
 namespace {
 const std::string BudgetNoCode = "YSBH";
@@ -22,6 +23,7 @@ TInstBaseInfo::TInstBaseInfo() {
             auto* self = dynamic_cast<TInstBaseInfo*>(module);
             return self ? self->InfoMan.get() : nullptr;
         };
+        installReportKeys();
     }
     Module150 = nullptr;
     Module140 = nullptr;
@@ -51,7 +53,22 @@ InfoManFactories TInstBaseInfo::managerFactories() {
     factories.CreateTechNormMan = [](TInfoMan&) -> std::unique_ptr<TechNormManIntf> {
         return std::make_unique<TTechNormMan>();
     };
-    factories.CreateDescriptionForm = &TRichEditForm::Create;
+    factories.CreateDescriptionForm = [this]() -> std::unique_ptr<DescriptionFormIntf> {
+        auto form = TRichEditForm::Create();
+        // Saving the description is one step of the undo history.
+        if (auto* rich = dynamic_cast<TRichEditForm*>(form.get()); rich && rich->btnSave) {
+            auto save = rich->btnSave->OnClick;
+            rich->btnSave->OnClick = [this, save](platform::TObject* sender) {
+                if (!InfoMan) {
+                    if (save) save(sender);
+                    return;
+                }
+                auto step = InfoMan->EditStep("保存编制说明");
+                if (save) save(sender);
+            };
+        }
+        return form;
+    };
     AddWindowCalls(factories, window());
     return factories;
 }
@@ -118,6 +135,7 @@ bool TInstBaseInfo::RefreshView() {
     InfoMan->RefreshPage(page);
     InfoMan->RefreshGroupPage(page);
     if (page == InfoPage::TechNorm) form->edtMeterCost->setText(InfoMan->GetUnitCostText());
+    RefreshCostChart(*form);
     return true;
 }
 
@@ -168,6 +186,7 @@ void TInstBaseInfo::RefreshBD() {
 
 void TInstBaseInfo::RefreshCalcInfo() {
     if (InfoMan) InfoMan->RefreshCalcInfo();
+    if (TBaseInfoForm* form = window()) RefreshCostChart(*form);
 }
 
 void TInstBaseInfo::RefreshRegionClass() {

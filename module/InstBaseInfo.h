@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "intf/BaseInfoExtension.h"
 #include "intf/IntfBaseInfo.h"
 
 class TInfoMan;
@@ -14,7 +15,7 @@ class TIntfCoefficientMod;
 // The basic-information module of this library (id 110). It owns its window and the
 // records manager and hands every document and value operation to the manager.
 //
-class TInstBaseInfo : public TIntfBaseInfo {
+class TInstBaseInfo : public TIntfBaseInfo, public TBaseInfoExtension {
 public:
     TInstBaseInfo();
     ~TInstBaseInfo() override;
@@ -42,6 +43,19 @@ public:
     void RefreshRegionClass() override;
     bool CheckRequired(std::string& message, int32_t flagMask, bool showWindow) override;
 
+    // TBaseInfoExtension (InstBaseInfoExtension)
+    int32_t ExtensionVersion() const override;
+    bool CanUndo() override;
+    bool CanRedo() override;
+    bool Undo() override;
+    bool Redo() override;
+    void ShowFind() override;
+    bool WriteReportPdf(const std::string& path) override;
+    bool PreviewReport() override;
+    bool PrintReport() override;
+    void SetChartVisible(bool visible) override;
+    bool ChartVisible() override;
+
     // A registered module with id 150 (140) that is not of the cost-summary
     // (coefficient) class counts as missing.
     TIntfCostSumMod* Module150 = nullptr;      // not owned
@@ -54,6 +68,9 @@ private:
     // indicators, online filing); redone on every InitModule.
     void bindTrees();
     void releaseInfoMan();
+    // The window's keys for the report: Ctrl+P preview, Ctrl+Shift+P print, Ctrl+Shift+E PDF.
+    void installReportKeys();
+    bool exportReportPdf();
     TBaseInfoForm* window() const;
     // The tree managers, the indicator manager, the compile-description window and the
     // window's calls that the records manager creates and uses.

@@ -38,28 +38,34 @@ InfoTreeManIntf* TInfoMan::TreeManOfPage(int page) {
 }
 
 void TInfoMan::AddNode(int page, bool asChild) {
+    auto step = EditStep("添加");
     if (InfoTreeManIntf* tree = TreeManOfPage(page)) tree->AddNode(asChild);
 }
 
 void TInfoMan::DeleteFocused(int page) {
+    auto step = EditStep("删除");
     if (InfoTreeManIntf* tree = TreeManOfPage(page)) tree->DeleteFocused();
 }
 
 void TInfoMan::MoveUp(int page) {
+    auto step = EditStep("上移");
     if (InfoTreeManIntf* tree = TreeManOfPage(page)) tree->MoveUp();
 }
 
 void TInfoMan::MoveDown(int page) {
+    auto step = EditStep("下移");
     if (InfoTreeManIntf* tree = TreeManOfPage(page)) tree->MoveDown();
 }
 
 void TInfoMan::Template(int page, bool apply) {
     InfoTreeManIntf* tree = TreeManOfPage(page);
     if (!tree) return;
-    if (apply)
+    if (apply) {
+        auto step = EditStep("应用模板");
         tree->ApplyTemplate();
-    else
+    } else {
         tree->SaveTemplate();
+    }
 }
 
 void TInfoMan::SetTemplateMode(int page, bool on) {
@@ -71,7 +77,9 @@ void TInfoMan::ShowCodeColumn(int page, bool visible) {
 }
 
 void TInfoMan::ApplyCurrentIndex(const std::string& index) {
-    if (TechNormMan) TechNormMan->ApplyIndexToAll(index);
+    if (!TechNormMan) return;
+    auto step = EditStep("应用全部", IndicatorTables());
+    TechNormMan->ApplyIndexToAll(index);
 }
 
 void TInfoMan::BeginFlagEdit(platform::TTreeList* treeList) {
@@ -79,5 +87,6 @@ void TInfoMan::BeginFlagEdit(platform::TTreeList* treeList) {
 }
 
 void TInfoMan::EndFlagEdit(platform::TTreeList* treeList, bool& accept) {
+    auto step = EditStep("标记");
     if (Factories.EndFlagEdit) Factories.EndFlagEdit(treeList, accept);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/BaseInfo.h"
+#include "records/EditJournal.h"
 #include "records/InfoManFactories.h"
 
 class TIntfBaseInfo;
@@ -145,6 +146,17 @@ public:
     void ItemEdited(InfoTreeManIntf& tree, const TBaseInfo& record, const std::string& oldContent);
     // The region class of a unit project follows its project group: not edited in the tree.
     bool ItemFollowsGroup(const std::string& code) const;
+    // An undo or redo gave the record back its content: the follow-ups of the code that
+    // reach the host modules and the window run again; the document is not touched.
+    void ItemRestored(InfoTreeManIntf* tree, const TBaseInfo& record,
+                      const std::string& oldContent);
+
+    // --- Undo and redo of the user's changes (InfoManUndo). A step spans one user action;
+    // the window and the tree managers open one around what they do.
+    TEditJournal::TStep EditStep(const std::string& label, std::vector<TIoTable*> tables = {});
+    bool Undo();
+    bool Redo();
+    TEditJournal Journal;
 
     // --- Fields.
     TIntfBaseInfo* Owner;             // not owned
@@ -175,6 +187,10 @@ private:
     TBaseInfo* CurrentItem();
     std::string SignerFallback(const std::string& code);
     InfoTreeManIntf* TreeManOfPage(int page);
+    InfoTreeManIntf* TreeManOfRecord(const TBaseInfo& record);
+    // The tables "应用全部" writes: the items or projects the indicator rows show.
+    std::vector<TIoTable*> IndicatorTables();
+    void AfterRestore(const std::vector<TEditJournal::TRestored>& restored);
     void RefreshTreeRows(const std::string& code);
     void ApplyStatusRule(const std::string& statusCode, const std::string& total);
     void WriteBudgetItem(const std::string& code, const std::string& text);

@@ -13,6 +13,8 @@
 #include "shared/AppFuncs.h"
 
 bool TInfoMan::LoadInfo() {
+    // What could be undone belongs to the document as it was before.
+    Journal.Reset();
     Table = nullptr;
     bool unit = false;
     if (TIoModule* module = UnitProjectModule()) {

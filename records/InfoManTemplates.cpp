@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -154,83 +155,106 @@ bool SameFields(const TIoObject& a, const TIoObject& b) {
 }  // namespace
 
 void TInfoMan::Merge() {
-    // The merge's result is computed on copies first, with the look-ups the steps make, so
-    // that a document it would leave as it is is not written at all.
+    // The merge's result is computed first, with the look-ups the steps make, so that a
+    // document it would leave as it is is not written at all. A row of the result reads its
+    // source (an item or a template record) until a step changes it: only then is it copied.
     struct Row {
         TBaseInfo* Kept;  // a characteristic: the row stays and is updated in place
-        std::unique_ptr<TBaseInfo> Value;
+        const TBaseInfo* Source;
+        std::unique_ptr<TBaseInfo> Own;
+        const TBaseInfo& View() const { return Own ? *Own : *Source; }
+        TBaseInfo& Change() {
+            if (!Own) Own = CopyOf(*Source);
+            return *Own;
+        }
     };
     std::vector<TBaseInfo*> current;
     for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
         if (TBaseInfo* item = CurrentItem()) current.push_back(item);
 
     bool hasAttributes = false;
-    std::vector<std::unique_ptr<TBaseInfo>> copies;
+    std::vector<const TBaseInfo*> others;  // the items that "GroupNo <> 2" removes
     std::vector<Row> result;  // the table after "GroupNo <> 2" is removed, then as it grows
     for (TBaseInfo* item : current) {
         if (item->GroupNo == kAttrGroup) {
             hasAttributes = true;
-            result.push_back({item, CopyOf(*item)});
+            result.push_back({item, item, nullptr});
         } else {
-            copies.push_back(CopyOf(*item));
+            others.push_back(item);
         }
     }
     // The first row of the result with an ID, a code, or a code and name: the look-ups of the
-    // steps, kept as indexes so that the merge stays linear in the number of items.
-    std::unordered_map<std::string, size_t> byId, byCode;
-    std::map<std::pair<std::string, std::string>, size_t> byCodeName;
+    // steps, kept as indexes so that the merge stays linear in the number of items. The keys
+    // view the sources' texts, which no step changes.
+    std::unordered_map<std::string_view, size_t> byId, byCode;
+    std::map<std::pair<std::string_view, std::string_view>, size_t> byCodeName;
+    byId.reserve(current.size() + TemplateList.size());
+    byCode.reserve(current.size() + TemplateList.size());
     const auto index = [&](size_t at) {
-        const TBaseInfo& row = *result[at].Value;
+        const TBaseInfo& row = *result[at].Source;
         byId.emplace(row.ID, at);
         byCode.emplace(row.Code, at);
-        byCodeName.emplace(std::make_pair(row.Code, row.Name), at);
+        byCodeName.emplace(std::make_pair(std::string_view(row.Code), std::string_view(row.Name)),
+                           at);
     };
-    const auto append = [&](Row row) {
-        result.push_back(std::move(row));
+    const auto append = [&](const TBaseInfo* source) {
+        result.push_back({nullptr, source, nullptr});
         index(result.size() - 1);
     };
     for (size_t at = 0; at < result.size(); ++at) index(at);
-    const auto found = [&](const auto& map, const auto& key) -> TBaseInfo* {
+    const auto found = [&](const auto& map, const auto& key) -> Row* {
         auto it = map.find(key);
-        return it == map.end() ? nullptr : result[it->second].Value.get();
+        return it == map.end() ? nullptr : &result[it->second];
     };
 
     for (const auto& record : TemplateList) {
         if (record->GroupNo == kAttrGroup && hasAttributes) continue;
-        if (found(byId, record->ID)) continue;
-        if (found(byCodeName, std::make_pair(record->Code, record->Name))) continue;
-        append({nullptr, CopyOf(*record)});
+        if (found(byId, std::string_view(record->ID))) continue;
+        if (found(byCodeName,
+                  std::make_pair(std::string_view(record->Code), std::string_view(record->Name))))
+            continue;
+        append(record.get());
     }
 
-    for (const auto& copy : copies) {
+    for (const TBaseInfo* other : others) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
         // its ID: by the blank code it would land on whichever item has none, and be lost.
-        TBaseInfo* same = Trim(copy->Code).empty()
-                              ? (copy->ID.empty() ? nullptr : found(byId, copy->ID))
-                              : found(byCode, copy->Code);
+        Row* same = Trim(other->Code).empty()
+                        ? (other->ID.empty() ? nullptr : found(byId, std::string_view(other->ID)))
+                        : found(byCode, std::string_view(other->Code));
         if (same) {
-            same->Content = copy->Content;
-            same->ExtValue = copy->ExtValue;
-            if (copy->Code == "BZXX") same->Blob.SetBytes(copy->Blob.Bytes());
+            const TBaseInfo& view = same->View();
+            const bool blob = other->Code == "BZXX";
+            if (view.Content == other->Content && view.ExtValue == other->ExtValue &&
+                (!blob || view.Blob.Bytes() == other->Blob.Bytes()))
+                continue;
+            TBaseInfo& changed = same->Change();
+            changed.Content = other->Content;
+            changed.ExtValue = other->ExtValue;
+            if (blob) changed.Blob.SetBytes(other->Blob.Bytes());
         } else {
-            append({nullptr, CopyOf(*copy)});
+            append(other);
         }
     }
 
-    const bool same = result.size() == current.size() &&
-                      std::equal(current.begin(), current.end(), result.begin(),
-                                 [](const TBaseInfo* item, const Row& row) {
-                                     return SameFields(*item, *row.Value);
-                                 });
+    const bool same =
+        result.size() == current.size() &&
+        std::equal(current.begin(), current.end(), result.begin(),
+                   [](const TBaseInfo* item, const Row& row) {
+                       return (!row.Own && row.Source == item) || SameFields(*item, row.View());
+                   });
     if (same) return;
+    // The removal below frees what the removed items hold: the rows they give keep copies.
+    for (Row& row : result)
+        if (!row.Kept && !row.Own && row.Source->Owner() == Table) row.Change();
     // Stored as the steps leave it: the characteristics in place, every other row anew.
     Table->DeleteWhere("GroupNo <> 2");
     for (const Row& row : result) {
         if (row.Kept) {
-            row.Kept->Assign(*row.Value);
+            if (row.Own) row.Kept->Assign(*row.Own);
             row.Kept->Save(2);
         } else {
-            Table->InsertCopy(*row.Value, 0);
+            Table->InsertCopy(row.View(), 0);
         }
     }
 }

@@ -17,6 +17,9 @@ struct TItemEdit {
     std::string Code;
     std::string OldContent;
     std::string Content;
+    // An undo or redo put the record back: the document holds every record as it was, so
+    // only the host modules and the window hear of it again.
+    bool Restoring = false;
 };
 
 // How a row of the table matches the edited item's code: exactly as written, compared
@@ -72,7 +75,7 @@ const std::vector<TItemReaction> kItemReactions = {
      {"DQLB"},
      [](TInfoMan& man, const TItemEdit& edit) {
          man.SetRegionText(edit.Content);
-         man.SelectTollStandard(edit.Content);
+         if (!edit.Restoring) man.SelectTollStandard(edit.Content);
          if (man.GroupMode)
              man.NotifyInfoChanged(edit.Code, edit.OldContent, edit.Content);
          else
@@ -93,14 +96,16 @@ const std::vector<TItemReaction> kItemReactions = {
      TMatch::Folded,
      {"GCLX"},
      [](TInfoMan& man, const TItemEdit& edit) {
-         if (edit.Tree && edit.Tree->GroupNo() == 1 &&
+         if (!edit.Restoring && edit.Tree && edit.Tree->GroupNo() == 1 &&
              Folded(edit.OldContent) != Folded(edit.Content))
              man.ApplyTypeTemplate(edit.Content);
      }},
     {TStage::Saved,
      TMatch::Folded,
      {"ZZJ", "JZMJ", "JZGMDW"},
-     [](TInfoMan& man, const TItemEdit&) { man.UpdateIndicatorItem(); }},
+     [](TInfoMan& man, const TItemEdit& edit) {
+         if (!edit.Restoring) man.UpdateIndicatorItem();
+     }},
     {TStage::Saved,
      TMatch::Exact,
      {"JLJDGL", "JLJDGL25", "JLJDGL1000", "JLJDGL1", "DQLB", "DYJSGZJF1", "DYJSGZJF2", "DYJSGZJF3"},
@@ -143,6 +148,13 @@ void TInfoMan::ItemEdited(InfoTreeManIntf& tree, const TBaseInfo& record,
                           const std::string& oldContent) {
     RunReactions(*this, TStage::Saved,
                  TItemEdit{&tree, record, record.Code, oldContent, record.Content});
+}
+
+void TInfoMan::ItemRestored(InfoTreeManIntf* tree, const TBaseInfo& record,
+                            const std::string& oldContent) {
+    TItemEdit edit{tree, record, record.Code, oldContent, record.Content, true};
+    RunReactions(*this, TStage::Stored, edit);
+    RunReactions(*this, TStage::Saved, edit);
 }
 
 bool TInfoMan::ItemFollowsGroup(const std::string& code) const {

@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev sqlite3 libcrypt-dev
   postgresql-15 libpq-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-charts-dev libqt6opengl6-dev
   fonts-wqy-zenhei fontconfig
   libreoffice-writer-nogui qt6-translations-l10n xdg-utils
 )

@@ -93,7 +93,12 @@ void TInfoTreeMan::BindTree(TTreeList* tree) {
     Tree->OnCustomDrawCell = [this](TTreeList&, platform::TCustomDrawCell& cell) {
         DrawRowCell(cell);
     };
-    Tree->OnEdited = [this](TTreeList&, TTreeListNode* node) { NodeEdited(node); };
+    Tree->OnEdited = [this](TTreeList&, TTreeListNode* node) {
+        // One finished edit is one step of the undo history, its follow-ups included.
+        if (!Owner) return NodeEdited(node);
+        auto step = Owner->EditStep("编辑");
+        NodeEdited(node);
+    };
     Tree->OnEditing = [this](TTreeList&, TTreeListNode* node, bool& allow) {
         AllowEdit(node, allow);
     };

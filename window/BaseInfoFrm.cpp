@@ -12,8 +12,12 @@
 #include "records/InfoMan.h"
 #include "shared/AppFuncs.h"
 #include "tree/InfoColumns.h"
+#include "window/CostChart.h"
 #include "window/DateText.h"
+#include "window/EditCommands.h"
+#include "window/FindBar.h"
 #include "window/MessageDlg.h"
+#include "window/RequiredReport.h"
 
 using namespace platform;
 
@@ -108,6 +112,9 @@ TBaseInfoForm::TBaseInfoForm() {
     OnShow = [this](TObject* s) { FormShow(s); };
     OnCloseQuery = [this](TForm&, bool& canClose) { canClose = descriptionMayGo(); };
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
+    InstallEditCommands(*this);
+    InstallFindBar(*this);
+    InstallCostChart(*this);
     doCreate();
 }
 
@@ -583,8 +590,11 @@ private:
 }  // namespace
 
 void AddWindowCalls(InfoManFactories& factories, TBaseInfoForm* form) {
-    factories.ShowMessageText = [](const std::string& text, const std::string& caption) {
-        ShowMessageText(text, caption);
+    factories.ShowMessageText = [form](const std::string& text, const std::string& caption) {
+        if (form)
+            ShowRequiredReport(*form, text, caption);
+        else
+            ShowMessageText(text, caption);
     };
     factories.ShowMessage = [](const std::string& text) { platform::ShowMessage(text); };
     factories.BeginLongWork = [](const std::string& caption,

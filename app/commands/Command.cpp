@@ -101,8 +101,32 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
     }
 }
 
-std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document) {
-    return openSession(library, document, TSessionOptions{});
+// A command waits this long for another program's short write to end.
+constexpr int kCommandWaitMs = 5000;
+
+TSessionOptions readingOptions() {
+    TSessionOptions options;
+    options.ReadOnly = true;
+    return options;
+}
+
+TSessionOptions writingOptions() {
+    TSessionOptions options;
+    options.WaitMs = kCommandWaitMs;
+    return options;
+}
+
+std::string heldMessage(const std::string& document, const TDocumentHolder& holder) {
+    return "document " + document + " is held by " + holder.describe() + ", whose window edits it";
+}
+
+std::unique_ptr<TDocumentHold> holdForWriting(const std::string& document) {
+    TDocumentHolder holder;
+    auto hold = TDocumentHold::tryTake(document, TDocumentHold::Mode::Shared, &holder);
+    if (!hold)
+        throw ECommandError(HostExit::Held,
+                            heldMessage(document, holder) + "; nothing was written");
+    return hold;
 }
 
 void printTrace(Context& c, THostSession& session) {

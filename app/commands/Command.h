@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/DocumentHold.h"
+
 class TBaseInfo;
 class THostSession;
 class TPluginLibrary;
@@ -71,7 +73,13 @@ int parseInteger(const std::string& text, const std::string& what);
 // The session of a document; a document the data package refuses is a document error.
 std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document,
                                           TSessionOptions options);
-std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document);
+// A command that only reads opens the document so that nothing is written to it; one that
+// writes waits a while for another program's short write and holds the document meanwhile.
+TSessionOptions readingOptions();
+TSessionOptions writingOptions();
+// The hold of a command that writes: refused (exit 8) while a window holds the document.
+std::unique_ptr<TDocumentHold> holdForWriting(const std::string& document);
+std::string heldMessage(const std::string& document, const TDocumentHolder& holder);
 void printTrace(Context& c, THostSession& session);
 // The item with the code (and group), or none.
 TBaseInfo* findItem(THostSession& session, const std::string& code, std::optional<int> group);

@@ -88,7 +88,7 @@ int getDescription(Context& c, const std::string& document, const std::string& f
     requireDocument(document);
     TOutputFile output(file);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
     const std::string rtf =
         filled ? filledDescription(session, document) : storedDescription(session, document);
@@ -147,7 +147,8 @@ int setDescription(Context& c, const std::string& document, const std::string& f
         throw ECommandError(HostExit::Source,
                             "not RTF: " + file + " (give .rtf, or .doc, .docx, .odt to convert)");
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    const auto hold = holdForWriting(document);
+    auto opened = openSession(library, document, writingOptions());
     THostSession& session = *opened;
     StoreDescription(session.Document(), rtf);
     session.Save();

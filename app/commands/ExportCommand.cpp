@@ -20,7 +20,7 @@ int exportIndicators(Context& c, const std::string& document, const std::string&
     requireDocument(document);
     TOutputFile output(file);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
     {
         TWindowDriver window(session.Module());

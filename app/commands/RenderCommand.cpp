@@ -24,7 +24,7 @@ int renderPage(Context& c, const std::string& document, int number, const std::s
     requireDocument(document);
     TOutputFile output(file);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
     QImage image;
     {

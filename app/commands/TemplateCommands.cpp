@@ -59,7 +59,7 @@ int saveTemplate(Context& c, const std::string& document, const std::string& fil
     requireDocument(document);
     TOutputFile output(file);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document);
+    auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
     {
         TWindowDriver window(session.Module());
@@ -113,7 +113,9 @@ int applyTemplate(Context& c, const std::string& document, const std::string& fi
                             "GROUP must be 1, 2, 3 or 8, not " + std::to_string(*group));
     requireDocument(document);
     readTemplate(file);
-    std::unique_ptr<TIoModule> data = TIoModule::OpenDocument(document, false);
+    const auto hold = holdForWriting(document);
+    std::unique_ptr<TIoModule> data =
+        TIoModule::OpenDocument(document, false, writingOptions().WaitMs);
     TBaseInfoTable* table = data->BaseInfoTable();
     if (!table || (!table->IsOpen() && !table->Open()))
         throw ECommandError(HostExit::Document, "no basic-information table in " + document);

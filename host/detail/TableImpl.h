@@ -2,7 +2,6 @@
 // The inside of a table: its record objects, cursor and transaction snapshots.
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/IoTable.h"
@@ -21,6 +20,11 @@ public:
         object.OwnerTable = nullptr;
         object.Row = 0;
         object.ObjectState = osDetached;
+        std::vector<uint64_t>().swap(object.StoredHashes);
+    }
+    static std::vector<uint64_t>& StoredHashes(TIoObject& object) { return object.StoredHashes; }
+    static const std::vector<uint64_t>& StoredHashes(const TIoObject& object) {
+        return object.StoredHashes;
     }
 };
 
@@ -37,19 +41,19 @@ struct TIoTable::Impl {
     // Records removed from the table: detached, kept alive until the table goes.
     std::vector<std::unique_ptr<TIoObject>> Removed;
     size_t Cursor = 0;
-    // The fields of each stored record as the database last gave or took them: a save
-    // writes only the fields changed since, and nothing when none changed.
-    std::unordered_map<const TIoObject*, std::vector<TFieldValue>> LastStored;
     uint64_t Changes = 0;  // see TIoTable::ChangeCount
 
     struct SavedRecord {
         TIoObject* Object;
         int64_t Row;
-        std::vector<TFieldValue> Values;
-        std::vector<TFieldValue> StoredValues;
+        bool HasHashes;
     };
     struct Snapshot {
         std::vector<SavedRecord> Records;
+        // The records' fields packed one after the other in record order, and the stored
+        // hashes of those that have them: far fewer allocations than a copy per value.
+        std::string Values;
+        std::vector<uint64_t> Hashes;
         // The rows were read again during the level: a rollback reads them once more.
         bool ReadAgain = false;
     };
@@ -60,14 +64,16 @@ struct TIoTable::Impl {
     // Reads every row again, keeping one object per row (see TIoTable::Reload).
     void Reload();
     std::vector<TFieldValue> ValuesOf(const TIoObject& object) const;
-    void Remember(const TIoObject& object) { LastStored[&object] = ValuesOf(object); }
+    // Records the fields as the database now holds them: a save writes only the fields
+    // changed since, and nothing when none changed.
+    void Remember(TIoObject& object) const;
     int IndexOfRow(int64_t row) const;
     int IndexOf(const TIoObject* object) const;
     // First record in table order whose fields equal the values; index set when found.
     TIoObject* FindFirst(const std::vector<int>& fields, const std::vector<TFieldValue>& values,
                          size_t* index);
     int64_t InsertRow(const TIoObject& object);
-    bool UpdateRow(const TIoObject& object);
+    bool UpdateRow(TIoObject& object);
     void DeleteRow(int64_t row);
     void InsertAt(size_t index, std::unique_ptr<TIoObject> object);
     void DetachAt(size_t index);

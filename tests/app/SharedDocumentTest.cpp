@@ -200,21 +200,31 @@ TEST(SharedDocument, AReaderBesideAWriterSeesEveryWriteAndNeverAnOlderOne) {
 TEST(SharedDocument, ReadingLeavesTheDocumentsBytesAsTheyWere) {
     NewDocument doc;
     ASSERT_EQ(doc.create().exitCode, 0);
-    // The first opening for writing may still bring the document up to date.
-    ASSERT_EQ(run(host(), {"open", doc.Path.string()}).exitCode, 0);
-    const std::string before = bytesOf(doc.Path);
-    const std::vector<std::vector<std::string>> commands = {
-        {"get", doc.Path.string(), "YSMC"},
-        {"list", doc.Path.string()},
-        {"check", doc.Path.string()},
-        {"open", doc.Path.string()},  // opening for writing writes nothing that is there
-        {"show", doc.Path.string(), "--read-only", "--seconds", "0"},
+    std::string before = bytesOf(doc.Path);
+    // Each command with the exit it gives on this document (a check finds items missing; the
+    // new document has no compile description). They read the document as made, before its
+    // first opening for writing, which may still bring it up to date.
+    const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+        {{"get", doc.Path.string(), "YSMC"}, 0},
+        {{"list", doc.Path.string()}, 0},
+        {{"check", doc.Path.string()}, 7},
+        {{"show", doc.Path.string(), "--read-only", "--seconds", "0"}, 0},
+        {{"render", doc.Path.string(), "0", (doc.Dir / "page.png").string()}, 0},
+        {{"export", doc.Path.string(), (doc.Dir / "指标.XLS").string()}, 0},
+        {{"report", doc.Path.string(), (doc.Dir / "report.pdf").string()}, 0},
+        {{"description", "get", doc.Path.string(), (doc.Dir / "d.rtf").string()}, 5},
+        {{"template", "save", doc.Path.string(), (doc.Dir / "items.Data").string()}, 0},
     };
-    for (const auto& command : commands) {
+    for (const auto& [command, exit] : commands) {
         const Result r = run(host(), command);
-        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 7) << command[0] << ": " << r.output;
+        EXPECT_EQ(r.exitCode, exit) << command[0] << ": " << r.output;
         EXPECT_TRUE(bytesOf(doc.Path) == before) << command[0] << " changed the document";
     }
+    // Opening for writing writes nothing that is there already.
+    ASSERT_EQ(run(host(), {"open", doc.Path.string()}).exitCode, 0);
+    before = bytesOf(doc.Path);
+    ASSERT_EQ(run(host(), {"open", doc.Path.string()}).exitCode, 0);
+    EXPECT_TRUE(bytesOf(doc.Path) == before) << "a second opening for writing changed it";
 }
 
 // Waits until the window of a show holds the document (its holder file is there).
@@ -243,6 +253,18 @@ TEST(SharedDocument, AWindowHoldsItsDocumentAgainstASecondWindowAndAWrite) {
     EXPECT_EQ(set.exitCode, 8) << set.output;
     EXPECT_TRUE(set.has(doc.Path.string() + " is held by")) << set.output;
     EXPECT_TRUE(set.has(process)) << set.output;
+    // Every other command that writes the document waits for the window too.
+    const std::string rtf = (doc.Dir / "description.rtf").string();
+    std::ofstream(rtf) << "{\\rtf1\\ansi x\\par}";
+    const std::string templateFile = (doc.Dir / "items.Data").string();
+    ASSERT_EQ(run(host(), {"template", "save", doc.Path.string(), templateFile}).exitCode, 0);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"description", "set", doc.Path.string(), rtf},
+          std::vector<std::string>{"template", "apply", doc.Path.string(), templateFile}}) {
+        const Result r = run(host(), command);
+        EXPECT_EQ(r.exitCode, 8) << command[0] << " " << command[1] << ": " << r.output;
+        EXPECT_TRUE(r.has("nothing was written")) << r.output;
+    }
 
     // Reading goes on: a get, and a second window read-only.
     EXPECT_EQ(getValue(doc.Path, "BZDW"), "测试编制单位");

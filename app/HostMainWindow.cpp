@@ -1,0 +1,317 @@
+#include "app/HostMainWindow.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <filesystem>
+#include <sstream>
+
+#include "app/HostCommands.h"
+#include "app/HostSession.h"
+#include "app/PluginLibrary.h"
+#include "app/ReadOnlyWindow.h"
+#include "host/DocumentHold.h"
+#include "host/HostError.h"
+#include "host/IoModule.h"
+#include "intf/BaseInfoExtension.h"
+#include "intf/IntfApi.h"
+#include "intf/IntfBaseInfo.h"
+#include "intf/IntfForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string u(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+constexpr int kRecentCount = 8;
+
+}  // namespace
+
+THostMainWindow::THostMainWindow(TPluginLibrary& library) : Library(library) {
+    setWindowTitle(QStringLiteral("基本信息 - 参考宿主"));
+    resize(1100, 780);
+    buildMenus();
+    PathLabel = new QLabel(this);
+    StateLabel = new QLabel(this);
+    ChangedLabel = new QLabel(this);
+    statusBar()->addWidget(PathLabel, 1);
+    statusBar()->addPermanentWidget(StateLabel);
+    statusBar()->addPermanentWidget(ChangedLabel);
+    auto* placeholder = new QLabel(QStringLiteral("文件 → 打开 一个文档，或 新建 一个"), this);
+    placeholder->setAlignment(Qt::AlignCenter);
+    setCentralWidget(placeholder);
+    // Undo and edits happen inside the module: the state is looked at twice a second.
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { updateState(); });
+    timer->start(500);
+    updateState();
+}
+
+THostMainWindow::~THostMainWindow() {
+    closeDocument();
+}
+
+void THostMainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件"));
+    file->addAction(QStringLiteral("新建..."), this, [this] { newFromDescription(); });
+    file->addAction(QStringLiteral("打开..."), QKeySequence::Open, this,
+                    [this] { openWithDialog(); });
+    RecentMenu = file->addMenu(QStringLiteral("最近打开"));
+    file->addAction(QStringLiteral("另存为..."), this, [this] { saveCopyAs(); });
+    file->addAction(QStringLiteral("关闭"), this, [this] {
+        closeDocument();
+        updateState();
+    });
+    file->addSeparator();
+    file->addAction(QStringLiteral("退出"), QKeySequence::Quit, this, [this] { close(); });
+
+    // The keys of undo, redo and find belong to the module's window; the menu shows them.
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑"));
+    edit->addAction(QStringLiteral("撤销\tCtrl+Z"), this, [this] {
+        if (auto* e = extension()) e->Undo();
+    });
+    edit->addAction(QStringLiteral("重做\tCtrl+Y"), this, [this] {
+        if (auto* e = extension()) e->Redo();
+    });
+    edit->addAction(QStringLiteral("查找\tCtrl+F"), this, [this] {
+        if (auto* e = extension()) e->ShowFind();
+    });
+
+    QMenu* report = menuBar()->addMenu(QStringLiteral("报表"));
+    report->addAction(QStringLiteral("打印预览\tCtrl+P"), this, [this] {
+        if (auto* e = extension()) e->PreviewReport();
+    });
+    report->addAction(QStringLiteral("打印..."), this, [this] {
+        if (auto* e = extension()) e->PrintReport();
+    });
+    report->addAction(QStringLiteral("导出 PDF..."), this, [this] { exportPdf(); });
+    report->addAction(QStringLiteral("导出 Excel"), this, [this] { exportExcel(); });
+    auto* chart = report->addAction(QStringLiteral("费用组成图"));
+    chart->setCheckable(true);
+    chart->setChecked(true);
+    connect(chart, &QAction::toggled, this, [this](bool on) {
+        if (auto* e = extension()) e->SetChartVisible(on);
+    });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助"));
+    help->addAction(QStringLiteral("关于"), this, [this] { about(); });
+    fillRecent();
+}
+
+TBaseInfoExtension* THostMainWindow::extension() const {
+    return Session ? FindBaseInfoExtension(&Session->Module()) : nullptr;
+}
+
+bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
+    closeDocument();
+    try {
+        TSessionOptions options;
+        options.ReadOnly = !TIoModule::CanWrite(path);
+        std::unique_ptr<TDocumentHold> hold;
+        if (!options.ReadOnly) {
+            TDocumentHolder holder;
+            // A command's short write ends soon; another window's hold does not.
+            hold = TDocumentHold::take(path, TDocumentHold::Mode::Exclusive, 2000, &holder);
+            if (!hold) {
+                const QString question = QStringLiteral("文档 %1 正由 %2 编辑。\n以只读方式打开？")
+                                             .arg(q(path), q(holder.describe()));
+                if (quiet || QMessageBox::question(this, QStringLiteral("打开"), question) !=
+                                 QMessageBox::Yes) {
+                    updateState();
+                    return false;
+                }
+                options.ReadOnly = true;
+            }
+        }
+        Session = std::make_unique<THostSession>(Library, path, std::move(options));
+        Hold = std::move(hold);
+    } catch (const std::exception& e) {
+        Session.reset();
+        Hold.reset();
+        if (!quiet)
+            QMessageBox::warning(this, QStringLiteral("打开"),
+                                 QStringLiteral("无法打开文档 %1：%2").arg(q(path), q(e.what())));
+        updateState();
+        return false;
+    }
+    if (TIntfForm* form = Session->Module().Form) {
+        FormWidget = form->widget();
+        setCentralWidget(FormWidget);
+        FormWidget->show();
+        Session->Module().RefreshView();
+        if (Session->IsReadOnly()) {
+            // The description's editor appears with its page, so the watch goes on.
+            KeepReadOnly(*form);
+            ReadOnlyWatch = new QTimer(this);
+            connect(ReadOnlyWatch, &QTimer::timeout, this, [form] { KeepReadOnly(*form); });
+            ReadOnlyWatch->start(200);
+        }
+    }
+    rememberRecent(fs::absolute(path).string());
+    updateState();
+    return true;
+}
+
+void THostMainWindow::closeDocument() {
+    if (!Session) return;
+    // The form belongs to the module: taken back before the module goes.
+    if (FormWidget && centralWidget() == FormWidget) {
+        takeCentralWidget();
+        FormWidget->hide();
+        FormWidget->setParent(nullptr);
+        setCentralWidget(new QLabel(QStringLiteral("没有打开的文档"), this));
+    }
+    FormWidget = nullptr;
+    delete ReadOnlyWatch;
+    ReadOnlyWatch = nullptr;
+    if (!Session->IsReadOnly()) Session->Save();
+    Session->Close();
+    Session.reset();
+    Hold.reset();
+}
+
+void THostMainWindow::newFromDescription() {
+    const QString source = QFileDialog::getOpenFileName(this, QStringLiteral("新建：工程描述"), {},
+                                                        QStringLiteral("工程描述 (*.json)"));
+    if (source.isEmpty()) return;
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("新建：文档"), {},
+                                                        QStringLiteral("文档 (*.db)"));
+    if (target.isEmpty()) return;
+    std::ostringstream out, err;
+    if (RunHost({"new", u(source), u(target)}, out, err) != HostExit::Ok) {
+        QMessageBox::warning(this, QStringLiteral("新建"), q(err.str()));
+        return;
+    }
+    openDocument(u(target));
+}
+
+void THostMainWindow::openWithDialog() {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开"), {},
+                                                      QStringLiteral("文档 (*.db)"));
+    if (!path.isEmpty()) openDocument(u(path));
+}
+
+void THostMainWindow::saveCopyAs() {
+    if (!Session) return;
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), {},
+                                                        QStringLiteral("文档 (*.db)"));
+    if (target.isEmpty()) return;
+    const std::string source = Session->Document().GetDBFile();
+    // The copy is taken of the closed document, so that nothing waits in its journal.
+    closeDocument();
+    std::error_code ec;
+    fs::copy_file(source, u(target), fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        QMessageBox::warning(this, QStringLiteral("另存为"), q(ec.message()));
+        openDocument(source);
+        return;
+    }
+    openDocument(u(target));
+}
+
+void THostMainWindow::exportPdf() {
+    TBaseInfoExtension* e = extension();
+    if (!e) return;
+    const QString target =
+        QFileDialog::getSaveFileName(this, QStringLiteral("导出 PDF"),
+                                     QStringLiteral("基本信息.pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (!target.isEmpty() && !e->WriteReportPdf(u(target)))
+        QMessageBox::warning(this, QStringLiteral("导出 PDF"),
+                             QStringLiteral("无法写入 %1").arg(target));
+}
+
+void THostMainWindow::exportExcel() {
+    if (!Session || !Session->Module().Form) return;
+    // The window's own export of the indicator table.
+    if (platform::TControl* page = Session->Module().Form->findControl("btnTechNorm"))
+        page->click();
+    if (platform::TControl* button = Session->Module().Form->findControl("tbxBtnExcel"))
+        button->click();
+}
+
+void THostMainWindow::about() {
+    TBaseInfoExtension* e = extension();
+    QMessageBox::about(
+        this, QStringLiteral("关于"),
+        QStringLiteral("基本信息模块 参考宿主\n插件：%1\n接口版本：%2\n扩展版本：%3\nQt：%4")
+            .arg(q(Library.Path()))
+            .arg(Library.InterfaceVersion())
+            .arg(e ? QString::number(e->ExtensionVersion()) : QStringLiteral("无"))
+            .arg(QString::fromLatin1(qVersion())));
+}
+
+void THostMainWindow::rememberRecent(const std::string& path) {
+    QSettings settings(QStringLiteral("BaseInfo"), QStringLiteral("baseinfo-host"));
+    QStringList recent = settings.value(QStringLiteral("recent")).toStringList();
+    recent.removeAll(q(path));
+    recent.prepend(q(path));
+    while (recent.size() > kRecentCount) recent.removeLast();
+    settings.setValue(QStringLiteral("recent"), recent);
+    fillRecent();
+}
+
+void THostMainWindow::fillRecent() {
+    RecentMenu->clear();
+    QSettings settings(QStringLiteral("BaseInfo"), QStringLiteral("baseinfo-host"));
+    const QStringList recent = settings.value(QStringLiteral("recent")).toStringList();
+    for (const QString& path : recent)
+        RecentMenu->addAction(path, this, [this, path] { openDocument(u(path)); });
+    RecentMenu->setEnabled(!recent.isEmpty());
+}
+
+void THostMainWindow::updateState() {
+    TBaseInfoExtension* e = extension();
+    for (QAction* action :
+         {actionNamed(QStringLiteral("撤销\tCtrl+Z")), actionNamed(QStringLiteral("重做\tCtrl+Y"))})
+        if (action)
+            action->setEnabled(
+                e &&
+                (action->text().startsWith(QStringLiteral("撤销")) ? e->CanUndo() : e->CanRedo()));
+    for (const char* text : {"另存为...", "关闭", "查找\tCtrl+F", "打印预览\tCtrl+P", "打印...",
+                             "导出 PDF...", "导出 Excel"})
+        if (QAction* action = actionNamed(QString::fromUtf8(text)))
+            action->setEnabled(Session != nullptr);
+    if (!Session) {
+        PathLabel->setText(QStringLiteral("没有打开的文档"));
+        StateLabel->clear();
+        ChangedLabel->clear();
+        setWindowTitle(QStringLiteral("基本信息 - 参考宿主"));
+        return;
+    }
+    const std::string path = Session->Document().GetDBFile();
+    PathLabel->setText(q(path));
+    StateLabel->setText(Session->IsReadOnly() ? QStringLiteral("只读") : QStringLiteral("可编辑"));
+    ChangedLabel->setText(e && e->CanUndo() ? QStringLiteral("已修改") : QStringLiteral("未修改"));
+    setWindowTitle(q(fs::path(path).filename().string()) + QStringLiteral(" - 基本信息"));
+}
+
+std::string THostMainWindow::statusText() const {
+    return u(PathLabel->text() + QStringLiteral(" | ") + StateLabel->text() +
+             QStringLiteral(" | ") + ChangedLabel->text());
+}
+
+QMenu* THostMainWindow::menuNamed(const QString& title) const {
+    for (QAction* action : menuBar()->actions())
+        if (action->menu() && action->text() == title) return action->menu();
+    return nullptr;
+}
+
+QAction* THostMainWindow::actionNamed(const QString& text) const {
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* action : menu->actions())
+                if (action->text() == text) return action;
+    return nullptr;
+}

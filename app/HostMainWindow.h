@@ -1,0 +1,61 @@
+#pragma once
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class TPluginLibrary;
+class THostSession;
+class TBaseInfoExtension;
+class TDocumentHold;
+class QTimer;
+
+// The reference host as a desktop program: menus and a status bar around the module's form.
+// 文件 creates a document from a description, opens, reopens a recent one, saves a copy under
+// another name, closes and quits; 编辑 and 报表 reach the module's extension (undo, redo,
+// find, report) and its indicator export; 帮助 names the versions. The status bar shows the
+// document's path, whether it is read only, and whether anything changed since it was opened.
+// A document another window holds, or one this program may not write, opens read-only.
+class THostMainWindow : public QMainWindow {
+public:
+    explicit THostMainWindow(TPluginLibrary& library);
+    ~THostMainWindow() override;
+
+    // Closes the open document first; false (with a message box unless quiet) when the
+    // document cannot be opened.
+    bool openDocument(const std::string& path, bool quiet = false);
+    void closeDocument();
+    bool hasDocument() const { return Session != nullptr; }
+
+    // The status bar's texts, joined by " | ".
+    std::string statusText() const;
+    QMenu* menuNamed(const QString& title) const;
+    QAction* actionNamed(const QString& text) const;
+    // Enables the actions and fills the status bar for the document as it is now.
+    void updateState();
+
+private:
+    void buildMenus();
+    void newFromDescription();
+    void openWithDialog();
+    void saveCopyAs();
+    void exportPdf();
+    void exportExcel();
+    void about();
+    void rememberRecent(const std::string& path);
+    void fillRecent();
+    TBaseInfoExtension* extension() const;
+
+    TPluginLibrary& Library;
+    std::unique_ptr<THostSession> Session;
+    // The window holds a document it may edit, as `show` does; a read-only one it does not.
+    std::unique_ptr<TDocumentHold> Hold;
+    QTimer* ReadOnlyWatch = nullptr;
+    QWidget* FormWidget = nullptr;  // the module's; handed back before the session closes
+    QMenu* RecentMenu = nullptr;
+    QLabel* PathLabel = nullptr;
+    QLabel* StateLabel = nullptr;
+    QLabel* ChangedLabel = nullptr;
+};

@@ -1,0 +1,41 @@
+#include "app/commands/DesktopCommand.h"
+
+#include <QApplication>
+
+#include "app/HostCommands.h"
+#include "app/HostMainWindow.h"
+#include "app/PluginLibrary.h"
+
+namespace {
+
+int runDesktop(Context& c, const std::string& document) {
+    if (!document.empty()) requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    THostMainWindow window(library);
+    if (!document.empty() && !window.openDocument(document, true))
+        throw ECommandError(HostExit::Document, "cannot open document " + document);
+    window.show();
+    QApplication::exec();
+    window.closeDocument();
+    c.Out << "closed\n";
+    return HostExit::Ok;
+}
+
+}  // namespace
+
+TCommand DesktopCommand() {
+    return {"desktop",
+            "[DOCUMENT]",
+            "the host's main window with menus (文件, 编辑, 报表, 帮助)\n"
+            "and a status bar, on DOCUMENT or none\n",
+            0,
+            1,
+            {},
+            {},
+            [](Context& c, const TArguments& a) {
+                return runDesktop(c, a.Plain.empty() ? std::string() : a[0]);
+            },
+            "  DOCUMENT  the document (.db) to open first\n",
+            {HostExit::Plugin, HostExit::Document},
+            "desktop Samples/Sample.db"};
+}

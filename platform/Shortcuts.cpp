@@ -1,0 +1,20 @@
+#include "platform/Shortcuts.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
+#include "platform/Controls.h"
+#include "platform/QtText.h"
+
+namespace platform {
+
+void addShortcut(TWinControl* scope, const std::string& keys, std::function<void()> run) {
+    if (!scope || !run) return;
+    QWidget* widget = scope->widget();
+    auto* shortcut = new QShortcut(QKeySequence(qs(keys), QKeySequence::PortableText), widget);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, widget, std::move(run));
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Api.h"
+
+namespace platform {
+
+class TWinControl;
+
+// A key combination ("Ctrl+Z", "Shift+F3", "F3") that runs while the focus is in scope or
+// one of its children; keys given to an open editor for its own use stay the editor's.
+PLATFORM_API void addShortcut(TWinControl* scope, const std::string& keys,
+                              std::function<void()> run);
+
+}  // namespace platform

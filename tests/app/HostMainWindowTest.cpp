@@ -1,0 +1,107 @@
+// The reference host's main window over the real plug-in: menus, status bar, the module's
+// form in the middle, and the extension reached from the menus.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <filesystem>
+
+#include "app/HostMainWindow.h"
+#include "app/PluginLibrary.h"
+#include "host/DocumentHold.h"
+#include "host/Utils.h"
+#include "platform/Framework.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string binDir() {
+    const char* dir = std::getenv("BASEINFO_BIN_DIR");
+    return dir && *dir ? dir : BASEINFO_BIN_DIR;
+}
+
+class HostMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string plugin = binDir() + "/" + TPluginLibrary::FileName;
+        if (!fs::exists(plugin)) GTEST_SKIP() << "no plug-in at " << plugin;
+        platform::TApplication::ensureQtApp();
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Dir.Path()));
+        SetAppDir(binDir());
+        Library = std::make_unique<TPluginLibrary>(plugin);
+        fs::copy_file(binDir() + "/Samples/Sample.db", Document);
+    }
+    void TearDown() override { SetAppDir(GetExeDir()); }
+
+    testsupport::TTempDir Dir;
+    const fs::path Document = fs::path(Dir.Path()) / "Sample.db";
+    std::unique_ptr<TPluginLibrary> Library;
+};
+
+// The four menus with their commands; the form and the document's state once it is open.
+TEST_F(HostMainWindowTest, MenusStatusBarAndTheModulesForm) {
+    THostMainWindow window(*Library);
+    const struct {
+        const char* Menu;
+        std::vector<const char*> Actions;
+    } menus[] = {
+        {"文件", {"新建...", "打开...", "最近打开", "另存为...", "关闭", "", "退出"}},
+        {"编辑", {"撤销\tCtrl+Z", "重做\tCtrl+Y", "查找\tCtrl+F"}},
+        {"报表", {"打印预览\tCtrl+P", "打印...", "导出 PDF...", "导出 Excel", "费用组成图"}},
+        {"帮助", {"关于"}}};
+    for (const auto& m : menus) {
+        QMenu* menu = window.menuNamed(QString::fromUtf8(m.Menu));
+        ASSERT_NE(menu, nullptr) << m.Menu;
+        std::vector<std::string> texts;
+        for (QAction* action : menu->actions()) texts.push_back(action->text().toStdString());
+        EXPECT_EQ(texts, std::vector<std::string>(m.Actions.begin(), m.Actions.end())) << m.Menu;
+    }
+    EXPECT_EQ(window.statusText(), "没有打开的文档 |  | ");
+    EXPECT_FALSE(window.actionNamed("导出 PDF...")->isEnabled());
+
+    ASSERT_TRUE(window.openDocument(Document.string(), true));
+    window.show();
+    EXPECT_EQ(window.statusText(), Document.string() + " | 可编辑 | 未修改");
+    EXPECT_TRUE(window.actionNamed("导出 PDF...")->isEnabled());
+    EXPECT_FALSE(window.actionNamed("撤销\tCtrl+Z")->isEnabled());
+    ASSERT_NE(window.centralWidget(), nullptr);
+    EXPECT_EQ(window.centralWidget()->objectName().toStdString(), "BaseInfoForm");
+
+    const std::string dir = WINDOW_SHOTS_DIR;
+    fs::create_directories(dir);
+    EXPECT_TRUE(window.grab().save(QString::fromStdString(dir + "/host-main-window.png")));
+
+    window.closeDocument();
+    window.updateState();
+    EXPECT_EQ(window.statusText(), "没有打开的文档 |  | ");
+    EXPECT_FALSE(window.openDocument((fs::path(Dir.Path()) / "none.db").string(), true));
+}
+
+// The window holds the document it edits, as `show` does: another window does not get it
+// (opened quietly, nothing is asked).
+TEST_F(HostMainWindowTest, HoldsTheDocumentItEdits) {
+    THostMainWindow window(*Library);
+    ASSERT_TRUE(window.openDocument(Document.string(), true));
+    EXPECT_EQ(TDocumentHold::tryTake(Document.string(), TDocumentHold::Mode::Shared), nullptr)
+        << "a write beside the window";
+    THostMainWindow second(*Library);
+    EXPECT_FALSE(second.openDocument(Document.string(), true));
+    window.closeDocument();
+    EXPECT_NE(TDocumentHold::tryTake(Document.string(), TDocumentHold::Mode::Shared), nullptr);
+}
+
+TEST_F(HostMainWindowTest, ADocumentItMayNotWriteOpensReadOnly) {
+    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    fs::permissions(Document, fs::perms::owner_write, fs::perm_options::remove);
+    THostMainWindow window(*Library);
+    ASSERT_TRUE(window.openDocument(Document.string(), true));
+    EXPECT_EQ(window.statusText(), Document.string() + " | 只读 | 未修改");
+    window.closeDocument();
+}
+
+}  // namespace
