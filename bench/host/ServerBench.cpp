@@ -160,11 +160,10 @@ void BM_Libpq_SaveAllInOneTransaction(benchmark::State& state) {
     DocumentName();
     PGconn* conn = RawConnect();
     std::vector<RawItem> items = RawLoad(conn);
+    // A save writes only the fields that changed: here the flag, with the row's version.
     std::string sql = "UPDATE " + Schema() +
-                      ".baseinfo SET id = $1, parentid = $2, seq = $3, code = $4, groupno = $5, "
-                      "name = $6, content = $7, kind = $8, extvalue = $9, blob = $10, unit = $11, "
-                      "recordid = $12, flag = $13, rowversion = rowversion + 1 WHERE rowno = $14 "
-                      "AND rowversion = $15 RETURNING rowversion";
+                      ".baseinfo SET flag = $1, rowversion = rowversion + 1 WHERE rowno = $2 "
+                      "AND rowversion = $3 RETURNING rowversion";
     PQclear(PQprepare(conn, "save", sql.c_str(), 0, nullptr));
     int round = 0;
     for (auto _ : state) {
@@ -173,12 +172,8 @@ void BM_Libpq_SaveAllInOneTransaction(benchmark::State& state) {
         for (RawItem& item : items) {
             item.Values[12] = std::to_string(round);
             std::string row = std::to_string(item.Row), version = std::to_string(item.Version);
-            const char* values[15];
-            for (int i = 0; i < 13; ++i) values[i] = item.Values[static_cast<size_t>(i)].c_str();
-            values[9] = "";  // the blob, empty
-            values[13] = row.c_str();
-            values[14] = version.c_str();
-            PGresult* result = PQexecPrepared(conn, "save", 15, values, nullptr, nullptr, 0);
+            const char* values[3] = {item.Values[12].c_str(), row.c_str(), version.c_str()};
+            PGresult* result = PQexecPrepared(conn, "save", 3, values, nullptr, nullptr, 0);
             if (PQntuples(result) != 1) throw std::runtime_error("save failed");
             item.Version = std::atoll(PQgetvalue(result, 0, 0));
             PQclear(result);
