@@ -344,7 +344,16 @@ void TRichEditForm::btnSaveAsClick(TObject*) {
 }
 
 void TRichEditForm::btnPrintClick(TObject*) {
-    RichEdt->print("", PrintFile);
+    std::string target = PrintFile;
+    if (target.empty() && !TRichEdit::hasPrinter()) {
+        // No printer is configured: the description goes to a PDF file the user names,
+        // instead of to nowhere without a word.
+        target = "编制说明.pdf";
+        if (!platform::ExecSaveDlg(target, "PDF 文件|*.pdf", "pdf", "", "打印到 PDF 文件")) return;
+    }
+    if (!RichEdt->print("", target))
+        platform::ShowMessage(target.empty() ? "打印失败。"
+                                             : "无法打印到文件 \"" + target + "\"。");
 }
 
 // ---- Formatting

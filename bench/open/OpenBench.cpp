@@ -123,12 +123,19 @@ int OpenThroughManager(benchmark::State* state, const std::string& path, Trees& 
     return nodes;
 }
 
-void BM_OpenDocument(benchmark::State& state) {
+// Opens fresh copies of a document through the records manager with the four trees bound.
+// As made, a document's first opening merges the template and writes the result; one that
+// was opened before is merged again but, changing nothing, writes nothing: the usual case.
+void OpenCopies(benchmark::State& state, bool openedBefore) {
     const int count = static_cast<int>(state.range(0));
-    const std::string source = PreparedDocument(count);
     const std::string saved = GetAppDir();
     SetAppDir(Dir().File("app"));  // no templates, no marker files
     Trees& trees = SharedTrees();
+    std::string source = PreparedDocument(count);
+    if (openedBefore) {
+        source = FreshCopy(source, "opened-" + std::to_string(count) + ".db");
+        OpenThroughManager(nullptr, source, trees);
+    }
     int nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -139,6 +146,14 @@ void BM_OpenDocument(benchmark::State& state) {
     SetAppDir(saved);
     state.counters["nodes"] = nodes;
     state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_OpenDocument(benchmark::State& state) {
+    OpenCopies(state, false);
+}
+
+void BM_OpenDocumentOpenedBefore(benchmark::State& state) {
+    OpenCopies(state, true);
 }
 
 // ---- the floor ----
@@ -248,6 +263,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_OpenDocument)->Apply(Sizes);
+BENCHMARK(BM_OpenDocumentOpenedBefore)->Apply(Sizes);
 BENCHMARK(BM_OpenDocumentFloor)->Apply(Sizes);
 
 BENCHMARK_MAIN();

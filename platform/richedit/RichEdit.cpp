@@ -359,6 +359,10 @@ void printPages(const QTextDocument& source, QPrinter& printer) {
 
 }  // namespace
 
+bool TRichEdit::hasPrinter() {
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
 bool TRichEdit::print(const std::string& title, const std::string& pdfPath) {
     QPrinter printer(QPrinter::HighResolution);
     if (pdfPath.empty()) {

@@ -91,6 +91,8 @@ public:
     // Prints the content as shown, under the document title: to the default printer, or
     // to a PDF file when pdfPath is given. False when nothing could be printed.
     bool print(const std::string& title, const std::string& pdfPath = {});
+    // Whether the system has a printer to print to.
+    static bool hasPrinter();
 
 private:
     struct Impl;

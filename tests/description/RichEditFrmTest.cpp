@@ -543,6 +543,18 @@ TEST_F(RichEditFormTest, PrintsToPdf) {
     EXPECT_EQ(pdfPages(testsupport::TTempDir::Read(form->PrintFile)), 1);
 }
 
+// Without a printer "打印" offers a PDF file instead of printing nowhere without a word.
+TEST_F(RichEditFormTest, PrintWithoutAPrinterOffersAPdfFile) {
+    if (platform::TRichEdit::hasPrinter()) GTEST_SKIP() << "this machine has a printer";
+    open(withDescription({"一行"}));
+    form->OpenDescription();
+    dialogs::answerSave(dir.File("打印"));
+    form->btnPrint->click();
+    EXPECT_EQ(pdfPages(testsupport::TTempDir::Read(dir.File("打印.pdf"))), 1);
+    dialogs::answerSave(std::nullopt);  // cancelled: nothing printed, nothing said
+    form->btnPrint->click();
+}
+
 // ---- Formatting
 
 TEST_F(RichEditFormTest, FormattingActsOnTheSelection) {
