@@ -206,19 +206,25 @@ void THostMainWindow::openWithDialog() {
 void THostMainWindow::saveCopyAs() {
     if (!Session) return;
     const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), {},
-                                                        QStringLiteral("文档 (*.db)"));
+                                                        QStringLiteral("文档 (*.db)"), nullptr,
+                                                        QFileDialog::DontConfirmOverwrite);
     if (target.isEmpty()) return;
+    std::string error;
+    if (!saveCopyTo(u(target), &error))
+        QMessageBox::warning(this, QStringLiteral("另存为"), q(error));
+}
+
+bool THostMainWindow::saveCopyTo(const std::string& target, std::string* error) {
+    if (!Session) return false;
     const std::string source = Session->Document().GetDBFile();
-    // The copy is taken of the closed document, so that nothing waits in its journal.
-    closeDocument();
-    std::error_code ec;
-    fs::copy_file(source, u(target), fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        QMessageBox::warning(this, QStringLiteral("另存为"), q(ec.message()));
-        openDocument(source);
-        return;
+    Session->Save();
+    // The copy command copies all or nothing and never replaces a document that is there.
+    std::ostringstream out, err;
+    if (RunHost({"copy", source, target}, out, err) != HostExit::Ok) {
+        if (error) *error = err.str();
+        return false;
     }
-    openDocument(u(target));
+    return openDocument(target);
 }
 
 void THostMainWindow::exportPdf() {

@@ -27,6 +27,9 @@ public:
     // document cannot be opened.
     bool openDocument(const std::string& path, bool quiet = false);
     void closeDocument();
+    // 另存为 without its dialog: copies the open document to target through `copy` (never
+    // over a document that is there) and goes on in the copy; false with the reason otherwise.
+    bool saveCopyTo(const std::string& target, std::string* error = nullptr);
     bool hasDocument() const { return Session != nullptr; }
 
     // The status bar's texts, joined by " | ".

@@ -95,6 +95,23 @@ TEST_F(HostMainWindowTest, HoldsTheDocumentItEdits) {
     EXPECT_NE(TDocumentHold::tryTake(Document.string(), TDocumentHold::Mode::Shared), nullptr);
 }
 
+// 另存为 copies through `copy`: the window goes on in the copy, and a document that is there
+// already is not replaced.
+TEST_F(HostMainWindowTest, SaveAsCopiesAndNeverReplacesADocument) {
+    THostMainWindow window(*Library);
+    ASSERT_TRUE(window.openDocument(Document.string(), true));
+    const fs::path copy = fs::path(Dir.Path()) / "副本.db";
+    std::string error;
+    ASSERT_TRUE(window.saveCopyTo(copy.string(), &error)) << error;
+    EXPECT_EQ(window.statusText(), copy.string() + " | 可编辑 | 未修改");
+    window.closeDocument();
+    ASSERT_TRUE(window.openDocument(Document.string(), true));
+    EXPECT_FALSE(window.saveCopyTo(copy.string(), &error));
+    EXPECT_NE(error.find(copy.string()), std::string::npos) << error;
+    EXPECT_EQ(window.statusText(), Document.string() + " | 可编辑 | 未修改");
+    window.closeDocument();
+}
+
 TEST_F(HostMainWindowTest, ADocumentItMayNotWriteOpensReadOnly) {
     if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     fs::permissions(Document, fs::perms::owner_write, fs::perm_options::remove);
