@@ -43,9 +43,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A window waits this long for the commands that write the document to end.
-constexpr int kShowWaitMs = 2000;
-
 const char* yesNo(bool value) {
     return value ? "true" : "false";
 }
@@ -535,8 +532,7 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
     }
     if (!readOnly) {
         TDocumentHolder holder;
-        // A command's short write ends soon; a window's hold does not.
-        hold = TDocumentHold::take(document, TDocumentHold::Mode::Exclusive, kShowWaitMs, &holder);
+        hold = holdForWindow(document, holder);
         if (!hold) {
             const std::string held = heldMessage(document, holder);
             // A person at the screen is asked; without one the message says what to run.

@@ -15,6 +15,7 @@
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
 #include "app/ReadOnlyWindow.h"
+#include "app/commands/Command.h"
 #include "host/DocumentHold.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
@@ -122,8 +123,7 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
         std::unique_ptr<TDocumentHold> hold;
         if (!options.ReadOnly) {
             TDocumentHolder holder;
-            // A command's short write ends soon; another window's hold does not.
-            hold = TDocumentHold::take(path, TDocumentHold::Mode::Exclusive, 2000, &holder);
+            hold = holdForWindow(path, holder);
             if (!hold) {
                 const QString question = QStringLiteral("文档 %1 正由 %2 编辑。\n以只读方式打开？")
                                              .arg(q(path), q(holder.describe()));

@@ -103,6 +103,8 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
 
 // A command waits this long for another program's short write to end.
 constexpr int kCommandWaitMs = 5000;
+// A window waits this long for the commands that write the document to end.
+constexpr int kWindowWaitMs = 2000;
 
 TSessionOptions readingOptions() {
     TSessionOptions options;
@@ -118,6 +120,11 @@ TSessionOptions writingOptions() {
 
 std::string heldMessage(const std::string& document, const TDocumentHolder& holder) {
     return "document " + document + " is held by " + holder.describe() + ", whose window edits it";
+}
+
+std::unique_ptr<TDocumentHold> holdForWindow(const std::string& document, TDocumentHolder& holder) {
+    // A command's short write ends soon; another window's hold does not.
+    return TDocumentHold::take(document, TDocumentHold::Mode::Exclusive, kWindowWaitMs, &holder);
 }
 
 std::unique_ptr<TDocumentHold> holdForWriting(const std::string& document) {
