@@ -92,7 +92,7 @@ void TPopupMenu::popup(int x, int y) {
 
 void TPopupMenu::setPopupComponent(TControl* c) {
     popupComponent_ = c;
-    popupWidget_ = c ? c->widget() : nullptr;
+    popupGuard_.reset(c);
 }
 
 bool TPopupMenu::isOpen() const {

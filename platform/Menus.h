@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ControlGuard.h"
 #include "platform/Controls.h"
 
 class QMenu;
@@ -73,7 +72,7 @@ public:
     bool isOpen() const;
     void closeMenu();
     // The control whose context menu opened it last; none when opened otherwise.
-    TControl* popupComponent() const { return popupWidget_ ? popupComponent_ : nullptr; }
+    TControl* popupComponent() const { return popupGuard_ ? popupComponent_ : nullptr; }
     void setPopupComponent(TControl* c);
 
     TNotifyEvent OnPopup;
@@ -85,7 +84,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     TControl* popupComponent_ = nullptr;
     // Gone with the control, so a freed control is never handed out.
-    QPointer<QWidget> popupWidget_;
+    TControlGuard popupGuard_;
 };
 
 }  // namespace platform

@@ -19,6 +19,8 @@ namespace platform {
 
 // ---- TImageList
 
+TImageList::TImageList(int width, int height) : width_(width), height_(height) {}
+
 TImageList::~TImageList() = default;
 
 int TImageList::add(const QImage& image) {

@@ -19,7 +19,8 @@ class TBitmap;
 // Pictures addressed by index, shared by toolbar buttons and menu items.
 class PLATFORM_API TImageList : public TObject {
 public:
-    TImageList(int width = 16, int height = 16) : width_(width), height_(height) {}
+    // Out of line: the images' type is complete only in the source.
+    explicit TImageList(int width = 16, int height = 16);
     ~TImageList() override;
     int add(const QImage& image);
     // Pixels of the transparent colour are left out (clNone: none).

@@ -3,6 +3,7 @@
 // the test checks that text was drawn where the navigation, the header and the page are.
 #include <QDir>
 #include <QImage>
+#include <QWidget>
 #include <algorithm>
 #include <tuple>
 
