@@ -6,7 +6,6 @@
 #include "components/ComponentsApi.h"
 #include "platform/Controls.h"
 #include "platform/CustomControl.h"
-#include "platform/TreeList.h"
 #include "platform/canvas/Canvas.h"
 
 namespace components {

@@ -29,6 +29,8 @@ class TWinControl;
 class TPopupMenu;
 
 enum class TAlign { None, Top, Bottom, Left, Right, Client };
+// How a text lies across its space.
+enum class TAlignment { Left, Center, Right };
 
 using TAnchors = unsigned;
 constexpr TAnchors akLeft = 1;

@@ -27,7 +27,6 @@ using TCellValue = std::variant<std::monostate, std::string, std::int64_t, doubl
 PLATFORM_API std::string cellText(const TCellValue& v);
 
 enum class TColumnKind { Plain, Memo, PickList, Wrapper, Popup, Button };
-enum class TAlignment { Left, Center, Right };
 
 // One cell about to be drawn. Handlers may change the colour and the text; done means
 // the handler drew the cell itself and nothing more is drawn.
