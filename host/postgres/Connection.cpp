@@ -245,7 +245,7 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
     Params row;
     row.Int(object.RowId());
     if (PQntuples(Run(sql.Version, row)) == 0) return false;  // removed by another program
-    throw EHostError("document \"" + Shown + "\": the " + ItemLabel(table, object) +
+    throw EDocumentConflict("document \"" + Shown + "\": the " + ItemLabel(table, object) +
                      " was changed by another user since it was read; nothing was overwritten. "
                      "Open the document again to see the change.");
 }
@@ -272,7 +272,7 @@ void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<
             Params one;
             one.Int(row);
             PGresult* changed = Run(sql.Row, one);
-            throw EHostError("document \"" + Shown + "\": the " + RowLabel(table, changed, 0) +
+            throw EDocumentConflict("document \"" + Shown + "\": the " + RowLabel(table, changed, 0) +
                              " was changed by another user since it was read; nothing was "
                              "removed. Open the document again to see the change.");
         }
