@@ -245,9 +245,10 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
     Params row;
     row.Int(object.RowId());
     if (PQntuples(Run(sql.Version, row)) == 0) return false;  // removed by another program
-    throw EDocumentConflict("document \"" + Shown + "\": the " + ItemLabel(table, object) +
-                     " was changed by another user since it was read; nothing was overwritten. "
-                     "Open the document again to see the change.");
+    throw EDocumentConflict(
+        "document \"" + Shown + "\": the " + ItemLabel(table, object) +
+        " was changed by another user since it was read; nothing was overwritten. "
+        "Open the document again to see the change.");
 }
 
 void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows) {
@@ -272,9 +273,10 @@ void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<
             Params one;
             one.Int(row);
             PGresult* changed = Run(sql.Row, one);
-            throw EDocumentConflict("document \"" + Shown + "\": the " + RowLabel(table, changed, 0) +
-                             " was changed by another user since it was read; nothing was "
-                             "removed. Open the document again to see the change.");
+            throw EDocumentConflict("document \"" + Shown + "\": the " +
+                                    RowLabel(table, changed, 0) +
+                                    " was changed by another user since it was read; nothing was "
+                                    "removed. Open the document again to see the change.");
         }
         Params again;
         again.Text(list);

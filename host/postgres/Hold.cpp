@@ -49,13 +49,13 @@ std::string Value(PGconn* conn, const std::string& display, const char* sql,
 
 // Who holds the document alone, as far as its connection names it.
 Holder HolderOf(PGconn* conn, const std::string& display, const std::string& key) {
-    return ParseHolder(Value(
-        conn, display,
-        "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
-        "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = "
-        "$2::int4::oid AND l.objsubid = 2 AND l.mode = 'ExclusiveLock' AND l.granted "
-        "LIMIT 1",
-        {kLockClass, key}));
+    return ParseHolder(
+        Value(conn, display,
+              "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+              "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = "
+              "$2::int4::oid AND l.objsubid = 2 AND l.mode = 'ExclusiveLock' AND l.granted "
+              "LIMIT 1",
+              {kLockClass, key}));
 }
 
 }  // namespace

@@ -103,13 +103,15 @@ std::vector<std::string> TStoreDocs::ReadRows(const std::string& name, const std
         PGresult* path = PQexec(conn, ("SET search_path = " + Quoted(DocumentOf(name))).c_str());
         PQclear(path);
         // Binary results: a text's or a blob's bytes as they are.
-        PGresult* result = PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+        PGresult* result =
+            PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1);
         EXPECT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQresultErrorMessage(result);
         for (int r = 0; r < PQntuples(result); ++r) {
             std::string row;
             for (int c = 0; c < PQnfields(result); ++c) {
                 if (c > 0) row += "|";
-                row.append(PQgetvalue(result, r, c), static_cast<size_t>(PQgetlength(result, r, c)));
+                row.append(PQgetvalue(result, r, c),
+                           static_cast<size_t>(PQgetlength(result, r, c)));
             }
             rows.push_back(row);
         }

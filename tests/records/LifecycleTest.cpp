@@ -1,10 +1,10 @@
 // The document lifecycle and the links to the other host modules.
 #include <fstream>
 
-#include "tests/records/RecordsFixture.h"
 #include "records/DocumentPassword.h"
 #include "records/TemplateFile.h"
 #include "shared/AppFuncs.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 
@@ -220,8 +220,8 @@ TEST_P(LifecycleTest, FollowUpsOfTreeEdits) {
     Man->PickCalcItems();
     const std::string known = DocumentBase();
     EXPECT_EQ(Calls, (Log{"101.SetBuildingSize(2," + known + ",12)",
-                          "101.SetBuildingSize(1," + known + ",km)",
-                          "150.RefreshCosts", "150.SetRegionText(三类地区)", "135.PriceItemChanged",
+                          "101.SetBuildingSize(1," + known + ",km)", "150.RefreshCosts",
+                          "150.SetRegionText(三类地区)", "135.PriceItemChanged",
                           "120.RecalculateAll(,true,0)", "150.PickCostLines",
                           "calc.AddCalcItem(7,RGF,人工费,,100,)"}));
     Registry.GroupRegistry = nullptr;
@@ -262,7 +262,8 @@ TEST_P(LifecycleTest, SectionOfTheProjectFromTheProjectGroup) {
         {"/data/工程/路基.db", "路基"},
         {"C:\\工程\\路基.v2.db", "路基.v2"},
         {"postgresql://engineer@db.example/costs?document=%E8%B7%AF%E5%9F%BA", "路基"},
-        {"postgresql://db.example:5433/costs?sslmode=require&document=G312%20改建.v2", "G312 改建.v2"},
+        {"postgresql://db.example:5433/costs?sslmode=require&document=G312%20改建.v2",
+         "G312 改建.v2"},
         {"postgres:///costs?host=/run/pg.sock/x&document=a%2Fb&port=5432", "a/b"},
     };
     for (const auto& c : cases) {

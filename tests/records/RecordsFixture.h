@@ -228,7 +228,7 @@ protected:
 }  // namespace recordstest
 
 // Runs every test of a suite of RecordsTest once on a file and once on the server.
-#define RECORDS_ON_BOTH_STORES(Suite)                                                         \
-    INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                   \
+#define RECORDS_ON_BOTH_STORES(Suite)                                                             \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                       \
                              ::testing::Values(hosttest::TStore::File, hosttest::TStore::Server), \
                              hosttest::StoreLabel)

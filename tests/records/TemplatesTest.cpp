@@ -7,9 +7,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "tests/records/RecordsFixture.h"
 #include "host/HostError.h"
 #include "records/TemplateFile.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 
@@ -466,12 +466,12 @@ protected:
             if (!Watcher) Watcher = std::make_unique<TOtherProgram>(DocumentName);
             return std::to_string(Watcher->DataVersion());
         }
-        return Docs.ReadRows(
-                       DocumentName,
-                       "SELECT CAST((SELECT count(*) + coalesce(sum(RowVersion), 0) + "
-                       "coalesce(max(RowNo), 0) FROM BaseInfo) AS TEXT), CAST((SELECT count(*) + "
-                       "coalesce(sum(RowVersion), 0) + coalesce(max(RowNo), 0) FROM ExtraValue) "
-                       "AS TEXT)")
+        return Docs
+            .ReadRows(DocumentName,
+                      "SELECT CAST((SELECT count(*) + coalesce(sum(RowVersion), 0) + "
+                      "coalesce(max(RowNo), 0) FROM BaseInfo) AS TEXT), CAST((SELECT count(*) + "
+                      "coalesce(sum(RowVersion), 0) + coalesce(max(RowNo), 0) FROM ExtraValue) "
+                      "AS TEXT)")
             .at(0);
     }
     std::unique_ptr<TOtherProgram> Watcher;
@@ -576,12 +576,11 @@ TEST_P(TemplateAtomicityTest, TheMergeReadsWhatAnotherProgramCommittedSinceTheTa
     ASSERT_EQ(Table().GetRecordCount(), 4);  // read before the other program writes
     // Another program writes as the store's programs do: on a server each write raises the
     // row's version.
-    Docs.RunSql(DocumentName,
-                std::string("UPDATE BaseInfo SET Content = '他的工程'") +
-                    (OnServer() ? ", RowVersion = RowVersion + 1" : "") +
-                    " WHERE Code = 'YSMC';"
-                    "INSERT INTO BaseInfo (ID, PARENTID, Code, GroupNo, Content) "
-                    "VALUES ('o1', '-1', 'THEIRS', 1, '新加的')");
+    Docs.RunSql(DocumentName, std::string("UPDATE BaseInfo SET Content = '他的工程'") +
+                                  (OnServer() ? ", RowVersion = RowVersion + 1" : "") +
+                                  " WHERE Code = 'YSMC';"
+                                  "INSERT INTO BaseInfo (ID, PARENTID, Code, GroupNo, Content) "
+                                  "VALUES ('o1', '-1', 'THEIRS', 1, '新加的')");
     Man->ApplyTemplateList(true, 0);
     EXPECT_EQ(Content("YSMC", 1), "他的工程");
     EXPECT_EQ(Content("THEIRS", 1), "新加的");

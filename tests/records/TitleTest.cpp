@@ -2,8 +2,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "tests/records/RecordsFixture.h"
 #include "shared/AppFuncs.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 

@@ -1,7 +1,7 @@
 // Items and value access: reads with the signer fallback, writes with the row refreshes,
 // the direct reads and writes, extra values, notifications and page forwarding.
-#include "tests/records/RecordsFixture.h"
 #include "host/BaseInfo.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 
