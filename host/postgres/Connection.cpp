@@ -92,6 +92,11 @@ std::string Connection::Qualified(const std::string& table) const {
 
 void Connection::Fail(const PGresult* result) {
     Failure failure = FailureOf(Conn(), result);
+    // The server takes nothing more of a transaction once one of its statements failed.
+    if (failure.State == "25P02")
+        throw EHostError("document \"" + Shown +
+                         "\": an earlier change of this group of changes was refused, so the "
+                         "server takes no more of it; nothing of it is written");
     throw EHostError("document \"" + Shown + "\": " + failure.Message);
 }
 

@@ -512,7 +512,24 @@ TEST_P(TemplateAtomicityTest, AnErrorHalfWayLeavesTheDocumentAsItWas) {
 TEST_P(TemplateAtomicityTest, AnErrorWhileRemovingOldItemsIsAnnouncedAndTheReplacementGoesOn) {
     Add({.Code = "BOOM", .Group = 1, .Content = "值", .RecordId = "Record5", .Id = "b1"});
     InjectFailure();
+    const auto before = FullSnapshot(Table());
     UseTemplate({{.Code = "BAJSDW", .Group = 0, .Name = "建设单位", .RecordId = "Record3"}});
+    if (OnServer()) {
+        // The server takes no more of a transaction once a statement of it failed: the
+        // replacement cannot go on and the document stays as it was, saying why.
+        try {
+            Man->ApplyTemplateList(false, 8);
+            ADD_FAILURE() << "the replacement went on after the server refused a change";
+        } catch (const EHostError& error) {
+            EXPECT_NE(std::string(error.what()).find("an earlier change"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(Calls, (Log{"ShowMessage(_DelOldData)"}));
+        EXPECT_EQ(FullSnapshot(Table()), before);
+        EXPECT_EQ(Stored(), before);
+        EXPECT_FALSE(Document->InTransaction());
+        return;
+    }
     Man->ApplyTemplateList(false, 8);
     EXPECT_EQ(Calls, (Log{"ShowMessage(_DelOldData)"}));
     ASSERT_EQ(FindAll(Table(), "BAJSDW").size(), 1u);
