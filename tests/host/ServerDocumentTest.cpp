@@ -95,6 +95,18 @@ protected:
     static TBaseInfo* Item(TIoModule& doc, const std::string& id) {
         return static_cast<TBaseInfo*>(doc.BaseInfoTable()->FindObject(id));
     }
+    // Two programs on one document: mine read it before theirs changed item B.
+    struct TwoPrograms {
+        std::unique_ptr<TIoModule> Mine, Theirs;
+    };
+    static TwoPrograms ChangedByThem(const std::string& name) {
+        TwoPrograms both{TIoModule::OpenDocument(name), nullptr};
+        EXPECT_TRUE(both.Mine->BaseInfoTable()->Open());
+        both.Theirs = TIoModule::OpenDocument(name);
+        Item(*both.Theirs, "2")->Content = "theirs";
+        EXPECT_TRUE(Item(*both.Theirs, "2")->Save(0));
+        return both;
+    }
     TStoreDocs Docs{TStore::Server};
 };
 
@@ -226,11 +238,7 @@ TEST_F(ServerDocumentTest, AStaleSaveIsRefusedAndOverwritesNothing) {
 
 TEST_F(ServerDocumentTest, ARemovalOfARowChangedSinceTheReadIsRefusedAndRemovesNothing) {
     std::string name = Build("remove");
-    auto mine = TIoModule::OpenDocument(name);
-    ASSERT_TRUE(mine->BaseInfoTable()->Open());  // read before their change
-    auto theirs = TIoModule::OpenDocument(name);
-    Item(*theirs, "2")->Content = "theirs";
-    ASSERT_TRUE(Item(*theirs, "2")->Save(0));
+    auto [mine, theirs] = ChangedByThem(name);
 
     // One at a time, a bulk removal by a condition, and a removal inside a transaction: the
     // row they changed stays, and so does every other row of the same removal.
@@ -276,11 +284,7 @@ TEST_F(ServerDocumentTest, ARemovalOfARowChangedSinceTheReadIsRefusedAndRemovesN
 
 TEST_F(ServerDocumentTest, AConflictInsideATransactionLeavesTheDocumentAsItWas) {
     std::string name = Build("conflict");
-    auto mine = TIoModule::OpenDocument(name);
-    ASSERT_TRUE(mine->BaseInfoTable()->Open());  // read before their change
-    auto theirs = TIoModule::OpenDocument(name);
-    Item(*theirs, "2")->Content = "theirs";
-    ASSERT_TRUE(Item(*theirs, "2")->Save(0));
+    auto [mine, theirs] = ChangedByThem(name);
 
     TBaseInfo* a = Item(*mine, "1");
     TBaseInfo* b = Item(*mine, "2");
