@@ -72,22 +72,24 @@ std::string TDocumentHold::holderFile(const std::string& path) {
     return path + "-holder";
 }
 
+std::unique_ptr<TDocumentHold> TDocumentHold::takeServer(const std::string& path, Mode mode,
+                                                         int waitMs, TDocumentHolder* holder) {
+    const TDocumentHolder me = currentProgram();
+    hostpg::Holder other;
+    hostpg::ConnHandle conn = hostpg::TryHold(path, mode == Mode::Exclusive,
+                                              {me.User, me.Host, me.Process}, &other, waitMs);
+    if (!conn) {
+        if (holder) *holder = {other.User, other.Host, other.Process};
+        return nullptr;
+    }
+    std::unique_ptr<TDocumentHold> hold(new TDocumentHold(-1, hostpg::Redact(path), mode, false));
+    hold->Server = std::make_unique<TServerLock>(TServerLock{std::move(conn)});
+    return hold;
+}
+
 std::unique_ptr<TDocumentHold> TDocumentHold::tryTake(const std::string& path, Mode mode,
                                                       TDocumentHolder* holder) {
-    if (hostpg::IsServerName(path)) {
-        const TDocumentHolder me = currentProgram();
-        hostpg::Holder other;
-        hostpg::ConnHandle conn =
-            hostpg::TryHold(path, mode == Mode::Exclusive, {me.User, me.Host, me.Process}, &other);
-        if (!conn) {
-            if (holder) *holder = {other.User, other.Host, other.Process};
-            return nullptr;
-        }
-        std::unique_ptr<TDocumentHold> hold(
-            new TDocumentHold(-1, hostpg::Redact(path), mode, false));
-        hold->Server = std::make_unique<TServerLock>(TServerLock{std::move(conn)});
-        return hold;
-    }
+    if (hostpg::IsServerName(path)) return takeServer(path, mode, 0, holder);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EHostError("cannot open document \"" + path + "\": " + std::strerror(errno));
     const int operation = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
@@ -107,6 +109,8 @@ std::unique_ptr<TDocumentHold> TDocumentHold::tryTake(const std::string& path, M
 
 std::unique_ptr<TDocumentHold> TDocumentHold::take(const std::string& path, Mode mode, int waitMs,
                                                    TDocumentHolder* holder) {
+    // The server's lock is asked for again on one connection, not a new one each time.
+    if (hostpg::IsServerName(path)) return takeServer(path, mode, waitMs, holder);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         if (auto hold = tryTake(path, mode, holder)) return hold;

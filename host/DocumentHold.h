@@ -48,6 +48,8 @@ public:
 
 private:
     TDocumentHold(int fd, std::string path, Mode mode, bool wroteHolder);
+    static std::unique_ptr<TDocumentHold> takeServer(const std::string& path, Mode mode, int waitMs,
+                                                     TDocumentHolder* holder);
     int Fd;
     std::unique_ptr<TServerLock> Server;
     std::string Path;

@@ -17,3 +17,10 @@ class HOST_API EDocumentReadOnly : public EHostError {
 public:
     explicit EDocumentReadOnly(const std::string& message) : EHostError(message) {}
 };
+
+// A write refused because another program changed the record since this one read it:
+// nothing was overwritten. Reading the document again and doing the change anew may succeed.
+class HOST_API EDocumentConflict : public EHostError {
+public:
+    explicit EDocumentConflict(const std::string& message) : EHostError(message) {}
+};

@@ -224,15 +224,22 @@ TIoObject* TIoTable::Impl::FindFirst(const std::vector<int>& fields,
     if (Self->Connection) {
         // Stored records are found through the table's indexes, by bound values.
         TIoObject* hit = nullptr;
+        bool unknown = false;
         Self->Connection->FindRows(Schema, fields, values, [&](int64_t row) {
             int found = IndexOfRow(row);
-            if (found < 0) return false;
+            if (found < 0) {
+                unknown = true;
+                return false;
+            }
             if (index) *index = static_cast<size_t>(found);
             hit = Objects[static_cast<size_t>(found)].get();
             return true;
         });
         if (hit) return hit;
-        first = Stored;  // records not stored yet are only in memory
+        // Records not stored yet are only in memory. A match that another program stored
+        // since the table was read is not among the records: the record this program read
+        // stands for it (its save is then refused), so that no second one is made.
+        if (!unknown) first = Stored;
     }
     for (size_t i = first; i < Objects.size(); ++i) {
         if (matches(*Objects[i])) {

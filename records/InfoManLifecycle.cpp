@@ -1,5 +1,6 @@
 #include <string>
 
+#include "host/DocumentNames.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
 #include "host/Utils.h"
@@ -222,7 +223,9 @@ bool TInfoMan::PrepareSave() {
         else
             RefreshCalcInfo();
     }
-    if (!DBFileName.empty() && FileExists(DBFileName)) WriteContent("WJXGSJ", TodayItemDate(), -1);
+    // A document on a server is there while it is open; a file may not be written yet.
+    if (!DBFileName.empty() && (IsServerDocument(DBFileName) || FileExists(DBFileName)))
+        WriteContent("WJXGSJ", TodayItemDate(), -1);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "host/HostError.h"
 #include "host/IniFile.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
@@ -90,25 +91,36 @@ void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
     TIoModule* module = Table->Module();
     // All or nothing: an error half-way must not leave the document without its values.
     const bool ownTransaction = module && !module->InTransaction();
-    if (ownTransaction) module->StartTransaction();
+    // A row that another user changed between the read and the write refuses the write and
+    // nothing is overwritten; the whole application is then done again, a few times, on what
+    // the document holds by then. A transaction of the caller's is the caller's to repeat.
+    constexpr int kTries = 3;
     std::optional<int> documentFlag;  // whole application of a unit project only
-    try {
-        // What the application reads, it reads under the transaction's lock: another
-        // program's change committed since the table was read is not overwritten.
-        if (ownTransaction) Table->Reload();
-        if (whole) {
-            ApplyWhole();
-            if (!GroupMode) documentFlag = ConsumeDocumentFlag();
-        } else {
-            SavedValues saved;
-            RemoveOldItems(group, saved);
-            InsertTemplateItems(group);
-            RestoreValues(saved);
+    for (int attempt = 1;; ++attempt) {
+        if (ownTransaction) module->StartTransaction();
+        documentFlag.reset();
+        try {
+            // What the application reads, it reads under the transaction's lock: another
+            // program's change committed since the table was read is not overwritten.
+            if (ownTransaction) Table->Reload();
+            if (whole) {
+                ApplyWhole();
+                if (!GroupMode) documentFlag = ConsumeDocumentFlag();
+            } else {
+                SavedValues saved;
+                RemoveOldItems(group, saved);
+                InsertTemplateItems(group);
+                RestoreValues(saved);
+            }
+            if (ownTransaction) module->Commit();
+            break;
+        } catch (const EDocumentConflict&) {
+            if (ownTransaction) module->Rollback();
+            if (!ownTransaction || attempt == kTries) throw;
+        } catch (...) {
+            if (ownTransaction) module->Rollback();
+            throw;
         }
-        if (ownTransaction) module->Commit();
-    } catch (...) {
-        if (ownTransaction) module->Rollback();
-        throw;
     }
     // Told to the host only once the change is stored.
     if (documentFlag && Owner && Owner->DocRegistry)

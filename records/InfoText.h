@@ -9,7 +9,8 @@ namespace InfoText {
 // Lines of a text as a string list sees them: CR LF, LF or CR end a line; a break at the
 // very end starts no further line.
 std::vector<std::string> SplitLines(const std::string& text);
-// The file name without folder and extension.
+// The document's own name: a file's name without folder and extension; for a document on
+// a server ("postgresql://...?document=NAME") its NAME, decoded, never the connection.
 std::string BaseName(const std::string& path);
 // A catalogue of lines "name=value" as a pick list: the names without extension, joined by "\".
 std::string CatalogueToPickList(const std::string& lines);

@@ -27,12 +27,10 @@ bool ParseNumber(const std::string& text, double& out) {
     return end && *end == '\0';
 }
 
-// What a caller recognises the record by, for a conflict message.
-std::string ItemLabel(const hostdb::TableSchema& table, const TIoObject& object) {
-    auto field = [&](const char* name) {
-        int index = hostdetail::FindField(*table.Fields, name);
-        return index < 0 ? std::string() : FieldToText(object.GetField(static_cast<size_t>(index)));
-    };
+// What a caller recognises the record by, for a conflict message; field gives a text field
+// by its name.
+template <typename Field>
+std::string LabelOf(const hostdb::TableSchema& table, const Field& field) {
     switch (table.Class) {
         case TTableClass::BaseInfo: {
             std::string code = field("Code"), name = field("Name");
@@ -44,6 +42,24 @@ std::string ItemLabel(const hostdb::TableSchema& table, const TIoObject& object)
         default:
             return std::string(table.Name) + " record \"" + field("ID") + "\"";
     }
+}
+
+std::string ItemLabel(const hostdb::TableSchema& table, const TIoObject& object) {
+    return LabelOf(table, [&](const char* name) {
+        int index = hostdetail::FindField(*table.Fields, name);
+        return index < 0 ? std::string() : FieldToText(object.GetField(static_cast<size_t>(index)));
+    });
+}
+
+// The same of a row of a result that holds the row key, its version and every field.
+std::string RowLabel(const hostdb::TableSchema& table, const PGresult* result, int row) {
+    return LabelOf(table, [&](const char* name) {
+        int index = hostdetail::FindField(*table.Fields, name);
+        if (index < 0) return std::string();
+        const int column = index + 2;
+        return std::string(PQgetvalue(result, row, column),
+                           static_cast<size_t>(PQgetlength(result, row, column)));
+    });
 }
 
 // A condition the server could not take, as against a server that failed.
@@ -76,6 +92,11 @@ std::string Connection::Qualified(const std::string& table) const {
 
 void Connection::Fail(const PGresult* result) {
     Failure failure = FailureOf(Conn(), result);
+    // The server takes nothing more of a transaction once one of its statements failed.
+    if (failure.State == "25P02")
+        throw EHostError("document \"" + Shown +
+                         "\": an earlier change of this group of changes was refused, so the "
+                         "server takes no more of it; nothing of it is written");
     throw EHostError("document \"" + Shown + "\": " + failure.Message);
 }
 
@@ -119,6 +140,10 @@ const Connection::TableSql& Connection::SqlOf(const hostdb::TableSchema& schema)
     sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ") RETURNING " +
                  row + ", " + version;
     sql.Version = "SELECT " + version + " FROM " + table + " WHERE " + row + " = $1";
+    sql.Lock = "SELECT " + row + ", " + version + " FROM " + table + " WHERE " + row +
+               " = ANY($1::bigint[]) ORDER BY " + row + " FOR UPDATE";
+    sql.Row = "SELECT " + row + ", " + version + ", " + columns + " FROM " + table + " WHERE " +
+              row + " = $1";
     sql.Delete = "DELETE FROM " + table + " WHERE " + row + " = ANY($1::bigint[])";
     return Sql.emplace(&schema, std::move(sql)).first->second;
 }
@@ -225,19 +250,47 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
     Params row;
     row.Int(object.RowId());
     if (PQntuples(Run(sql.Version, row)) == 0) return false;  // removed by another program
-    throw EHostError("document \"" + Shown + "\": the " + ItemLabel(table, object) +
-                     " was changed by another user since it was read; nothing was overwritten. "
-                     "Open the document again to see the change.");
+    throw EDocumentConflict(
+        "document \"" + Shown + "\": the " + ItemLabel(table, object) +
+        " was changed by another user since it was read; nothing was overwritten. "
+        "Open the document again to see the change.");
 }
 
 void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows) {
     std::string list = "{";
     for (size_t i = 0; i < rows.size(); ++i) list += (i ? "," : "") + std::to_string(rows[i]);
     list += "}";
-    Params params;
-    params.Text(list);
-    Run(SqlOf(table).Delete, params);
+    const TableSql& sql = SqlOf(table);
     auto& versions = Current[&table];
+    // A row goes only in the version this program read: one that another program changed
+    // since, or wrote after the read, is refused as a save of it would be, and nothing goes.
+    // The rows are locked first, so none can change between the check and the removal.
+    const bool own = Depth() == 0;
+    if (own) Exec("BEGIN");
+    try {
+        Params keys;
+        keys.Text(list);
+        PGresult* locked = Run(sql.Lock, keys);
+        for (int r = 0; r < PQntuples(locked); ++r) {
+            const int64_t row = BinaryInt(locked, r, 0);
+            auto known = versions.find(row);
+            if (known != versions.end() && known->second == BinaryInt(locked, r, 1)) continue;
+            Params one;
+            one.Int(row);
+            PGresult* changed = Run(sql.Row, one);
+            throw EDocumentConflict("document \"" + Shown + "\": the " +
+                                    RowLabel(table, changed, 0) +
+                                    " was changed by another user since it was read; nothing was "
+                                    "removed. Open the document again to see the change.");
+        }
+        Params again;
+        again.Text(list);
+        Run(sql.Delete, again);
+        if (own) Exec("COMMIT");
+    } catch (...) {
+        if (own && PQstatus(Conn()) == CONNECTION_OK) Exec("ROLLBACK");
+        throw;
+    }
     for (int64_t row : rows) versions.erase(row);
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/DocumentNames.h"
 #include "host/HostError.h"
 
 namespace hostpg {
@@ -156,3 +157,16 @@ DocumentName ParseDocumentName(const std::string& name) {
 }
 
 }  // namespace hostpg
+
+bool IsServerDocument(const std::string& name) {
+    return hostpg::IsServerName(name);
+}
+
+std::string ServerDocumentName(const std::string& name) {
+    if (!hostpg::IsServerName(name)) return {};
+    // As the parse: the last "document" parameter names the document.
+    std::string document;
+    for (const std::string& parameter : hostpg::Split(name).Parameters)
+        if (hostpg::KeyOf(parameter) == "document") document = hostpg::ValueOf(parameter);
+    return document;
+}

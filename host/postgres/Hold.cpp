@@ -1,5 +1,8 @@
 #include "host/postgres/Hold.h"
 
+#include <chrono>
+#include <thread>
+
 #include "host/HostError.h"
 #include "host/postgres/DocumentName.h"
 
@@ -44,9 +47,22 @@ std::string Value(PGconn* conn, const std::string& display, const char* sql,
     return has ? PQgetvalue(result.get(), 0, 0) : std::string();
 }
 
+// Who holds the document alone, as far as its connection names it.
+Holder HolderOf(PGconn* conn, const std::string& display, const std::string& key) {
+    return ParseHolder(
+        Value(conn, display,
+              "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+              "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = "
+              "$2::int4::oid AND l.objsubid = 2 AND l.mode = 'ExclusiveLock' AND l.granted "
+              "LIMIT 1",
+              {kLockClass, key}));
+}
+
 }  // namespace
 
-ConnHandle TryHold(const std::string& text, bool exclusive, const Holder& me, Holder* holder) {
+ConnHandle TryHold(const std::string& text, bool exclusive, const Holder& me, Holder* holder,
+                   int waitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     DocumentName name = ParseDocumentName(text);
     std::string application = Describe(me).substr(0, 63);
     const char* keys[] = {"connect_timeout", "dbname", "application_name", "client_encoding",
@@ -69,17 +85,15 @@ ConnHandle TryHold(const std::string& text, bool exclusive, const Holder& me, Ho
                          "\": the document does not exist on the server");
     const char* lock = exclusive ? "SELECT pg_try_advisory_lock($1::int4, $2::int4)"
                                  : "SELECT pg_try_advisory_lock_shared($1::int4, $2::int4)";
-    if (Value(conn.get(), name.Display, lock, {kLockClass, key}) == "t") return conn;
-    if (holder) {
-        *holder = ParseHolder(Value(
-            conn.get(), name.Display,
-            "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
-            "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = "
-            "$2::int4::oid AND l.objsubid = 2 AND l.mode = 'ExclusiveLock' AND l.granted "
-            "LIMIT 1",
-            {kLockClass, key}));
+    // One connection asks again until the deadline: the holder's short write may end.
+    while (Value(conn.get(), name.Display, lock, {kLockClass, key}) != "t") {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (holder) *holder = HolderOf(conn.get(), name.Display, key);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return nullptr;
+    return conn;
 }
 
 }  // namespace hostpg

@@ -19,8 +19,9 @@ struct Holder {
 };
 
 // The lock's connection; none when another program holds the document against the mode
-// (holder then tells who, as far as known). Throws EHostError naming the document when
-// the server or the document cannot be reached.
-ConnHandle TryHold(const std::string& name, bool exclusive, const Holder& me, Holder* holder);
+// for waitMs milliseconds (holder then tells who, as far as known). Throws EHostError
+// naming the document when the server or the document cannot be reached.
+ConnHandle TryHold(const std::string& name, bool exclusive, const Holder& me, Holder* holder,
+                   int waitMs = 0);
 
 }  // namespace hostpg

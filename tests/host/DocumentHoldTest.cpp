@@ -105,6 +105,34 @@ TEST_P(DocumentHoldTest, TakeWaitsForAShortHoldToEnd) {
     EXPECT_NE(TDocumentHold::take(Path, Mode::Shared, 30), nullptr);
 }
 
+TEST_P(DocumentHoldTest, TakeWaitsForAnotherProgramToLetGo) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t window = fork();
+    if (window == 0) {
+        close(ready[0]);
+        auto hold = TDocumentHold::tryTake(Path, Mode::Exclusive);
+        (void)!write(ready[1], hold ? "1" : "0", 1);
+        usleep(300 * 1000);  // a short write, then the program ends and lets go
+        _exit(0);
+    }
+    close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(answer, '1');
+    EXPECT_EQ(TDocumentHold::tryTake(Path, Mode::Shared), nullptr) << "held while it writes";
+    TDocumentHolder holder;
+    EXPECT_EQ(TDocumentHold::take(Path, Mode::Shared, 20, &holder), nullptr) << "too short a wait";
+    EXPECT_EQ(holder.Process, window) << "the holder is named after the wait too";
+    auto hold = TDocumentHold::take(Path, Mode::Shared, 20000);
+    EXPECT_NE(hold, nullptr);
+    // Taken only once the other program let go: it has ended by then.
+    int status = 0;
+    EXPECT_EQ(waitpid(window, &status, WNOHANG), window);
+    if (waitpid(window, &status, WNOHANG) == 0) waitpid(window, &status, 0);
+}
+
 TEST_P(DocumentHoldTest, AMissingDocumentIsAnError) {
     EXPECT_THROW(TDocumentHold::tryTake(Docs.Name("missing"), Mode::Shared), EHostError);
 }

@@ -366,6 +366,30 @@ TEST_P(IoTableTest, GetInfoAndSetInfoByCodeAndGroup) {
     EXPECT_EQ(Table->GetRecordCount(), 12);
 }
 
+TEST_P(IoTableTest, AnItemAnotherProgramStoredAnewIsNotMadeTwice) {
+    ASSERT_EQ(Table->GetInfo("YSMC"), "某路预算");  // read before the other program writes
+    {
+        // The other program gives the item a new row, as a template merge does.
+        auto other = TIoModule::OpenDocument(Path);
+        TBaseInfoTable* theirs = other->BaseInfoTable();
+        ASSERT_TRUE(theirs->Locate("Code", std::string("YSMC")));
+        auto* old = static_cast<TBaseInfo*>(theirs->GetCurObject());
+        TBaseInfo copy;
+        copy.Assign(*old);
+        copy.Content = "他的名称";
+        ASSERT_TRUE(theirs->DeleteObject(old, 0));
+        ASSERT_NE(theirs->InsertCopy(copy, 0), nullptr);
+    }
+    // This program's save of its copy finds the row gone; it makes no second item.
+    try {
+        EXPECT_FALSE(Table->SetInfo("YSMC", "我的名称"));
+    } catch (const EDocumentConflict&) {
+    }
+    EXPECT_EQ(RowCount("Code = 'YSMC'"), 1);
+    Reopen();
+    EXPECT_EQ(Table->GetInfo("YSMC"), "他的名称");
+}
+
 TEST_P(IoTableTest, LookUpsSeeRecordsNotStoredYet) {
     auto* item = static_cast<TBaseInfo*>(Table->NewObject(""));
     item->Code = "PENDING";

@@ -11,35 +11,17 @@
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
+#include "tests/host/ChildProcess.h"
 #include "tests/host/StoreParam.h"
 #include "tests/support/DocumentBuilder.h"
 
+using hosttest::ExitOf;
+using hosttest::Spawn;
 using hosttest::TStore;
 using hosttest::TStoreDocs;
 using testsupport::TDocumentBuilder;
 
 namespace {
-
-// Runs work in a child process; its exit status is work's result (0 good).
-pid_t Spawn(const std::function<int()>& work) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int code = 1;
-        try {
-            code = work();
-        } catch (...) {
-            code = 2;
-        }
-        _exit(code);
-    }
-    return pid;
-}
-
-int ExitOf(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool IsConflict(const EHostError& error) {
     return std::string(error.what()).find("changed by another user") != std::string::npos;

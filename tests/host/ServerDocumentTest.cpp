@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -93,6 +94,18 @@ protected:
     }
     static TBaseInfo* Item(TIoModule& doc, const std::string& id) {
         return static_cast<TBaseInfo*>(doc.BaseInfoTable()->FindObject(id));
+    }
+    // Two programs on one document: mine read it before theirs changed item B.
+    struct TwoPrograms {
+        std::unique_ptr<TIoModule> Mine, Theirs;
+    };
+    static TwoPrograms ChangedByThem(const std::string& name) {
+        TwoPrograms both{TIoModule::OpenDocument(name), nullptr};
+        EXPECT_TRUE(both.Mine->BaseInfoTable()->Open());
+        both.Theirs = TIoModule::OpenDocument(name);
+        Item(*both.Theirs, "2")->Content = "theirs";
+        EXPECT_TRUE(Item(*both.Theirs, "2")->Save(0));
+        return both;
     }
     TStoreDocs Docs{TStore::Server};
 };
@@ -223,13 +236,55 @@ TEST_F(ServerDocumentTest, AStaleSaveIsRefusedAndOverwritesNothing) {
     EXPECT_EQ(Docs.CountRows(name, "Content = 'mine'"), 1);
 }
 
+TEST_F(ServerDocumentTest, ARemovalOfARowChangedSinceTheReadIsRefusedAndRemovesNothing) {
+    std::string name = Build("remove");
+    auto [mine, theirs] = ChangedByThem(name);
+
+    // One at a time, a bulk removal by a condition, and a removal inside a transaction: the
+    // row they changed stays, and so does every other row of the same removal.
+    const struct {
+        const char* Name;
+        std::function<void()> Remove;
+    } cases[] = {
+        {"one", [&] { mine->BaseInfoTable()->DeleteObject(Item(*mine, "2"), 0); }},
+        {"condition", [&] { mine->BaseInfoTable()->DeleteWhere("1 = 1"); }},
+        {"transaction",
+         [&] {
+             TIoTransaction transaction(mine.get());
+             mine->BaseInfoTable()->DeleteWhere("ID IN ('1', '2')");
+             transaction.Commit();
+         }},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.Remove();
+            ADD_FAILURE() << c.Name << ": a stale removal was taken";
+        } catch (const EDocumentConflict& error) {
+            std::string message = error.what();
+            EXPECT_NE(message.find("item \"B\""), std::string::npos) << message;
+            EXPECT_NE(message.find("changed by another user"), std::string::npos) << message;
+        }
+        EXPECT_EQ(Docs.CountRows(name), 2) << c.Name;
+        EXPECT_EQ(Docs.CountRows(name, "Content = 'theirs'"), 1) << c.Name;
+        EXPECT_FALSE(mine->InTransaction()) << c.Name;
+    }
+    // What was not changed since the read goes; once read again, their row goes too.
+    EXPECT_TRUE(mine->BaseInfoTable()->DeleteObject(Item(*mine, "1"), 0));
+    EXPECT_EQ(Docs.CountRows(name), 1);
+    mine = TIoModule::OpenDocument(name);
+    EXPECT_EQ(mine->BaseInfoTable()->DeleteWhere("1 = 1"), 1);
+    EXPECT_EQ(Docs.CountRows(name), 0);
+    // A row another program added since the read is theirs too: not removed unseen.
+    auto late = TIoModule::OpenDocument(name);
+    ASSERT_TRUE(late->BaseInfoTable()->Open());
+    ASSERT_TRUE(theirs->BaseInfoTable()->SetInfo("C", "new"));
+    EXPECT_THROW(late->BaseInfoTable()->DeleteWhere("1 = 1"), EDocumentConflict);
+    EXPECT_EQ(Docs.CountRows(name, "Code = 'C'"), 1);
+}
+
 TEST_F(ServerDocumentTest, AConflictInsideATransactionLeavesTheDocumentAsItWas) {
     std::string name = Build("conflict");
-    auto mine = TIoModule::OpenDocument(name);
-    ASSERT_TRUE(mine->BaseInfoTable()->Open());  // read before their change
-    auto theirs = TIoModule::OpenDocument(name);
-    Item(*theirs, "2")->Content = "theirs";
-    ASSERT_TRUE(Item(*theirs, "2")->Save(0));
+    auto [mine, theirs] = ChangedByThem(name);
 
     TBaseInfo* a = Item(*mine, "1");
     TBaseInfo* b = Item(*mine, "2");

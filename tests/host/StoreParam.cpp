@@ -93,6 +93,51 @@ int64_t TStoreDocs::CountRows(const std::string& name, const std::string& where,
     return count;
 }
 
+std::vector<std::string> TStoreDocs::ReadRows(const std::string& name, const std::string& sql) {
+    std::vector<std::string> rows;
+    if (Kind == TStore::Server) {
+        PGconn* conn = PQconnectdb(Server.c_str());
+        EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
+        PGresult* path = PQexec(conn, ("SET search_path = " + Quoted(DocumentOf(name))).c_str());
+        PQclear(path);
+        // Binary results: a text's or a blob's bytes as they are.
+        PGresult* result =
+            PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+        EXPECT_EQ(PQresultStatus(result), PGRES_TUPLES_OK) << PQresultErrorMessage(result);
+        for (int r = 0; r < PQntuples(result); ++r) {
+            std::string row;
+            for (int c = 0; c < PQnfields(result); ++c) {
+                if (c > 0) row += "|";
+                row.append(PQgetvalue(result, r, c),
+                           static_cast<size_t>(PQgetlength(result, r, c)));
+            }
+            rows.push_back(row);
+        }
+        PQclear(result);
+        PQfinish(conn);
+        return rows;
+    }
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            if (c > 0) row += "|";
+            const void* bytes = sqlite3_column_blob(stmt, c);
+            if (bytes) row.append(static_cast<const char*>(bytes), sqlite3_column_bytes(stmt, c));
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
 void TStoreDocs::RunSql(const std::string& name, const std::string& sql) {
     if (Kind == TStore::Server) {
         bool ok = false;

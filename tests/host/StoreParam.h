@@ -38,6 +38,9 @@ public:
     // Rows of a table of the document that match where, counted by the store itself.
     int64_t CountRows(const std::string& name, const std::string& where = "1=1",
                       const std::string& table = "BaseInfo");
+    // The rows of a query straight on the store, each row's columns joined by "|". The
+    // columns must be texts or blobs (CAST numbers AS TEXT): both stores give their bytes.
+    std::vector<std::string> ReadRows(const std::string& name, const std::string& sql);
     // Runs SQL straight on the store (a file, or the server with the document's schema
     // first in the search path); fails the test when the store refuses it.
     void RunSql(const std::string& name, const std::string& sql);

@@ -8,7 +8,7 @@ namespace {
 
 class CheckRequiredTest : public RecordsTest {};
 
-TEST_F(CheckRequiredTest, ReportExample) {
+TEST_P(CheckRequiredTest, ReportExample) {
     Add({.Code = "A", .Group = 1, .Content = "", .Name = "A", .Flag = 1});
     Add({.Code = "B", .Group = 2, .Content = "0", .Name = "B", .Flag = 4});
     Add({.Code = "C", .Group = 1, .Content = "", .Name = "C", .Flag = 2});  // not in mask 5
@@ -20,7 +20,7 @@ TEST_F(CheckRequiredTest, ReportExample) {
     EXPECT_TRUE(Calls.empty());
 }
 
-TEST_F(CheckRequiredTest, WhatCountsAsMissing) {
+TEST_P(CheckRequiredTest, WhatCountsAsMissing) {
     const struct {
         const char* Content;
         bool Missing;
@@ -38,7 +38,7 @@ TEST_F(CheckRequiredTest, WhatCountsAsMissing) {
     }
 }
 
-TEST_F(CheckRequiredTest, MaskSelectsTheItems) {
+TEST_P(CheckRequiredTest, MaskSelectsTheItems) {
     Add({.Code = "T", .Group = 1, .Name = "招", .Flag = 1});
     Add({.Code = "B", .Group = 1, .Name = "投", .Flag = 2});
     Add({.Code = "F", .Group = 2, .Name = "特", .Flag = 4});
@@ -58,7 +58,7 @@ TEST_F(CheckRequiredTest, MaskSelectsTheItems) {
     }
 }
 
-TEST_F(CheckRequiredTest, GroupsAreReportedInPageOrder) {
+TEST_P(CheckRequiredTest, GroupsAreReportedInPageOrder) {
     Add({.Code = "O", .Group = 3, .Name = "计算", .Flag = 1});
     Add({.Code = "F", .Group = 0, .Name = "备案", .Flag = 1, .RecordId = "Record1"});
     Add({.Code = "B1", .Group = 1, .Name = "预算1", .Flag = 1});
@@ -74,7 +74,7 @@ TEST_F(CheckRequiredTest, GroupsAreReportedInPageOrder) {
         "必填项：[其他]未填写！\r\n请返回界面完成填写");
 }
 
-TEST_F(CheckRequiredTest, MessageWindow) {
+TEST_P(CheckRequiredTest, MessageWindow) {
     // Nothing missing, caller's text: shown as it is.
     std::string message = "调用方的说明";
     EXPECT_TRUE(Man->CheckRequired(message, 1, true));
@@ -96,9 +96,9 @@ TEST_F(CheckRequiredTest, MessageWindow) {
     EXPECT_EQ(Calls[0], "ShowMessageText(检查必填项)\n" + message);
 }
 
-TEST_F(CheckRequiredTest, TheTableComesFromTheDataModulesProjectGroupFirst) {
+TEST_P(CheckRequiredTest, TheTableComesFromTheDataModulesProjectGroupFirst) {
     Add({.Code = "U", .Group = 1, .Name = "单位", .Flag = 1});
-    auto group = TIoModule::OpenDocument(Dir / "Group.db", true);
+    auto group = TIoModule::OpenDocument(Docs.Name("Group"), true);
     group->BaseInfoTable()->Open();
     AddItem(*group->BaseInfoTable(), {.Code = "G", .Group = 1, .Name = "项目组", .Flag = 1});
 
@@ -122,5 +122,7 @@ TEST_F(CheckRequiredTest, TheTableComesFromTheDataModulesProjectGroupFirst) {
     EXPECT_TRUE(Calls.empty());
     Owner.UnitProject = Document.get();
 }
+
+RECORDS_ON_BOTH_STORES(CheckRequiredTest);
 
 }  // namespace

@@ -9,7 +9,7 @@ class CostsTest : public RecordsTest {
 protected:
     // A project group document with its summary in the project-group module.
     void UseProjectGroup() {
-        Group = TIoModule::OpenDocument(Dir / "Group.db", true);
+        Group = TIoModule::OpenDocument(Docs.Name("Group"), true);
         Owner.UnitProject = nullptr;
         Owner.ProjectGroup = Group.get();
         Man->Table = Group->BaseInfoTable();
@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<FakeProjectGroupMod> GroupModule;
 };
 
-TEST_F(CostsTest, StatusCode) {
+TEST_P(CostsTest, StatusCode) {
     TBaseInfo* status = Add({.Code = "BZZT", .Group = 1});
     const struct {
         const char* Status;
@@ -43,7 +43,7 @@ TEST_F(CostsTest, StatusCode) {
     }
 }
 
-TEST_F(CostsTest, GroupStatusComesFromTheProjectGroupsExtraValue) {
+TEST_P(CostsTest, GroupStatusComesFromTheProjectGroupsExtraValue) {
     UseProjectGroup();
     Add({.Code = "BZZT", .Group = 1, .Content = "投标"});  // not used in a project group
     EXPECT_EQ(Man->GetStatusCode(), "");
@@ -52,7 +52,7 @@ TEST_F(CostsTest, GroupStatusComesFromTheProjectGroupsExtraValue) {
     EXPECT_EQ(Man->GetGroupStatus(), "1");
 }
 
-TEST_F(CostsTest, StatusRuleTable) {
+TEST_P(CostsTest, StatusRuleTable) {
     const struct {
         const char* Status;  // "BZZT"
         const char* OrgTotal;
@@ -85,7 +85,7 @@ TEST_F(CostsTest, StatusRuleTable) {
     }
 }
 
-TEST_F(CostsTest, UnknownGroupStatusWritesOnlyTheComputedTotal) {
+TEST_P(CostsTest, UnknownGroupStatusWritesOnlyTheComputedTotal) {
     UseProjectGroup();
     Summary.TotalCost = 50000;
     for (const char* code : {"3", "0", ""}) {
@@ -98,7 +98,7 @@ TEST_F(CostsTest, UnknownGroupStatusWritesOnlyTheComputedTotal) {
     }
 }
 
-TEST_F(CostsTest, GroupCostCompositionIsWrittenInYuan) {
+TEST_P(CostsTest, GroupCostCompositionIsWrittenInYuan) {
     UseProjectGroup();
     TProject& p = Summary;
     p.TotalCost = 1234.56;
@@ -134,7 +134,7 @@ TEST_F(CostsTest, GroupCostCompositionIsWrittenInYuan) {
     EXPECT_EQ(V("OrgTotal"), "0.123456");
 }
 
-TEST_F(CostsTest, GroupCostsNeedGroupModeAndTheSummary) {
+TEST_P(CostsTest, GroupCostsNeedGroupModeAndTheSummary) {
     Man->UpdateGroupCosts(true);  // a unit project
     EXPECT_EQ(Table().GetRecordCount(), 0);
     UseProjectGroup();
@@ -147,7 +147,7 @@ TEST_F(CostsTest, GroupCostsNeedGroupModeAndTheSummary) {
     EXPECT_EQ(Table().GetRecordCount(), 0);
 }
 
-TEST_F(CostsTest, UnitCostText) {
+TEST_P(CostsTest, UnitCostText) {
     Add({.Code = "JZGMDW", .Group = 2, .Content = "m2"});
     TBaseInfo* cost = Add({.Code = "ZZJ", .Group = 3});
     TBaseInfo* size = Add({.Code = "JZMJ", .Group = 2});
@@ -173,7 +173,7 @@ TEST_F(CostsTest, UnitCostText) {
     }
 }
 
-TEST_F(CostsTest, IndicatorAndTenThousandItemsAreUpdatedOnlyWhenPresent) {
+TEST_P(CostsTest, IndicatorAndTenThousandItemsAreUpdatedOnlyWhenPresent) {
     Add({.Code = "ZZJ", .Group = 3, .Content = "1000000"});
     Add({.Code = "JZMJ", .Group = 2, .Content = "3"});
     Add({.Code = "JZGMDW", .Group = 2, .Content = "km"});
@@ -202,7 +202,7 @@ TEST_F(CostsTest, IndicatorAndTenThousandItemsAreUpdatedOnlyWhenPresent) {
     EXPECT_TRUE(FindAll(Table(), "OrgTotal").empty());
 }
 
-TEST_F(CostsTest, RefreshCalcInfoFetchesThePriceSummaryOnceThenRefreshesIt) {
+TEST_P(CostsTest, RefreshCalcInfoFetchesThePriceSummaryOnceThenRefreshesIt) {
     FakePriceSumMod priceSum(Calls);
     priceSum.Tree.Amounts = {{"RGF", 12.5}};
     Registry.Modules.push_back(&priceSum);
@@ -220,7 +220,7 @@ TEST_F(CostsTest, RefreshCalcInfoFetchesThePriceSummaryOnceThenRefreshesIt) {
     EXPECT_TRUE(Calls.empty());
 }
 
-TEST_F(CostsTest, FillCalcAmountsWalksEveryLevel) {
+TEST_P(CostsTest, FillCalcAmountsWalksEveryLevel) {
     FakeCostSumMod costSum(Calls);
     TCalcItem a("A", 1.5), a1("A1", 2), a2("A2", 0), b("B", 1e20), b1("B1", -3);
     TIoMemNode* na = costSum.Tree.Add(&a);
@@ -250,5 +250,7 @@ TEST_F(CostsTest, FillCalcAmountsWalksEveryLevel) {
     EXPECT_FALSE(Man->FillCalcAmounts(&map));
     Registry.Modules.clear();
 }
+
+RECORDS_ON_BOTH_STORES(CostsTest);
 
 }  // namespace

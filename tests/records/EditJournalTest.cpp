@@ -19,6 +19,7 @@ class EditJournalTest : public RecordsTest {
 protected:
     void SetUp() override {
         RecordsTest::SetUp();
+        if (IsSkipped()) return;
         Add({.Code = "GCMC", .Group = 1, .Content = "某高速公路", .Name = "工程名称", .Id = "A1"});
         TBaseInfo* withBlob = Add({.Code = "BZXX", .Group = 0, .Id = "A2", .Kind = 3});
         const std::string rtf("{\\rtf1 说明\0\x01}", 13);
@@ -36,7 +37,7 @@ protected:
     }
     // The stored document as a reader that opens it again sees it, sorted by ID.
     std::vector<std::string> Stored() {
-        auto again = TIoModule::OpenDocument(Dir / "Unit.db");
+        auto again = TIoModule::OpenDocument(DocumentName);
         auto rows = FullSnapshot(*again->BaseInfoTable());
         std::sort(rows.begin(), rows.end());
         return rows;
@@ -45,7 +46,7 @@ protected:
 
 // Each kind of change, undone, gives every field of every touched record back, stored as
 // it was; redone, it gives the edited state again.
-TEST_F(EditJournalTest, UndoAndRedoRestoreEveryKindOfChange) {
+TEST_P(EditJournalTest, UndoAndRedoRestoreEveryKindOfChange) {
     struct Case {
         const char* What;
         std::function<void()> Change;
@@ -119,7 +120,7 @@ TEST_F(EditJournalTest, UndoAndRedoRestoreEveryKindOfChange) {
 
 // One user action is one step, however many records and nested steps it has; a step that
 // changes nothing leaves no trace.
-TEST_F(EditJournalTest, OneActionIsOneStep) {
+TEST_P(EditJournalTest, OneActionIsOneStep) {
     {
         auto outer = Man->EditStep("应用模板");
         EditItem(*Man, *Find("GCMC"), "一");
@@ -135,7 +136,7 @@ TEST_F(EditJournalTest, OneActionIsOneStep) {
 
 // A new edit after an undo drops what could be redone; loading the document again forgets
 // the history.
-TEST_F(EditJournalTest, NewEditDropsRedoAndReloadClears) {
+TEST_P(EditJournalTest, NewEditDropsRedoAndReloadClears) {
     EditItem(*Man, *Find("GCMC"), "一");
     EditItem(*Man, *Find("GCMC"), "二");
     Man->Undo();
@@ -158,7 +159,7 @@ TEST_F(EditJournalTest, NewEditDropsRedoAndReloadClears) {
 
 // An undo sends the host modules what the edit sent them, for the restored values, and
 // shows the rows again; it does not apply the type template or rewrite other items.
-TEST_F(EditJournalTest, UndoResendsTheFollowUps) {
+TEST_P(EditJournalTest, UndoResendsTheFollowUps) {
     FakeCostSumMod costSum(Calls);
     FakeBillMod bill(Calls);
     FakePriceSumMod priceSum(Calls);
@@ -192,8 +193,8 @@ TEST_F(EditJournalTest, UndoResendsTheFollowUps) {
         {"GCLX", "房建", {"info(GCLX,房建,公路)"}, "info(GCLX,公路,房建)"},
         {"JZMJ",
          "250",
-         {"101.SetBuildingSize(2,Unit,100)", "info(JZMJ,250,100)"},
-         "101.SetBuildingSize(2,Unit,250)"},
+         {"101.SetBuildingSize(2," + DocumentBase() + ",100)", "info(JZMJ,250,100)"},
+         "101.SetBuildingSize(2," + DocumentBase() + ",250)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Code);
@@ -216,7 +217,7 @@ TEST_F(EditJournalTest, UndoResendsTheFollowUps) {
 
 // "应用全部" writes the index texts of the bill's items: one step, undone item by item, and
 // the indicator rows are built again.
-TEST_F(EditJournalTest, ApplyToAllIsOneStepOverTheBill) {
+TEST_P(EditJournalTest, ApplyToAllIsOneStepOverTheBill) {
     struct WritingTechNorm : TechNormManIntf {
         WritingTechNorm(TIoTable& bill, Log& log) : Bill(bill), Calls(log) {}
         void SetSourceRoot(TIoMemNode*) override {}
@@ -257,5 +258,7 @@ TEST_F(EditJournalTest, ApplyToAllIsOneStepOverTheBill) {
     ASSERT_TRUE(Man->Redo());
     EXPECT_EQ(texts(), (std::vector<std::string>{"1.1;", "1.1;", "1.1;"}));
 }
+
+RECORDS_ON_BOTH_STORES(EditJournalTest);
 
 }  // namespace

@@ -7,10 +7,12 @@ namespace {
 using testsupport::FakeCoefficientMod;
 using testsupport::FakePriceSumMod;
 
+class ItemReactionsTest : public RecordsTest {};
+
 // What one finished edit of a budget item starts in the host modules, by its code: exact
 // codes are case-sensitive and untrimmed, the fee items refresh the costs only when their
 // content changed outside a project group.
-TEST_F(RecordsTest, EditedItemsStartTheReactionsOfTheirCode) {
+TEST_P(ItemReactionsTest, EditedItemsStartTheReactionsOfTheirCode) {
     FakeCostSumMod costSum(Calls);
     FakeCoefficientMod coefficient(Calls);
     FakePriceSumMod priceSum(Calls);
@@ -104,7 +106,7 @@ TEST_F(RecordsTest, EditedItemsStartTheReactionsOfTheirCode) {
 }
 
 // The region class of a unit project in a project group is the group's: not edited here.
-TEST_F(RecordsTest, RegionClassFollowsTheProjectGroupOfAUnitProject) {
+TEST_P(ItemReactionsTest, RegionClassFollowsTheProjectGroupOfAUnitProject) {
     EXPECT_FALSE(Man->ItemFollowsGroup("DQLB")) << "no project group";
     TDocRegistry groupRegistry;
     Registry.GroupRegistry = &groupRegistry;
@@ -114,5 +116,7 @@ TEST_F(RecordsTest, RegionClassFollowsTheProjectGroupOfAUnitProject) {
     EXPECT_FALSE(Man->ItemFollowsGroup("DQLB")) << "the group itself";
     Registry.GroupRegistry = nullptr;
 }
+
+RECORDS_ON_BOTH_STORES(ItemReactionsTest);
 
 }  // namespace

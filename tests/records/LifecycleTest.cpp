@@ -1,10 +1,10 @@
 // The document lifecycle and the links to the other host modules.
 #include <fstream>
 
-#include "tests/records/RecordsFixture.h"
 #include "records/DocumentPassword.h"
 #include "records/TemplateFile.h"
 #include "shared/AppFuncs.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 
@@ -56,7 +56,7 @@ protected:
     FakeWizard Catalogues;
 };
 
-TEST_F(LifecycleTest, LoadInfoOfANewUnitProject) {
+TEST_P(LifecycleTest, LoadInfoOfANewUnitProject) {
     WriteTemplate("Conf/BaseInfo/Info.Data",
                   {{.Code = "YSMC", .Group = 1, .Id = "t1"},
                    {.Code = "GUID", .Group = 1, .Content = "template", .Id = "t2"},
@@ -93,7 +93,7 @@ TEST_F(LifecycleTest, LoadInfoOfANewUnitProject) {
                                  "filing.LoadFromOwner"}));
 }
 
-TEST_F(LifecycleTest, LoadInfoOfAnExistingDocumentAsksOnlyForTheKind) {
+TEST_P(LifecycleTest, LoadInfoOfAnExistingDocumentAsksOnlyForTheKind) {
     WriteTemplate("Conf/BaseInfo/Info.Data", {{.Code = "YSMC", .Group = 1, .Id = "t1"}});
     Add({.Code = "GCLX", .Group = 1, .Content = "公路工程"});
     Registry.Existing = true;
@@ -102,7 +102,7 @@ TEST_F(LifecycleTest, LoadInfoOfAnExistingDocumentAsksOnlyForTheKind) {
     EXPECT_EQ(FindAll(Table(), "YSMC").size(), 1u);
 }
 
-TEST_F(LifecycleTest, TypeTemplateIsChosenByTheProjectType) {
+TEST_P(LifecycleTest, TypeTemplateIsChosenByTheProjectType) {
     std::filesystem::create_directories(Dir.Path / "Conf");
     std::ofstream(Dir / "Conf/GlobalOption.Ini") << "[基本信息模板]\n桥梁工程=Conf/Bridge.Data\n";
     WriteTemplate("Conf/Bridge.Data", {{.Code = "QLZC", .Group = 2, .Id = "b1"}});
@@ -114,7 +114,7 @@ TEST_F(LifecycleTest, TypeTemplateIsChosenByTheProjectType) {
     EXPECT_TRUE(FindAll(Table(), "YSMC").empty());
 }
 
-TEST_F(LifecycleTest, LoadInfoWithoutDataModuleFails) {
+TEST_P(LifecycleTest, LoadInfoWithoutDataModuleFails) {
     Owner.UnitProject = nullptr;
     EXPECT_FALSE(Man->LoadInfo());
     EXPECT_EQ(Man->Table, nullptr);
@@ -122,7 +122,7 @@ TEST_F(LifecycleTest, LoadInfoWithoutDataModuleFails) {
     Owner.UnitProject = Document.get();
 }
 
-TEST_F(LifecycleTest, SingleDescriptionTemplateAndGuidInsideAProjectGroup) {
+TEST_P(LifecycleTest, SingleDescriptionTemplateAndGuidInsideAProjectGroup) {
     TDocRegistry groupRegistry;
     Registry.GroupRegistry = &groupRegistry;
     Registry.Existing = false;
@@ -132,7 +132,7 @@ TEST_F(LifecycleTest, SingleDescriptionTemplateAndGuidInsideAProjectGroup) {
     EXPECT_EQ(C("WJBZMB"), "说明A");
     EXPECT_EQ(C("BZXMMB"), "");
     EXPECT_EQ(C("WJBZMB2"), "旧");
-    EXPECT_EQ(C("GUID"), "Unit");  // the database file's base name
+    EXPECT_EQ(C("GUID"), DocumentBase());  // the document's own name
     EXPECT_EQ(C("WJCJSJ", 1), TodayItemDate());
     // An identifier the document has already stays.
     Man->WriteContent("GUID", "G-1", -1);
@@ -141,7 +141,7 @@ TEST_F(LifecycleTest, SingleDescriptionTemplateAndGuidInsideAProjectGroup) {
     Registry.GroupRegistry = nullptr;
 }
 
-TEST_F(LifecycleTest, TheDocumentPasswordIsStoredOnlyAsASaltedHash) {
+TEST_P(LifecycleTest, TheDocumentPasswordIsStoredOnlyAsASaltedHash) {
     Registry.Existing = false;
     Wizard.Answers = {{11, "s3cret"}};
     ASSERT_TRUE(Man->InitNewDocument(true));
@@ -155,7 +155,7 @@ TEST_F(LifecycleTest, TheDocumentPasswordIsStoredOnlyAsASaltedHash) {
     EXPECT_NE(HashDocumentPassword("s3cret"), stored);          // salted
 }
 
-TEST_F(LifecycleTest, RegionClassFromTheProjectGroup) {
+TEST_P(LifecycleTest, RegionClassFromTheProjectGroup) {
     TDocRegistry groupRegistry;
     FakeGroupInfo groupInfo;
     FakeBillMod bill(Calls);
@@ -182,7 +182,7 @@ TEST_F(LifecycleTest, RegionClassFromTheProjectGroup) {
     Registry.GroupRegistry = nullptr;
 }
 
-TEST_F(LifecycleTest, RegionNumbers) {
+TEST_P(LifecycleTest, RegionNumbers) {
     FakeBillMod bill(Calls);
     Registry.Modules = {&bill};
     const struct {
@@ -197,7 +197,7 @@ TEST_F(LifecycleTest, RegionNumbers) {
     }
 }
 
-TEST_F(LifecycleTest, FollowUpsOfTreeEdits) {
+TEST_P(LifecycleTest, FollowUpsOfTreeEdits) {
     TDocRegistry groupRegistry;
     FakeProjectGroupMod group(Calls);
     FakeCostSumMod costSum(Calls);
@@ -218,14 +218,16 @@ TEST_F(LifecycleTest, FollowUpsOfTreeEdits) {
     Man->NotifyPriceInputs();
     costSum.Picks = {{"RGF", "人工费", "", "100", ""}};
     Man->PickCalcItems();
-    EXPECT_EQ(Calls, (Log{"101.SetBuildingSize(2,Unit,12)", "101.SetBuildingSize(1,Unit,km)",
-                          "150.RefreshCosts", "150.SetRegionText(三类地区)", "135.PriceItemChanged",
+    const std::string known = DocumentBase();
+    EXPECT_EQ(Calls, (Log{"101.SetBuildingSize(2," + known + ",12)",
+                          "101.SetBuildingSize(1," + known + ",km)", "150.RefreshCosts",
+                          "150.SetRegionText(三类地区)", "135.PriceItemChanged",
                           "120.RecalculateAll(,true,0)", "150.PickCostLines",
                           "calc.AddCalcItem(7,RGF,人工费,,100,)"}));
     Registry.GroupRegistry = nullptr;
 }
 
-TEST_F(LifecycleTest, SelectTollStandardChangesOnlyTheRow) {
+TEST_P(LifecycleTest, SelectTollStandardChangesOnlyTheRow) {
     TBaseInfo* toll = Add({.Code = "GLCCSBZ",
                            .Group = 2,
                            .Content = "旧",
@@ -245,22 +247,39 @@ TEST_F(LifecycleTest, SelectTollStandardChangesOnlyTheRow) {
     EXPECT_TRUE(Calls.empty());
 }
 
-TEST_F(LifecycleTest, SectionOfTheProjectFromTheProjectGroup) {
+TEST_P(LifecycleTest, SectionOfTheProjectFromTheProjectGroup) {
     TDocRegistry groupRegistry;
     FakeProjectGroupMod group(Calls);
     group.SectionContent = "第二标段";
     group.SectionChoices = "第一标段\r\n第二标段\r\n";
     groupRegistry.Modules = {&group};
     Registry.GroupRegistry = &groupRegistry;
-    Registry.FilePath = "/data/工程/路基.db";
-    Man->RefreshBD();
-    EXPECT_EQ(Calls, (Log{"101.GetDocSectionInfo(路基)", "budget.RefreshNodeByCode(BD)"}));
+    // The group knows the project by its own name, never by a folder or a connection.
+    const struct {
+        const char* Path;
+        const char* Known;
+    } cases[] = {
+        {"/data/工程/路基.db", "路基"},
+        {"C:\\工程\\路基.v2.db", "路基.v2"},
+        {"postgresql://engineer@db.example/costs?document=%E8%B7%AF%E5%9F%BA", "路基"},
+        {"postgresql://db.example:5433/costs?sslmode=require&document=G312%20改建.v2",
+         "G312 改建.v2"},
+        {"postgres:///costs?host=/run/pg.sock/x&document=a%2Fb&port=5432", "a/b"},
+    };
+    for (const auto& c : cases) {
+        Calls.clear();
+        Registry.FilePath = c.Path;
+        Man->RefreshBD();
+        EXPECT_EQ(Calls, (Log{std::string("101.GetDocSectionInfo(") + c.Known + ")",
+                              "budget.RefreshNodeByCode(BD)"}))
+            << c.Path;
+    }
     EXPECT_EQ(FindAll(Table(), "BD").at(0)->Content, "第二标段");
     EXPECT_EQ(FindAll(Table(), "BD").at(0)->ExtValue, "第一标段\\第二标段");
     Registry.GroupRegistry = nullptr;
 }
 
-TEST_F(LifecycleTest, PrepareSaveStampsTheModificationDate) {
+TEST_P(LifecycleTest, PrepareSaveStampsTheModificationDate) {
     Man->DBFileName = Dir / "not-yet.db";
     EXPECT_FALSE(Man->PrepareSave());
     EXPECT_TRUE(FindAll(Table(), "WJXGSJ").empty());
@@ -271,7 +290,7 @@ TEST_F(LifecycleTest, PrepareSaveStampsTheModificationDate) {
                                  "calc.RefreshCalcContents"}));
 }
 
-TEST_F(LifecycleTest, PageRefreshesRunTheirStepsInOrder) {
+TEST_P(LifecycleTest, PageRefreshesRunTheirStepsInOrder) {
     FakePriceSumMod priceSum(Calls);
     Registry.Modules.push_back(&priceSum);
     Add({.Code = "ZZJ", .Group = 3, .Content = "20000"});
@@ -328,7 +347,7 @@ TEST_F(LifecycleTest, PageRefreshesRunTheirStepsInOrder) {
              "technorm.SetSourceRoot(none)", "technorm.Rebuild", "info(JZGMDW,,m2)"}));
 }
 
-TEST_F(LifecycleTest, MarkClosedAndPageActivation) {
+TEST_P(LifecycleTest, MarkClosedAndPageActivation) {
     Man->MarkClosed();
     EXPECT_TRUE(Man->BudgetTreeMan->Closed());
     EXPECT_TRUE(Man->FilingTreeMan->Closed());
@@ -344,7 +363,7 @@ TEST_F(LifecycleTest, MarkClosedAndPageActivation) {
 
 namespace {
 
-TEST_F(LifecycleTest, TollPickListOnlyForHighwaysAndEmptiedWithoutTheLibrary) {
+TEST_P(LifecycleTest, TollPickListOnlyForHighwaysAndEmptiedWithoutTheLibrary) {
     // The test executable's folder holds no toll library.
     TBaseInfo* toll = Add({.Code = "GLCCSBZ", .Group = 2, .Ext = "旧\\列表"});
     Wizard.Answers = {{15, "市政"}};
@@ -365,7 +384,7 @@ public:
     Log& Calls;
 };
 
-TEST_F(LifecycleTest, LoadInfoIsLongWorkOfSevenSteps) {
+TEST_P(LifecycleTest, LoadInfoIsLongWorkOfSevenSteps) {
     for (const bool withDocument : {true, false}) {
         InfoManFactories f = FakeFactories(Calls);
         f.BeginLongWork = [this](const std::string& caption,
@@ -400,5 +419,7 @@ TEST_F(LifecycleTest, LoadInfoIsLongWorkOfSevenSteps) {
     }
     Owner.UnitProject = Document.get();
 }
+
+RECORDS_ON_BOTH_STORES(LifecycleTest);
 
 }  // namespace

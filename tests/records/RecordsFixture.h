@@ -1,7 +1,7 @@
 #pragma once
-// Shared pieces of the records tests: a temporary folder, a real SQLite document with
-// given items, an owner module, fake tree managers, and the shared fake host modules that
-// record the calls reaching them.
+// Shared pieces of the records tests: a temporary folder, a real document with given items
+// on either store (a file, or a document on the test server), an owner module, fake tree
+// managers, and the shared fake host modules that record the calls reaching them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +20,7 @@
 #include "intf/IntfBaseInfo.h"
 #include "intf/Registry.h"
 #include "records/InfoMan.h"
+#include "tests/host/StoreParam.h"
 #include "tests/support/FakeHostModules.h"
 #include "tests/support/RecordingManagers.h"
 #include "tests/support/TempDir.h"
@@ -178,14 +179,19 @@ public:
     void Query20(std::string& t) override { Answer(20, t); }
 };
 
-// The manager over a real document, with an owner and recording fakes.
-class RecordsTest : public ::testing::Test {
+using hosttest::TStore;
+
+// The manager over a real document on the store of the test's parameter, with an owner and
+// recording fakes. A suite of it runs on both stores (RECORDS_ON_BOTH_STORES).
+class RecordsTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        Document = TIoModule::OpenDocument(Dir / "Unit.db", true);
+        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        DocumentName = Docs.Name("Unit");
+        Document = TIoModule::OpenDocument(DocumentName, true);
         Owner.UnitProject = Document.get();
         Owner.DocRegistry = &Registry;
-        Registry.FilePath = Dir / "Unit.db";
+        Registry.FilePath = DocumentName;
         Man = std::make_unique<TInfoMan>(&Owner, FakeFactories(Calls));
         Man->Table = Document->BaseInfoTable();
         Man->Table->Open();
@@ -195,6 +201,12 @@ protected:
         Owner.UnitProject = nullptr;
         Owner.DocRegistry = nullptr;
     }
+    bool OnServer() const { return GetParam() == TStore::Server; }
+    // The name the other host modules know the document by: the file's name without folder
+    // and extension, or the document's name on the server.
+    std::string DocumentBase() const {
+        return OnServer() ? hosttest::TStoreDocs::DocumentOf(DocumentName) : "Unit";
+    }
     TBaseInfoTable& Table() { return *Man->Table; }
     TBaseInfo* Add(const Item& item) { return AddItem(Table(), item); }
     // The calls the fakes recorded, from `from` on.
@@ -202,7 +214,10 @@ protected:
         return std::vector<std::string>(Calls.begin() + static_cast<long>(from), Calls.end());
     }
 
+    // Declared first, so its server documents go only after the modules that use them.
+    hosttest::TStoreDocs Docs{GetParam()};
     TempDir Dir;
+    std::string DocumentName;
     Log Calls;
     std::unique_ptr<TIoModule> Document;
     TDocRegistry Registry;
@@ -211,3 +226,9 @@ protected:
 };
 
 }  // namespace recordstest
+
+// Runs every test of a suite of RecordsTest once on a file and once on the server.
+#define RECORDS_ON_BOTH_STORES(Suite)                                                             \
+    INSTANTIATE_TEST_SUITE_P(Stores, Suite,                                                       \
+                             ::testing::Values(hosttest::TStore::File, hosttest::TStore::Server), \
+                             hosttest::StoreLabel)

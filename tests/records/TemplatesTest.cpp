@@ -7,9 +7,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "tests/records/RecordsFixture.h"
 #include "host/HostError.h"
 #include "records/TemplateFile.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 
@@ -58,7 +58,7 @@ protected:
 
 // --- Template choice.
 
-TEST_F(TemplatesTest, FindTypeTemplateReadsTheIniOfTheInstallation) {
+TEST_P(TemplatesTest, FindTypeTemplateReadsTheIniOfTheInstallation) {
     EXPECT_EQ(Man->FindTypeTemplate("公路工程"), "");  // no ini file
     WriteFile(Dir / "Conf/GlobalOption.Ini",
               "[基本信息模板]\n公路工程=Conf\\BaseInfo\\Road.Data\n项目公路工程=Conf/BaseInfo/"
@@ -74,7 +74,7 @@ TEST_F(TemplatesTest, FindTypeTemplateReadsTheIniOfTheInstallation) {
     EXPECT_EQ(Man->FindTypeTemplate("公路工程"), Dir / "Conf/BaseInfo/RoadGroup.Data");
 }
 
-TEST_F(TemplatesTest, FindTypeTemplateCopesWithOddIniFiles) {
+TEST_P(TemplatesTest, FindTypeTemplateCopesWithOddIniFiles) {
     WriteFile(Dir / "Conf/BaseInfo/Road.Data", Int32(0));
     // GBK bytes of "[基本信息模板]" and "公路工程", with CR LF line ends.
     const std::string gbk =
@@ -99,7 +99,7 @@ TEST_F(TemplatesTest, FindTypeTemplateCopesWithOddIniFiles) {
 
 // --- Reading and writing template files.
 
-TEST_F(TemplatesTest, LoadTemplateFileReadsEveryField) {
+TEST_P(TemplatesTest, LoadTemplateFileReadsEveryField) {
     std::vector<std::unique_ptr<TBaseInfo>> records;
     records.push_back(TemplateRecord({.Code = "DQLB",
                                       .Group = 1,
@@ -137,7 +137,7 @@ TEST_F(TemplatesTest, LoadTemplateFileReadsEveryField) {
     EXPECT_EQ(r.State(), osFromFile);
 }
 
-TEST_F(TemplatesTest, MissingOrEmptyFilesKeepTheList) {
+TEST_P(TemplatesTest, MissingOrEmptyFilesKeepTheList) {
     UseTemplate({{.Code = "KEEP"}});
     WriteFile(Dir / "empty.Data", "");
     EXPECT_FALSE(Man->LoadTemplateFile(Dir / "missing.Data"));
@@ -154,7 +154,7 @@ TEST_F(TemplatesTest, MissingOrEmptyFilesKeepTheList) {
     }
 }
 
-TEST_F(TemplatesTest, FilesClaimingMoreThanTheyHoldStopWithAnErrorAfterWhatWasRead) {
+TEST_P(TemplatesTest, FilesClaimingMoreThanTheyHoldStopWithAnErrorAfterWhatWasRead) {
     std::vector<std::unique_ptr<TBaseInfo>> two;
     two.push_back(TemplateRecord({.Code = "A", .Name = "甲"}));
     two.push_back(TemplateRecord({.Code = "B", .Name = "乙"}));
@@ -185,7 +185,7 @@ TEST_F(TemplatesTest, FilesClaimingMoreThanTheyHoldStopWithAnErrorAfterWhatWasRe
     }
 }
 
-TEST_F(TemplatesTest, RandomBytesNeverCrash) {
+TEST_P(TemplatesTest, RandomBytesNeverCrash) {
     uint32_t seed = 12345;
     for (int round = 0; round < 300; ++round) {
         std::string bytes(1 + round % 97, '\0');
@@ -201,7 +201,7 @@ TEST_F(TemplatesTest, RandomBytesNeverCrash) {
     }
 }
 
-TEST_F(TemplatesTest, SaveTemplateFileWritesDescriptionThenTheTrees) {
+TEST_P(TemplatesTest, SaveTemplateFileWritesDescriptionThenTheTrees) {
     EXPECT_FALSE(Man->SaveTemplateFile(Dir / "none.Data"));  // no items
     EXPECT_FALSE(std::filesystem::exists(Dir / "none.Data"));
 
@@ -227,7 +227,7 @@ TEST_F(TemplatesTest, SaveTemplateFileWritesDescriptionThenTheTrees) {
 
 // --- Whole application.
 
-TEST_F(TemplatesTest, EmptyTableReceivesEveryTemplateItemWithAnEmptyGuid) {
+TEST_P(TemplatesTest, EmptyTableReceivesEveryTemplateItemWithAnEmptyGuid) {
     std::vector<Item> items;
     for (int i = 0; i < 120; ++i)
         items.push_back({.Code = "C" + std::to_string(i),
@@ -245,7 +245,7 @@ TEST_F(TemplatesTest, EmptyTableReceivesEveryTemplateItemWithAnEmptyGuid) {
     EXPECT_NE(FindAll(Table(), "C7").at(0), Man->TemplateList[7].get());
 }
 
-TEST_F(TemplatesTest, DocumentFlagIsPassedOnceAndReset) {
+TEST_P(TemplatesTest, DocumentFlagIsPassedOnceAndReset) {
     const struct {
         const char* Stored;  // nullptr: no extra value
         int Passed;
@@ -271,7 +271,7 @@ TEST_F(TemplatesTest, DocumentFlagIsPassedOnceAndReset) {
     EXPECT_EQ(Registry.DocumentFlag, -99);
 }
 
-TEST_F(TemplatesTest, MergeTakesTheTemplateShapeAndKeepsTheValues) {
+TEST_P(TemplatesTest, MergeTakesTheTemplateShapeAndKeepsTheValues) {
     Add({.Code = "YSMC", .Group = 1, .Content = "我的工程", .Id = "old1", .Ext = "旧表"});
     Add({.Code = "OLDONLY", .Group = 1, .Content = "留下", .Id = "old2"});
     Add({.Code = "JZMJ", .Group = 2, .Content = "15", .Id = "oldA"});
@@ -299,7 +299,7 @@ TEST_F(TemplatesTest, MergeTakesTheTemplateShapeAndKeepsTheValues) {
     EXPECT_EQ(FindAll(Table(), "BZXX").at(0)->Blob.AsString(), "rtf");
 }
 
-TEST_F(TemplatesTest, MergeMatchesTemplateItemsByIdThenByCodeAndName) {
+TEST_P(TemplatesTest, MergeMatchesTemplateItemsByIdThenByCodeAndName) {
     Add({.Code = "JZMJ", .Group = 2, .Content = "3"});  // only characteristics
     UseTemplate({{.Code = "YSMC", .Group = 1, .Name = "名称", .Id = "T1"},
                  {.Code = "YSMC", .Group = 1, .Name = "名称", .Id = "T2"},  // same code and name
@@ -309,7 +309,7 @@ TEST_F(TemplatesTest, MergeMatchesTemplateItemsByIdThenByCodeAndName) {
     EXPECT_EQ(Snapshot(Table()), (std::vector<std::string>{"JZMJ|2|3|", "YSMC|1||"}));
 }
 
-TEST_F(TemplatesTest, DocumentWithoutCharacteristicsGetsTheTemplates) {
+TEST_P(TemplatesTest, DocumentWithoutCharacteristicsGetsTheTemplates) {
     Add({.Code = "YSMC", .Group = 1, .Content = "名称"});
     UseTemplate(
         {{.Code = "YSMC", .Group = 1, .Id = "T1"}, {.Code = "GLDJ", .Group = 2, .Id = "TA"}});
@@ -318,7 +318,7 @@ TEST_F(TemplatesTest, DocumentWithoutCharacteristicsGetsTheTemplates) {
     EXPECT_EQ(Content("YSMC", 1), "名称");
 }
 
-TEST_F(TemplatesTest, MergeKeepsRowsWithoutCode) {
+TEST_P(TemplatesTest, MergeKeepsRowsWithoutCode) {
     // Headings of the template and two rows the user added, none of them with a code.
     Add({.Group = 2, .Name = "工程特征", .Id = "A0"});
     Add({.Group = 1, .Name = "基本信息", .Id = "B0"});
@@ -340,7 +340,7 @@ TEST_F(TemplatesTest, MergeKeepsRowsWithoutCode) {
 
 // --- Group replacement.
 
-TEST_F(TemplatesTest, ReplacingCharacteristicsCarriesSharedCodesOver) {
+TEST_P(TemplatesTest, ReplacingCharacteristicsCarriesSharedCodesOver) {
     Add({.Code = "jzmj", .Group = 2, .Content = "99", .Id = "a1"});
     Add({.Code = "GONE", .Group = 2, .Content = "x", .Id = "a2"});
     Add({.Code = "JZMJ", .Group = 1, .Content = "budget", .Id = "b1"});
@@ -352,7 +352,7 @@ TEST_F(TemplatesTest, ReplacingCharacteristicsCarriesSharedCodesOver) {
               (std::vector<std::string>{"JZMJ|1|budget|", "JZMJ|2|99|", "NEW|2|默认|"}));
 }
 
-TEST_F(TemplatesTest, ReplacingFilingItems) {
+TEST_P(TemplatesTest, ReplacingFilingItems) {
     Add({.Code = "BAJSDW", .Group = 0, .Content = "某公司", .RecordId = "Record3", .Id = "f1"});
     Add({.Code = "BAOLD", .Group = 0, .Content = "旧", .RecordId = "Record4", .Id = "f2"});
     Add({.Code = "YSMC", .Group = 1, .Content = "名称", .RecordId = " Record1 ", .Id = "b1"});
@@ -376,7 +376,7 @@ TEST_F(TemplatesTest, ReplacingFilingItems) {
     EXPECT_EQ(FindAll(Table(), "BAJSDW").at(0)->Name, "建设单位");
 }
 
-TEST_F(TemplatesTest, TakenIdentifiersAreRenewedAndChildrenFollow) {
+TEST_P(TemplatesTest, TakenIdentifiersAreRenewedAndChildrenFollow) {
     Add({.Code = "OLD", .Group = 1, .Id = "P"});
     UseTemplate({{.Code = "HEAD", .Group = 2, .Id = "P"},
                  {.Code = "CHILD", .Group = 2, .Id = "C", .ParentId = "P"},
@@ -390,7 +390,7 @@ TEST_F(TemplatesTest, TakenIdentifiersAreRenewedAndChildrenFollow) {
     EXPECT_EQ(FindAll(Table(), "OLD").at(0)->ID, "P");
 }
 
-TEST_F(TemplatesTest, ApplyTypeTemplateReplacesTheCharacteristics) {
+TEST_P(TemplatesTest, ApplyTypeTemplateReplacesTheCharacteristics) {
     WriteFile(Dir / "Conf/GlobalOption.Ini",
               "[基本信息模板]\n桥梁工程=Conf/BaseInfo/Bridge.Data\n");
     std::vector<std::unique_ptr<TBaseInfo>> bridge;
@@ -409,21 +409,42 @@ TEST_F(TemplatesTest, ApplyTypeTemplateReplacesTheCharacteristics) {
 
 // --- All or nothing.
 
+// A second program's connection to a file: tells when anyone committed a change.
+class TOtherProgram {
+public:
+    explicit TOtherProgram(const std::string& path) { sqlite3_open(path.c_str(), &Db); }
+    ~TOtherProgram() { sqlite3_close(Db); }
+    int64_t DataVersion() {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(Db, "PRAGMA data_version", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const int64_t version = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return version;
+    }
+
+private:
+    sqlite3* Db = nullptr;
+};
+
 class TemplateAtomicityTest : public TemplatesTest {
 protected:
-    // Makes the database refuse to store an item with the code "BOOM".
+    // Makes the store refuse to store an item with the code "BOOM".
     void InjectFailure() {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(Document->GetDBFile().c_str(), &db), SQLITE_OK);
-        const char* sql =
-            "CREATE TRIGGER boom_insert BEFORE INSERT ON BaseInfo WHEN NEW.Code = 'BOOM' "
-            "BEGIN SELECT RAISE(ABORT, 'injected'); END;"
-            "CREATE TRIGGER boom_update BEFORE UPDATE ON BaseInfo WHEN NEW.Code = 'BOOM' "
-            "BEGIN SELECT RAISE(ABORT, 'injected'); END;";
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << error;
-        sqlite3_free(error);
-        sqlite3_close(db);
+        if (OnServer()) {
+            Docs.RunSql(DocumentName,
+                        "CREATE FUNCTION boom() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                        "IF NEW.Code = 'BOOM' THEN RAISE EXCEPTION 'injected'; END IF; "
+                        "RETURN NEW; END $$;"
+                        "CREATE TRIGGER boom BEFORE INSERT OR UPDATE ON BaseInfo "
+                        "FOR EACH ROW EXECUTE FUNCTION boom()");
+            return;
+        }
+        Docs.RunSql(DocumentName,
+                    "CREATE TRIGGER boom_insert BEFORE INSERT ON BaseInfo WHEN NEW.Code = 'BOOM' "
+                    "BEGIN SELECT RAISE(ABORT, 'injected'); END;"
+                    "CREATE TRIGGER boom_update BEFORE UPDATE ON BaseInfo WHEN NEW.Code = 'BOOM' "
+                    "BEGIN SELECT RAISE(ABORT, 'injected'); END;");
     }
     void Populate() {
         Add({.Code = "YSMC", .Group = 1, .Content = "我的工程", .Id = "d1"});
@@ -431,38 +452,32 @@ protected:
         Add({.Code = "JZMJ", .Group = 2, .Content = "12", .Id = "d3"});
         Add({.Code = "BAJSDW", .Group = 0, .Content = "某公司", .RecordId = "Record1", .Id = "d4"});
     }
-    // What a fresh connection reads from the file, in the form of FullSnapshot.
+    // What a fresh connection reads from the store, in the form of FullSnapshot.
     std::vector<std::string> Stored() {
-        sqlite3* db = nullptr;
-        std::vector<std::string> rows;
-        EXPECT_EQ(
-            sqlite3_open_v2(Document->GetDBFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-            SQLITE_OK);
-        sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(
-            sqlite3_prepare_v2(db,
-                               "SELECT ID, PARENTID, SEQ, Code, GroupNo, Name, Content, Kind, "
-                               "ExtValue, Blob, Unit, RECORDID, Flag FROM BaseInfo ORDER BY "
-                               "rowid",
-                               -1, &stmt, nullptr),
-            SQLITE_OK);
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-            std::string row;
-            for (int i = 0; i < 13; ++i) {
-                if (i > 0) row += "|";
-                const void* bytes = sqlite3_column_blob(stmt, i);
-                if (bytes)
-                    row.append(static_cast<const char*>(bytes), sqlite3_column_bytes(stmt, i));
-            }
-            rows.push_back(row);
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return rows;
+        return Docs.ReadRows(DocumentName,
+                             "SELECT ID, PARENTID, CAST(SEQ AS TEXT), Code, CAST(GroupNo AS TEXT), "
+                             "Name, Content, CAST(Kind AS TEXT), ExtValue, Blob, Unit, RECORDID, "
+                             "CAST(Flag AS TEXT) FROM BaseInfo ORDER BY RowNo");
     }
+    // Changes whenever anyone commits a write of the document's items or extra values.
+    std::string WriteMark() {
+        if (!OnServer()) {
+            // The file's count of commits by others, as one connection sees them.
+            if (!Watcher) Watcher = std::make_unique<TOtherProgram>(DocumentName);
+            return std::to_string(Watcher->DataVersion());
+        }
+        return Docs
+            .ReadRows(DocumentName,
+                      "SELECT CAST((SELECT count(*) + coalesce(sum(RowVersion), 0) + "
+                      "coalesce(max(RowNo), 0) FROM BaseInfo) AS TEXT), CAST((SELECT count(*) + "
+                      "coalesce(sum(RowVersion), 0) + coalesce(max(RowNo), 0) FROM ExtraValue) "
+                      "AS TEXT)")
+            .at(0);
+    }
+    std::unique_ptr<TOtherProgram> Watcher;
 };
 
-TEST_F(TemplateAtomicityTest, AnErrorHalfWayLeavesTheDocumentAsItWas) {
+TEST_P(TemplateAtomicityTest, AnErrorHalfWayLeavesTheDocumentAsItWas) {
     Populate();
     InjectFailure();
     const auto before = FullSnapshot(Table());
@@ -494,10 +509,27 @@ TEST_F(TemplateAtomicityTest, AnErrorHalfWayLeavesTheDocumentAsItWas) {
     EXPECT_EQ(FindAll(Table(), "YSBH").size(), 1u);
 }
 
-TEST_F(TemplateAtomicityTest, AnErrorWhileRemovingOldItemsIsAnnouncedAndTheReplacementGoesOn) {
+TEST_P(TemplateAtomicityTest, AnErrorWhileRemovingOldItemsIsAnnouncedAndTheReplacementGoesOn) {
     Add({.Code = "BOOM", .Group = 1, .Content = "值", .RecordId = "Record5", .Id = "b1"});
     InjectFailure();
+    const auto before = FullSnapshot(Table());
     UseTemplate({{.Code = "BAJSDW", .Group = 0, .Name = "建设单位", .RecordId = "Record3"}});
+    if (OnServer()) {
+        // The server takes no more of a transaction once a statement of it failed: the
+        // replacement cannot go on and the document stays as it was, saying why.
+        try {
+            Man->ApplyTemplateList(false, 8);
+            ADD_FAILURE() << "the replacement went on after the server refused a change";
+        } catch (const EHostError& error) {
+            EXPECT_NE(std::string(error.what()).find("an earlier change"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(Calls, (Log{"ShowMessage(_DelOldData)"}));
+        EXPECT_EQ(FullSnapshot(Table()), before);
+        EXPECT_EQ(Stored(), before);
+        EXPECT_FALSE(Document->InTransaction());
+        return;
+    }
     Man->ApplyTemplateList(false, 8);
     EXPECT_EQ(Calls, (Log{"ShowMessage(_DelOldData)"}));
     ASSERT_EQ(FindAll(Table(), "BAJSDW").size(), 1u);
@@ -509,7 +541,7 @@ TEST_F(TemplateAtomicityTest, AnErrorWhileRemovingOldItemsIsAnnouncedAndTheRepla
     EXPECT_FALSE(Document->InTransaction());
 }
 
-TEST_F(TemplateAtomicityTest, InsertionIntoAnEmptyTableIsAllOrNothing) {
+TEST_P(TemplateAtomicityTest, InsertionIntoAnEmptyTableIsAllOrNothing) {
     InjectFailure();
     UseTemplate(
         {{.Code = "A", .Group = 1}, {.Code = "BOOM", .Group = 1}, {.Code = "C", .Group = 1}});
@@ -520,28 +552,7 @@ TEST_F(TemplateAtomicityTest, InsertionIntoAnEmptyTableIsAllOrNothing) {
 
 // --- Another program on the same document.
 
-// A second program's connection: runs statements and tells when anyone committed a change.
-class TOtherProgram {
-public:
-    explicit TOtherProgram(const std::string& path) { sqlite3_open(path.c_str(), &Db); }
-    ~TOtherProgram() { sqlite3_close(Db); }
-    void Run(const std::string& sql) {
-        EXPECT_EQ(sqlite3_exec(Db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    }
-    int64_t DataVersion() {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(Db, "PRAGMA data_version", -1, &stmt, nullptr);
-        sqlite3_step(stmt);
-        const int64_t version = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-        return version;
-    }
-
-private:
-    sqlite3* Db = nullptr;
-};
-
-TEST_F(TemplateAtomicityTest, AMergeThatLeavesTheDocumentAsItIsWritesNothing) {
+TEST_P(TemplateAtomicityTest, AMergeThatLeavesTheDocumentAsItIsWritesNothing) {
     Populate();
     Add({.Code = "OWN", .Group = 1, .Content = "用户的", .Id = "d5"});  // unknown to the template
     TExtraValue* flag = Man->FindExtraValue("7E3AE9AA981B4B61", false, true);
@@ -550,17 +561,16 @@ TEST_F(TemplateAtomicityTest, AMergeThatLeavesTheDocumentAsItIsWritesNothing) {
     UseTemplate({{.Code = "YSMC", .Group = 1, .Content = "默认", .Name = "预算名称", .Id = "t1"},
                  {.Code = "YSBH", .Group = 1, .Content = "001", .Id = "t2"},
                  {.Code = "GLDJ", .Group = 2, .Id = "t3"}});
-    TOtherProgram other(Document->GetDBFile());
-    int64_t version = other.DataVersion();
+    std::string version = WriteMark();
     Man->ApplyTemplateList(true, 0);  // the document takes the template's shape
-    EXPECT_NE(other.DataVersion(), version);
+    EXPECT_NE(WriteMark(), version);
     const auto shaped = Stored();
 
     // Once in the template's shape, applying the same template again changes nothing.
     for (int round = 0; round < 3; ++round) {
-        version = other.DataVersion();
+        version = WriteMark();
         Man->ApplyTemplateList(true, 0);
-        EXPECT_EQ(other.DataVersion(), version) << "round " << round;
+        EXPECT_EQ(WriteMark(), version) << "round " << round;
         EXPECT_EQ(Stored(), shaped);
         EXPECT_EQ(Registry.DocumentFlag, 0);
     }
@@ -570,27 +580,32 @@ TEST_F(TemplateAtomicityTest, AMergeThatLeavesTheDocumentAsItIsWritesNothing) {
     // A template that differs is applied.
     UseTemplate({{.Code = "YSMC", .Group = 1, .Content = "默认", .Name = "新名称", .Id = "t1"}});
     Man->ApplyTemplateList(true, 0);
-    EXPECT_NE(other.DataVersion(), version);
+    EXPECT_NE(WriteMark(), version);
     EXPECT_EQ(FindAll(Table(), "YSMC").at(0)->Name, "新名称");
     EXPECT_EQ(Content("YSMC", 1), "我的工程");
 }
 
-TEST_F(TemplateAtomicityTest, TheMergeReadsWhatAnotherProgramCommittedSinceTheTableWasRead) {
+TEST_P(TemplateAtomicityTest, TheMergeReadsWhatAnotherProgramCommittedSinceTheTableWasRead) {
     Populate();
     UseTemplate({{.Code = "YSMC", .Group = 1, .Id = "t1"},
                  {.Code = "DQLB", .Group = 1, .Id = "t2"},
                  {.Code = "YSBH", .Group = 1, .Id = "t3"}});
     ASSERT_EQ(Table().GetRecordCount(), 4);  // read before the other program writes
-    TOtherProgram other(Document->GetDBFile());
-    other.Run(
-        "UPDATE BaseInfo SET Content = '他的工程' WHERE Code = 'YSMC';"
-        "INSERT INTO BaseInfo (ID, PARENTID, Code, GroupNo, Content) "
-        "VALUES ('o1', '-1', 'THEIRS', 1, '新加的')");
+    // Another program writes as the store's programs do: on a server each write raises the
+    // row's version.
+    Docs.RunSql(DocumentName, std::string("UPDATE BaseInfo SET Content = '他的工程'") +
+                                  (OnServer() ? ", RowVersion = RowVersion + 1" : "") +
+                                  " WHERE Code = 'YSMC';"
+                                  "INSERT INTO BaseInfo (ID, PARENTID, Code, GroupNo, Content) "
+                                  "VALUES ('o1', '-1', 'THEIRS', 1, '新加的')");
     Man->ApplyTemplateList(true, 0);
     EXPECT_EQ(Content("YSMC", 1), "他的工程");
     EXPECT_EQ(Content("THEIRS", 1), "新加的");
     EXPECT_EQ(Content("DQLB", 1), "二类地区");
     EXPECT_EQ(Stored(), FullSnapshot(Table()));
 }
+
+RECORDS_ON_BOTH_STORES(TemplatesTest);
+RECORDS_ON_BOTH_STORES(TemplateAtomicityTest);
 
 }  // namespace

@@ -2,8 +2,8 @@
 #include <chrono>
 #include <ctime>
 
-#include "tests/records/RecordsFixture.h"
 #include "shared/AppFuncs.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 
@@ -17,7 +17,7 @@ protected:
     }
 };
 
-TEST_F(TitleTest, TitleLineExamples) {
+TEST_P(TitleTest, TitleLineExamples) {
     const std::string name41(41, 'N');
     const struct {
         std::map<std::string, std::string> Items;
@@ -43,7 +43,7 @@ TEST_F(TitleTest, TitleLineExamples) {
     }
 }
 
-TEST_F(TitleTest, ConfigLineExamples) {
+TEST_P(TitleTest, ConfigLineExamples) {
     const struct {
         std::map<std::string, std::string> Items;
         std::string Line;
@@ -66,7 +66,7 @@ TEST_F(TitleTest, ConfigLineExamples) {
     EXPECT_EQ(Man->GetTitleLine(2), "成果文件配置：");
 }
 
-TEST_F(TitleTest, CompileLineFollowsTheStatus) {
+TEST_P(TitleTest, CompileLineFollowsTheStatus) {
     const std::map<std::string, std::string> all = {
         {"ZBR", "招P"},    {"ZBBZR", "招C"}, {"ZBZSBH", "招N"},  {"TBR", "投P"},    {"BJY", "投C"},
         {"TBZSBH", "投N"}, {"BZDW", "底P"},  {"ZJZXBZR", "底C"}, {"ZJZSBH", "底N"},
@@ -95,7 +95,7 @@ TEST_F(TitleTest, CompileLineFollowsTheStatus) {
     EXPECT_EQ(Man->GetTitleLine(3), "成果文件编制：");
 }
 
-TEST_F(TitleTest, OtherLineNumbersAndNoTableGiveNothing) {
+TEST_P(TitleTest, OtherLineNumbersAndNoTableGiveNothing) {
     Set({{"YSMC", "名称"}});
     EXPECT_EQ(Man->GetTitleLine(0), "");
     EXPECT_EQ(Man->GetTitleLine(4), "");
@@ -104,7 +104,7 @@ TEST_F(TitleTest, OtherLineNumbersAndNoTableGiveNothing) {
     EXPECT_EQ(Man->GetTitleLine(2), "");
 }
 
-TEST_F(TitleTest, NewDocumentIsStampedWithTheDatesOfItsFile) {
+TEST_P(TitleTest, NewDocumentIsStampedWithTheDatesOfItsFile) {
     Set({{"YSMC", "工程"}});
     EXPECT_EQ(Man->BuildTitle(false), "工程 ");
     EXPECT_EQ(Man->DBFileName, Document->GetDBFile());
@@ -116,7 +116,7 @@ TEST_F(TitleTest, NewDocumentIsStampedWithTheDatesOfItsFile) {
     EXPECT_EQ(Man->ReadContent("WJXGSJ", -1), today);
 }
 
-TEST_F(TitleTest, DatesOfAMissingFileAreDayZero) {
+TEST_P(TitleTest, DatesOfAMissingFileAreDayZero) {
     // Without a data module the file name stays as it was.
     Man->DBFileName = Dir / "gone.db";
     Owner.UnitProject = nullptr;
@@ -127,12 +127,14 @@ TEST_F(TitleTest, DatesOfAMissingFileAreDayZero) {
     Owner.UnitProject = Document.get();
 }
 
-TEST_F(TitleTest, ProjectGroupFileIsTheDocumentFile) {
-    auto group = TIoModule::OpenDocument(Dir / "Group.db", true);
+TEST_P(TitleTest, ProjectGroupFileIsTheDocumentFile) {
+    auto group = TIoModule::OpenDocument(Docs.Name("Group"), true);
     Owner.ProjectGroup = group.get();
     Man->BuildTitle(false);
     EXPECT_EQ(Man->DBFileName, group->GetDBFile());
     Owner.ProjectGroup = nullptr;
 }
+
+RECORDS_ON_BOTH_STORES(TitleTest);
 
 }  // namespace

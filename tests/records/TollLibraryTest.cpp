@@ -24,7 +24,7 @@ protected:
     FakeNewProjectWizard Wizard;
 };
 
-TEST_F(TollLibraryTest, AreaCodesOfTheTollDataBecomeThePickList) {
+TEST_P(TollLibraryTest, AreaCodesOfTheTollDataBecomeThePickList) {
     std::filesystem::create_directories(Dir.Path / "Conf");
     std::filesystem::copy_file(TOLL_SAMPLE, Dir / "Conf/TollCharge.Data");
     TBaseInfo* toll = Add({.Code = "GLCCSBZ", .Group = 2, .Content = "旧", .Ext = "旧"});
@@ -35,7 +35,7 @@ TEST_F(TollLibraryTest, AreaCodesOfTheTollDataBecomeThePickList) {
     EXPECT_EQ(toll->Content, "旧");
 }
 
-TEST_F(TollLibraryTest, AMissingOrBadTollFileEmptiesThePickList) {
+TEST_P(TollLibraryTest, AMissingOrBadTollFileEmptiesThePickList) {
     TBaseInfo* toll = Add({.Code = "GLCCSBZ", .Group = 2, .Ext = "旧"});
     Man->FillTollAreaCodes();  // no file
     EXPECT_EQ(toll->ExtValue, "");
@@ -45,5 +45,7 @@ TEST_F(TollLibraryTest, AMissingOrBadTollFileEmptiesThePickList) {
     Man->FillTollAreaCodes();
     EXPECT_EQ(toll->ExtValue, "");
 }
+
+RECORDS_ON_BOTH_STORES(TollLibraryTest);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Items and value access: reads with the signer fallback, writes with the row refreshes,
 // the direct reads and writes, extra values, notifications and page forwarding.
-#include "tests/records/RecordsFixture.h"
 #include "host/BaseInfo.h"
+#include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
 
@@ -15,7 +15,7 @@ struct SignerCase {
     const char* Expected;
 };
 
-TEST_F(ValueAccessTest, SignerFallbackFollowsTheCompileStatus) {
+TEST_P(ValueAccessTest, SignerFallbackFollowsTheCompileStatus) {
     Add({.Code = "ZJZXBZR", .Group = 1, .Content = "底编"});
     Add({.Code = "SHR", .Group = 1, .Content = "底审"});
     Add({.Code = "ZBBZR", .Group = 1, .Content = "招编"});
@@ -40,7 +40,7 @@ TEST_F(ValueAccessTest, SignerFallbackFollowsTheCompileStatus) {
     EXPECT_EQ(Man->GetGroupValue("DQFHR", 5), "投审");
 }
 
-TEST_F(ValueAccessTest, StoredItemWinsOverTheFallback) {
+TEST_P(ValueAccessTest, StoredItemWinsOverTheFallback) {
     Add({.Code = "BZZT", .Group = 1, .Content = "招标"});
     Add({.Code = "ZBBZR", .Group = 1, .Content = "招编"});
     TBaseInfo* own = Add({.Code = "DQBZR", .Group = 1, .Content = "本人"});
@@ -50,7 +50,7 @@ TEST_F(ValueAccessTest, StoredItemWinsOverTheFallback) {
     EXPECT_EQ(Man->GetValue("DQBZR"), "招编");
 }
 
-TEST_F(ValueAccessTest, WithoutTableReadsAreEmptyAndWritesFail) {
+TEST_P(ValueAccessTest, WithoutTableReadsAreEmptyAndWritesFail) {
     Add({.Code = "YSMC", .Group = 1, .Content = "名称"});
     Man->Table = nullptr;
     EXPECT_EQ(Man->GetValue("YSMC"), "");
@@ -62,7 +62,7 @@ TEST_F(ValueAccessTest, WithoutTableReadsAreEmptyAndWritesFail) {
     EXPECT_TRUE(Calls.empty());
 }
 
-TEST_F(ValueAccessTest, SetValueRefreshesTheFourTreesThenTheTitle) {
+TEST_P(ValueAccessTest, SetValueRefreshesTheFourTreesThenTheTitle) {
     Add({.Code = "YSMC", .Group = 1, .Content = "旧"});
     Man->BudgetTreeMan->OnChanged = [this](void* sender) {
         Calls.push_back(sender == Man.get() ? "title(man)" : "title(other)");
@@ -80,7 +80,7 @@ TEST_F(ValueAccessTest, SetValueRefreshesTheFourTreesThenTheTitle) {
     EXPECT_EQ(Man->ReadContent("JZMJ", 1), "");
 }
 
-TEST_F(ValueAccessTest, ReadContentByCodeAndGroup) {
+TEST_P(ValueAccessTest, ReadContentByCodeAndGroup) {
     Add({.Code = "DQLB", .Group = 2, .Content = "特征"});
     Add({.Code = "DQLB", .Group = 1, .Content = "二类地区"});
     EXPECT_EQ(Man->ReadContent("DQLB", 1), "二类地区");
@@ -90,7 +90,7 @@ TEST_F(ValueAccessTest, ReadContentByCodeAndGroup) {
     EXPECT_EQ(Man->ReadContent("dqlb", -1), "");  // codes are exact
 }
 
-TEST_F(ValueAccessTest, WriteContentCreatesOnceThenUpdates) {
+TEST_P(ValueAccessTest, WriteContentCreatesOnceThenUpdates) {
     Man->WriteContent("XMJL", "张三", 1);
     Man->WriteContent("XMJL", "李四", 1);
     auto items = FindAll(Table(), "XMJL");
@@ -106,7 +106,7 @@ TEST_F(ValueAccessTest, WriteContentCreatesOnceThenUpdates) {
     EXPECT_EQ(Snapshot(Table()).size(), count);
 }
 
-TEST_F(ValueAccessTest, HostileCodesAreStoredAsGiven) {
+TEST_P(ValueAccessTest, HostileCodesAreStoredAsGiven) {
     for (const std::string code :
          {"O'Brien", "a\"b", "x'; DROP TABLE t; --", "tab\tcode", "混合Case"}) {
         Man->WriteContent(code, "v-" + code, 1);
@@ -116,7 +116,7 @@ TEST_F(ValueAccessTest, HostileCodesAreStoredAsGiven) {
     EXPECT_EQ(Man->ReadContent("混合case", 1), "");
 }
 
-TEST_F(ValueAccessTest, WriteContentAndExtAndWriteExtValue) {
+TEST_P(ValueAccessTest, WriteContentAndExtAndWriteExtValue) {
     Man->WriteContentAndExt("BD", "第一标段", "第一标段\\第二标段");
     auto bd = FindAll(Table(), "BD");
     ASSERT_EQ(bd.size(), 1u);
@@ -136,7 +136,7 @@ TEST_F(ValueAccessTest, WriteContentAndExtAndWriteExtValue) {
     EXPECT_EQ(FindAll(Table(), "WJDEK")[0]->ExtValue, "定额A");
 }
 
-TEST_F(ValueAccessTest, FindExtraValueCreatesOnlyWhenAsked) {
+TEST_P(ValueAccessTest, FindExtraValueCreatesOnlyWhenAsked) {
     EXPECT_EQ(Man->FindExtraValue("CE3B9C97FB9D483E", false, false), nullptr);
     TExtraValue* created = Man->FindExtraValue("CE3B9C97FB9D483E", false, true);
     ASSERT_NE(created, nullptr);
@@ -151,7 +151,7 @@ TEST_F(ValueAccessTest, FindExtraValueCreatesOnlyWhenAsked) {
     EXPECT_EQ(orphan.FindExtraValue("K", false, true), nullptr);
 }
 
-TEST_F(ValueAccessTest, NotificationsReachTheirListeners) {
+TEST_P(ValueAccessTest, NotificationsReachTheirListeners) {
     std::vector<std::string> seen;
     Owner.OnInfoChanged = [&](TIntfMod* sender, const std::string& code,
                               const std::string& previous, const std::string& current) {
@@ -167,7 +167,7 @@ TEST_F(ValueAccessTest, NotificationsReachTheirListeners) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
-TEST_F(ValueAccessTest, CommandsGoToTheTreeOfTheShownPage) {
+TEST_P(ValueAccessTest, CommandsGoToTheTreeOfTheShownPage) {
     for (int page = 0; page <= 7; ++page) {
         Man->AddNode(page, page % 2 == 1);
         Man->Template(page, true);
@@ -213,5 +213,7 @@ TEST(InfoManCreation, FactoriesAreCalledInOrderAndMissingOnesLeaveMembersAbsent)
     EXPECT_EQ(bare.GetValue("YSMC"), "");
     bare.AddNode(0, false);  // nothing to forward to
 }
+
+RECORDS_ON_BOTH_STORES(ValueAccessTest);
 
 }  // namespace
