@@ -306,6 +306,9 @@ void TInfoMan::RemoveOldItems(int32_t group, SavedValues& saved) {
                 }
             }
         }
+    } catch (const EDocumentConflict&) {
+        // Another user's change: the whole application is done again on what is stored.
+        throw;
     } catch (...) {
         if (Factories.ShowMessage) Factories.ShowMessage("_DelOldData");
     }

@@ -12,21 +12,27 @@ using hosttest::Spawn;
 
 namespace {
 
-class TemplateRaceTest : public RecordsTest {};
+class TemplateRaceTest : public RecordsTest {
+protected:
+    // The whole merge, or the replacement of group 2 alone (whose items the writers count).
+    void RaceAgainstWriters(bool whole);
+};
 
-TEST_P(TemplateRaceTest, AMergeRacingOtherWritersLosesNoCommittedWrite) {
+void TemplateRaceTest::RaceAgainstWriters(bool whole) {
     constexpr int kWriters = 2, kRounds = 30, kMaxMerges = 2000;
+    const int writersGroup = whole ? 1 : 2;
     std::vector<Item> shape;
     for (int w = 1; w <= kWriters; ++w)
-        Add({.Code = "W" + std::to_string(w), .Group = 1, .Content = "0"});
+        Add({.Code = "W" + std::to_string(w), .Group = writersGroup, .Content = "0"});
     for (int i = 0; i < 40; ++i) {
         const std::string code = "F" + std::to_string(i);
         Add({.Code = code, .Group = 1 + 2 * (i % 2), .Content = "v" + std::to_string(i)});
         shape.push_back({.Code = code, .Group = 1 + 2 * (i % 2), .Id = "T" + code});
     }
     for (int w = 1; w <= kWriters; ++w)
-        shape.push_back(
-            {.Code = "W" + std::to_string(w), .Group = 1, .Id = "TW" + std::to_string(w)});
+        shape.push_back({.Code = "W" + std::to_string(w),
+                         .Group = writersGroup,
+                         .Id = "TW" + std::to_string(w)});
 
     // Each writer counts its own item up, reading the document anew before each write: what
     // it reads must be what it committed last.
@@ -68,7 +74,7 @@ TEST_P(TemplateRaceTest, AMergeRacingOtherWritersLosesNoCommittedWrite) {
             Man->TemplateList.push_back(TemplateRecord(item));
         }
         try {
-            Man->ApplyTemplateList(true, 0);
+            Man->ApplyTemplateList(whole, whole ? 0 : writersGroup);
             ++merges;
             shapedAs = label;
         } catch (const EDocumentConflict& conflict) {
@@ -101,14 +107,26 @@ TEST_P(TemplateRaceTest, AMergeRacingOtherWritersLosesNoCommittedWrite) {
     TBaseInfoTable& stored = *again->BaseInfoTable();
     for (int w = 1; w <= kWriters; ++w)
         EXPECT_EQ(stored.GetInfo("W" + std::to_string(w)), std::to_string(kRounds)) << w;
-    // The last merge that went through shaped the document, and kept every value.
+    // The last merge that went through shaped the document, and kept every value; no item
+    // is there twice.
     std::vector<std::string> names;
     ForEachItem(stored, [&](const TBaseInfo& r) {
-        EXPECT_EQ(r.Name, shapedAs + r.Code);
+        if (whole || r.GroupNo == writersGroup) EXPECT_EQ(r.Name, shapedAs + r.Code);
         names.push_back(r.Code);
     });
-    EXPECT_EQ(names.size(), shape.size());
+    const size_t itemsKept = whole ? shape.size() : 40 + kWriters;
+    EXPECT_EQ(names.size(), itemsKept);
     EXPECT_EQ(stored.GetInfo("F7"), "v7");
+}
+
+TEST_P(TemplateRaceTest, AMergeRacingOtherWritersLosesNoCommittedWrite) {
+    RaceAgainstWriters(true);
+}
+
+// The old items of a group go before the template's come in: a removal refused by another
+// user's change is done again, not passed over, so no item is left there twice.
+TEST_P(TemplateRaceTest, AGroupReplacementRacingOtherWritersLosesNoWriteAndDoublesNoItem) {
+    RaceAgainstWriters(false);
 }
 
 RECORDS_ON_BOTH_STORES(TemplateRaceTest);
