@@ -159,7 +159,7 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
             ReadOnlyWatch->start(200);
         }
     }
-    rememberRecent(fs::absolute(path).string());
+    rememberRecent(TIoModule::IsServerName(path) ? path : fs::absolute(path).string());
     updateState();
     return true;
 }
@@ -300,7 +300,7 @@ void THostMainWindow::updateState() {
     PathLabel->setText(q(path));
     StateLabel->setText(Session->IsReadOnly() ? QStringLiteral("只读") : QStringLiteral("可编辑"));
     ChangedLabel->setText(e && e->CanUndo() ? QStringLiteral("已修改") : QStringLiteral("未修改"));
-    setWindowTitle(q(fs::path(path).filename().string()) + QStringLiteral(" - 基本信息"));
+    setWindowTitle(q(TIoModule::OwnName(path)) + QStringLiteral(" - 基本信息"));
 }
 
 std::string THostMainWindow::statusText() const {
