@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/DocumentSource.h"
+#include "app/HostApplication.h"
 #include "app/HostSession.h"
 #include "app/NewDocumentFile.h"
 #include "app/PluginLibrary.h"
@@ -575,6 +576,8 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
               << "); nothing is written\n";
     form->show();
     session.Module().RefreshView();
+    // A save another user's change refused: the window shows the document as it now is.
+    const TConflictReload reload([&session] { session.Reload(); });
     QTimer readOnlyWatch;
     if (readOnly) {
         KeepReadOnly(*form);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/HostApplication.h"
 #include "app/HostCommands.h"
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
@@ -137,7 +138,12 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
         }
         Session = std::make_unique<THostSession>(Library, path, std::move(options));
         Hold = std::move(hold);
+        Reload = std::make_unique<TConflictReload>([this] {
+            if (Session) Session->Reload();
+            updateState();
+        });
     } catch (const std::exception& e) {
+        Reload.reset();
         Session.reset();
         Hold.reset();
         if (!quiet)
@@ -176,6 +182,7 @@ void THostMainWindow::closeDocument() {
     FormWidget = nullptr;
     delete ReadOnlyWatch;
     ReadOnlyWatch = nullptr;
+    Reload.reset();
     if (!Session->IsReadOnly()) Session->Save();
     Session->Close();
     Session.reset();

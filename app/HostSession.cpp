@@ -156,6 +156,16 @@ void THostSession::Save() {
     if (ModuleObject) ModuleObject->SaveModule();
 }
 
+void THostSession::Reload() {
+    if (Closed || !ModuleObject) return;
+    for (TTableClass tableClass : {TTableClass::BaseInfo, TTableClass::ExtraValue,
+                                   TTableClass::BQItem, TTableClass::Project})
+        if (TIoTable* table = Data->GetIoTable(tableClass); table && table->IsOpen())
+            table->Reload();
+    OpenResult = ModuleObject->OpenModule();
+    ModuleObject->RefreshView();
+}
+
 void THostSession::Close() {
     if (Closed) return;
     Closed = true;

@@ -94,6 +94,10 @@ public:
     void Save();
     // CloseModule of the document's module, then of the group's; once.
     void Close();
+    // Reads the document again as its store holds it now (another user changed it): the
+    // tables read their rows again and the module opens the document anew, so its trees,
+    // title and undo history start from what is stored; then the window shows its page.
+    void Reload();
 
     // Reads a host key of a document ("" when absent).
     static std::string ReadHostKey(TIoModule& document, const std::string& key);

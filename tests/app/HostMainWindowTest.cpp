@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <filesystem>
 
+#include "app/HostApplication.h"
 #include "app/HostMainWindow.h"
 #include "app/PluginLibrary.h"
 #include "host/DocumentHold.h"
@@ -30,7 +31,8 @@ protected:
     void SetUp() override {
         const std::string plugin = binDir() + "/" + TPluginLibrary::FileName;
         if (!fs::exists(plugin)) GTEST_SKIP() << "no plug-in at " << plugin;
-        platform::TApplication::ensureQtApp();
+        // The host's own application, as the program runs it.
+        PrepareHostApplication();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Dir.Path()));
         SetAppDir(binDir());
         Library = std::make_unique<TPluginLibrary>(plugin);
