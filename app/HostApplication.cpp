@@ -31,6 +31,16 @@ void tellUser(const std::string& what) {
     reporting = false;
 }
 
+// The refusal of a save over another user's change, saying what the window does next
+// instead of asking the user to open the document again.
+std::string reloadNotice(std::string message) {
+    const std::string openAgain = " Open the document again to see the change.";
+    if (message.size() >= openAgain.size() &&
+        message.compare(message.size() - openAgain.size(), openAgain.size(), openAgain) == 0)
+        message.erase(message.size() - openAgain.size());
+    return message + "\n窗口将重新读取文档，显示现在保存的内容。";
+}
+
 int qtArgc = 1;
 char qtName[] = "baseinfo-host";
 char* qtArgv[] = {qtName, nullptr};
@@ -45,12 +55,14 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            tellUser(e.what());
+            if (!IsChangedByAnotherUser(e) || !conflictReload) {
+                tellUser(e.what());
+                return false;
+            }
+            tellUser(reloadNotice(e.what()));
             // The window still shows the refused value: after the event the document is
             // read again, when nothing of the handler that failed is on the stack any more.
-            if (IsChangedByAnotherUser(e) && conflictReload)
-                QMetaObject::invokeMethod(
-                    this, [] { TConflictReload::Run(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [] { TConflictReload::Run(); }, Qt::QueuedConnection);
         } catch (...) {
             tellUser("unknown error");
         }

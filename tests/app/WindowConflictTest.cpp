@@ -123,7 +123,8 @@ TEST_F(WindowConflictTest, ARefusedSaveIsToldAndTheWindowShowsWhatTheServerHolds
     for (const platform::TDialogRecord& shown : platform::dialogs::history())
         if (shown.kind == platform::TDialogKind::Message &&
             shown.text.find("changed by another user") != std::string::npos &&
-            shown.text.find("\"YSMC\"") != std::string::npos)
+            shown.text.find("\"YSMC\"") != std::string::npos &&
+            shown.text.find("窗口将重新读取文档") != std::string::npos)
             told = true;
     EXPECT_TRUE(told) << "no message names the item another user changed";
     // ... the window shows what the server holds, in the tree and in the title ...
