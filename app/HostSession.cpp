@@ -113,7 +113,7 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& besideN
     const std::string name = ReadHostKey(*Data, HostKey::ProjectGroup);
     if (name.empty()) return;
     if (!IsPlainFileName(name)) {
-        Note = "project group \"" + name + "\" is not a file name in the document's folder";
+        Note = "project group \"" + name + "\" is not a plain name of a document beside this one";
         return;
     }
     // A file beside the unit's file, or the document of that name in the unit's database.
@@ -158,10 +158,14 @@ void THostSession::Save() {
 
 void THostSession::Reload() {
     if (Closed || !ModuleObject) return;
-    for (TTableClass tableClass : {TTableClass::BaseInfo, TTableClass::ExtraValue,
-                                   TTableClass::BQItem, TTableClass::Project})
-        if (TIoTable* table = Data->GetIoTable(tableClass); table && table->IsOpen())
-            table->Reload();
+    // The group's items too: the unit shows some of them and writes its region class there.
+    for (TIoModule* document : {Data.get(), GroupData.get()}) {
+        if (!document) continue;
+        for (TTableClass tableClass : {TTableClass::BaseInfo, TTableClass::ExtraValue,
+                                       TTableClass::BQItem, TTableClass::Project})
+            if (TIoTable* table = document->GetIoTable(tableClass); table && table->IsOpen())
+                table->Reload();
+    }
     OpenResult = ModuleObject->OpenModule();
     ModuleObject->RefreshView();
 }
