@@ -62,7 +62,8 @@ public:
             tellUser(reloadNotice(e.what()));
             // The window still shows the refused value: after the event the document is
             // read again, when nothing of the handler that failed is on the stack any more.
-            QMetaObject::invokeMethod(this, [] { TConflictReload::Run(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] { TConflictReload::Run(); }, Qt::QueuedConnection);
         } catch (...) {
             tellUser("unknown error");
         }

@@ -1,6 +1,6 @@
 #pragma once
-#include <functional>
 #include <exception>
+#include <functional>
 #include <string>
 
 // Prepares the process for the module's windows: the Qt application of the reference host

@@ -285,8 +285,7 @@ int commandNew(Context& c, const std::string& sourcePath, const std::string& doc
         const TScratchFolder folder;
         const std::string own = TIoModule::OwnName(document);
         const std::string built = folder.File((IsPlainFileName(own) ? own : "document") + ".db");
-        const std::string summary =
-            buildDocument(c, library, source, sourcePath, built, document);
+        const std::string summary = buildDocument(c, library, source, sourcePath, built, document);
         TIoModule::CopyDocument(built, document);
         c.Out << "created " << document << " (" << summary << ")\n";
         return HostExit::Ok;
@@ -555,8 +554,7 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
         if (!hold) {
             const std::string held = heldMessage(document, holder);
             // A person at the screen is asked; without one the message says what to run.
-            if (platform::ShowQueryMsg("文档 " + document + " 正由 " + holder.describe() +
-                                       " 编辑。\n以只读方式打开？") != platform::idYes)
+            if (!askReadOnly(document, holder))
                 throw ECommandError(
                     HostExit::Held,
                     held + "; to read it: baseinfo-host show --read-only " + document);
@@ -672,8 +670,7 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     TIntfBaseInfo& module = session.Module();
     std::ostringstream out;
     out << "baseinfo-host demo\n";
-    out << "document: " << copy.string()
-        << (inPlace ? "\n" : " (copy of " + original + ")\n");
+    out << "document: " << copy.string() << (inPlace ? "\n" : " (copy of " + original + ")\n");
     if (TIoModule* group = session.GroupDocument())
         out << "project group: " << group->GetDBFile() << "\n";
     else

@@ -126,10 +126,7 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
             TDocumentHolder holder;
             hold = holdForWindow(path, holder);
             if (!hold) {
-                const QString question = QStringLiteral("文档 %1 正由 %2 编辑。\n以只读方式打开？")
-                                             .arg(q(path), q(holder.describe()));
-                if (quiet || QMessageBox::question(this, QStringLiteral("打开"), question) !=
-                                 QMessageBox::Yes) {
+                if (quiet || !askReadOnly(path, holder)) {
                     updateState();
                     return false;
                 }

@@ -108,8 +108,7 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
     OpenResult = ModuleObject->OpenModule();
 }
 
-void THostSession::openGroup(TPluginLibrary& library, const std::string& besideName,
-                             int waitMs) {
+void THostSession::openGroup(TPluginLibrary& library, const std::string& besideName, int waitMs) {
     const std::string name = ReadHostKey(*Data, HostKey::ProjectGroup);
     if (name.empty()) return;
     if (!IsPlainFileName(name)) {

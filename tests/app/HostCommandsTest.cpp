@@ -133,8 +133,8 @@ protected:
     }
     // `new` from a description, written into the test's folder, to a fresh document.
     Result MakeDocument(const std::string& name, const std::string& source = unitSource()) {
-        const std::string file = Docs.Dir.Write("source" + std::to_string(++Sources) + ".json",
-                                                source);
+        const std::string file =
+            Docs.Dir.Write("source" + std::to_string(++Sources) + ".json", source);
         return run(host(), {"new", file, name});
     }
     std::string Made() {
@@ -207,8 +207,7 @@ TEST_P(HostCommands, ShowRunsTheWindowUntilItEndsThenSavesAndCloses) {
 TEST_P(HostCommands, MissingPluginIsReportedByPath) {
     Installation install;
     const std::string doc = EmptyDocument();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"info"}, {"open", doc}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info"}, {"open", doc}}) {
         Result r = run(install.Host(), args);
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_TRUE(r.has("plug-in not found: " + (install.Dir / "libBaseInfo.so").string()))
@@ -263,8 +262,9 @@ TEST_P(HostCommands, UnusableDocumentsAreReportedAndLeftAlone) {
         Docs.RunSql(other, "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
                                ".notes (line text); INSERT INTO " + schema +
                                ".notes VALUES ('kept')");
-        bad.push_back({other, "not a BaseInfo document",
-                       [&, other] { return Docs.CountRows(other, "line = 'kept'", "notes") == 1; }});
+        bad.push_back({other, "not a BaseInfo document", [&, other] {
+                           return Docs.CountRows(other, "line = 'kept'", "notes") == 1;
+                       }});
         const std::string damaged = EmptyDocument("Damaged");
         Docs.RunSql(damaged, "DROP TABLE BaseInfo");
         bad.push_back({damaged, "the document is damaged: table BaseInfo is missing",
@@ -273,8 +273,7 @@ TEST_P(HostCommands, UnusableDocumentsAreReportedAndLeftAlone) {
         Result directory = run(host, {"open", Docs.Dir.Path()});
         EXPECT_EQ(directory.exitCode, 3) << directory.output;
         const std::string corrupt = Docs.Dir.File("Corrupt.db");
-        const std::string garbage =
-            "this is not a document\x01\x02\x03" + std::string(600, 'x');
+        const std::string garbage = "this is not a document\x01\x02\x03" + std::string(600, 'x');
         std::ofstream(corrupt, std::ios::binary) << garbage;
         bad.push_back({corrupt, "not a BaseInfo document",
                        [corrupt, garbage] { return readFile(corrupt) == garbage; }});
@@ -417,7 +416,8 @@ TEST_P(HostCommands, BadInputIsRefusedClearly) {
         EXPECT_EQ(r.exitCode, c.Exit) << c.Args[0] << ": " << r.output;
         EXPECT_TRUE(r.has(c.Text)) << c.Args[0] << ": " << r.output;
     }
-    EXPECT_FALSE(TIoModule::DocumentExists(none)) << "no command makes a document it was not asked to";
+    EXPECT_FALSE(TIoModule::DocumentExists(none))
+        << "no command makes a document it was not asked to";
     EXPECT_EQ(listItems(d).size(), items) << "a refused set or get adds no item";
 }
 
@@ -464,8 +464,8 @@ TEST_P(HostCommands, DemoShowsWhatReachedTheOtherModulesAndLeavesTheSample) {
     }
     const std::string regionBefore = Get(document, "DQLB", "1");
     const fs::path copy =
-        Docs.Dir.Path() / fs::path(OnServer() ? TStoreDocs::DocumentOf(document) + ".db"
-                                              : std::string("Sample.db"));
+        Docs.Dir.Path() /
+        fs::path(OnServer() ? TStoreDocs::DocumentOf(document) + ".db" : std::string("Sample.db"));
     const fs::path out = Docs.Dir.Path();
     for (int round = 0; round < 2; ++round) {
         Result r = run(host(), {"demo", document, "--out", out.string()});
@@ -515,8 +515,8 @@ TEST_P(HostCommands, AUnitFindsItsProjectGroupBesideIt) {
     // The unit's region class is the group's: it is changed there, not in the unit.
     Result refused = run(host(), {"set", sample.Unit, "DQLB", "三类地区", "1"});
     EXPECT_EQ(refused.exitCode, 4) << refused.output;
-    EXPECT_TRUE(refused.has("follows its project group; change it in the group's document " +
-                            sample.Group))
+    EXPECT_TRUE(
+        refused.has("follows its project group; change it in the group's document " + sample.Group))
         << refused.output;
     EXPECT_EQ(run(host(), {"set", sample.Group, "DQLB", "三类地区", "1"}).exitCode, 0);
 

@@ -1,6 +1,7 @@
-// The window on a document on the test server when another user changes an item the window
-// shows: the save of the user's edit is refused, the user is told, and the window shows the
-// document as the server now holds it; nothing the other user or the user stored is lost.
+// The desktop window on a document on the test server: held against another window as a
+// file is, and when another user changes an item the window shows, the save of the user's
+// edit is refused, the user is told, and the window shows the document as the server now
+// holds it; nothing the other user or the user stored is lost.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include "app/HostMainWindow.h"
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
+#include "host/DocumentHold.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
 #include "host/Utils.h"
@@ -47,7 +49,7 @@ TTreeListNode* RowNamed(TTreeList* tree, const std::string& name) {
     return nullptr;
 }
 
-class WindowConflictTest : public ::testing::Test {
+class ServerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
@@ -99,7 +101,7 @@ protected:
     std::unique_ptr<TPluginLibrary> Library;
 };
 
-TEST_F(WindowConflictTest, ARefusedSaveIsToldAndTheWindowShowsWhatTheServerHolds) {
+TEST_F(ServerWindowTest, ARefusedSaveIsToldAndTheWindowShowsWhatTheServerHolds) {
     THostMainWindow window(*Library);
     ASSERT_TRUE(window.openDocument(Name, true));
     window.show();
@@ -146,6 +148,39 @@ TEST_F(WindowConflictTest, ARefusedSaveIsToldAndTheWindowShowsWhatTheServerHolds
     EXPECT_NE(title->caption().find("我改的预算名称"), std::string::npos) << title->caption();
     window.closeDocument();
     EXPECT_EQ(Stored("YSBH"), "OTHER-7") << "closing writes back nothing it did not change";
+}
+
+// Another window holds the document: this one asks, and opens it read-only only on yes.
+TEST_F(ServerWindowTest, ADocumentAnotherWindowHoldsOpensReadOnlyWhenTheUserSaysSo) {
+    auto other = TDocumentHold::tryTake(Name, TDocumentHold::Mode::Exclusive);
+    ASSERT_NE(other, nullptr);
+    const std::string before = Stored("YSMC");
+    THostMainWindow window(*Library);
+    platform::dialogs::answerQuestion(false);
+    EXPECT_FALSE(window.openDocument(Name));
+    ASSERT_FALSE(platform::dialogs::history().empty());
+    const platform::TDialogRecord& asked = platform::dialogs::history().back();
+    EXPECT_EQ(asked.kind, platform::TDialogKind::Question);
+    EXPECT_NE(asked.text.find(Name + " 正由 "), std::string::npos) << asked.text;
+    EXPECT_FALSE(window.hasDocument());
+
+    platform::dialogs::answerQuestion(true);
+    ASSERT_TRUE(window.openDocument(Name));
+    window.show();
+    EXPECT_EQ(window.statusText(), Name + " | 只读 | 未修改");
+    auto* tree =
+        dynamic_cast<TTreeList*>(window.session()->Module().Form->findControl("tlBudgetInfo"));
+    ASSERT_NE(tree, nullptr);
+    TTreeListNode* row = RowNamed(tree, "预算名称");
+    ASSERT_NE(row, nullptr);
+    tree->clickCell(row, 7);
+    EXPECT_FALSE(tree->editing()) << "a read-only window opens no cell editor";
+    tree->typeText("不该写入");
+    tree->pressKey(TKey::Return);
+    window.closeDocument();
+    EXPECT_EQ(Stored("YSMC"), before);
+    // The other window's hold is untouched by this one's coming and going.
+    EXPECT_EQ(TDocumentHold::tryTake(Name, TDocumentHold::Mode::Shared), nullptr);
 }
 
 }  // namespace
