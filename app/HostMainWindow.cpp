@@ -24,6 +24,7 @@
 #include "intf/IntfApi.h"
 #include "intf/IntfBaseInfo.h"
 #include "intf/IntfForm.h"
+#include "platform/Dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -180,10 +181,19 @@ void THostMainWindow::closeDocument() {
     delete ReadOnlyWatch;
     ReadOnlyWatch = nullptr;
     Reload.reset();
-    if (!Session->IsReadOnly()) Session->Save();
-    Session->Close();
+    // The items were stored as they changed; what the save adds (the modification date,
+    // the computed items) may fail, and the document still closes, never half open.
+    std::string failed;
+    const std::string path = Session->Document().GetDBFile();
+    try {
+        if (!Session->IsReadOnly()) Session->Save();
+        Session->Close();
+    } catch (const std::exception& e) {
+        failed = e.what();
+    }
     Session.reset();
     Hold.reset();
+    if (!failed.empty()) platform::ShowMessage("关闭文档 " + path + " 时未能保存：" + failed);
 }
 
 void THostMainWindow::newFromDescription() {
