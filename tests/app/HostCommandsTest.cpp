@@ -529,3 +529,20 @@ TEST_P(HostCommands, AUnitFindsItsProjectGroupBesideIt) {
         EXPECT_TRUE(alone.has("note: project group")) << alone.output;
     }
 }
+
+// A new unit naming its project group finds the group beside the document it becomes, also
+// when it is built elsewhere and copied to the server.
+TEST_P(HostCommands, NewFindsTheProjectGroupItNamesBesideTheNewDocument) {
+    const std::string group = Docs.Name("Group");
+    ASSERT_EQ(
+        run(host(), {"copy", (binDir() / "Samples" / "SampleGroup.db").string(), group}).exitCode,
+        0);
+    std::string source = unitSource();
+    source.insert(source.rfind('}'), ", \"projectGroup\": \"" + TIoModule::OwnName(group) + "\"");
+    const std::string unit = Docs.Name("Unit");
+    Result made = MakeDocument(unit, source);
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_FALSE(made.has("note: project group")) << made.output;
+    Result opened = run(host(), {"open", unit});
+    EXPECT_TRUE(opened.has("project group: " + group + "\n")) << opened.output;
+}
