@@ -26,9 +26,10 @@ public:
     explicit TConflictReload(std::function<void()> reload);
     ~TConflictReload();
     TConflictReload(const TConflictReload&) = delete;
+    TConflictReload& operator=(const TConflictReload&) = delete;
+
     // Runs the reload that counts now; an error of its own is shown as the window's are.
     static void Run();
-    TConflictReload& operator=(const TConflictReload&) = delete;
 
 private:
     std::function<void()> Reload;
