@@ -12,11 +12,34 @@
 #include <iostream>
 #include <string>
 
+#include "host/HostError.h"
 #include "platform/Dialogs.h"
 #include "platform/Framework.h"
 #include "platform/HostDialogs.h"
 
 namespace {
+
+TConflictReload* conflictReload = nullptr;
+
+// An error of the window reaches the user as a message instead of ending the program.
+void tellUser(const std::string& what) {
+    static bool reporting = false;
+    std::cerr << "baseinfo-host: error in the window: " << what << "\n";
+    if (reporting) return;  // the message box itself failed
+    reporting = true;
+    platform::ShowMessage("操作未完成：" + what);
+    reporting = false;
+}
+
+// The refusal of a save over another user's change, saying what the window does next
+// instead of asking the user to open the document again.
+std::string reloadNotice(std::string message) {
+    const std::string openAgain = " Open the document again to see the change.";
+    if (message.size() >= openAgain.size() &&
+        message.compare(message.size() - openAgain.size(), openAgain.size(), openAgain) == 0)
+        message.erase(message.size() - openAgain.size());
+    return message + "\n窗口将重新读取文档，显示现在保存的内容。";
+}
 
 int qtArgc = 1;
 char qtName[] = "baseinfo-host";
@@ -32,22 +55,20 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            report(e.what());
+            if (!IsChangedByAnotherUser(e) || !conflictReload) {
+                tellUser(e.what());
+                return false;
+            }
+            tellUser(reloadNotice(e.what()));
+            // The window still shows the refused value: after the event the document is
+            // read again, when nothing of the handler that failed is on the stack any more.
+            QMetaObject::invokeMethod(
+                this, [] { TConflictReload::Run(); }, Qt::QueuedConnection);
         } catch (...) {
-            report("unknown error");
+            tellUser("unknown error");
         }
         return false;
     }
-
-private:
-    void report(const std::string& what) {
-        std::cerr << "baseinfo-host: error in the window: " << what << "\n";
-        if (reporting) return;  // the message box itself failed
-        reporting = true;
-        platform::ShowMessage("操作未完成：" + what);
-        reporting = false;
-    }
-    bool reporting = false;
 };
 
 // Qt falls back to this folder itself, but says so on every run; a command line that prints
@@ -63,6 +84,29 @@ void preparePrivateRuntimeFolder() {
 }
 
 }  // namespace
+
+bool IsChangedByAnotherUser(const std::exception& error) {
+    return dynamic_cast<const EHostError*>(&error) &&
+           std::string(error.what()).find("changed by another user") != std::string::npos;
+}
+
+TConflictReload::TConflictReload(std::function<void()> reload)
+    : Reload(std::move(reload)), Previous(conflictReload) {
+    conflictReload = this;
+}
+
+TConflictReload::~TConflictReload() {
+    if (conflictReload == this) conflictReload = Previous;
+}
+
+void TConflictReload::Run() {
+    if (!conflictReload || !conflictReload->Reload) return;
+    try {
+        conflictReload->Reload();
+    } catch (const std::exception& e) {
+        tellUser(e.what());
+    }
+}
 
 bool LoadQtTranslations(QCoreApplication& app) {
     // The module's window is Chinese: Qt's own dialogs and buttons follow the system's

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/DocumentSource.h"
+#include "app/HostApplication.h"
 #include "app/HostSession.h"
 #include "app/NewDocumentFile.h"
 #include "app/PluginLibrary.h"
@@ -24,6 +25,7 @@
 #include "app/commands/DesktopCommand.h"
 #include "app/commands/ExportCommand.h"
 #include "app/commands/JsonWriter.h"
+#include "app/commands/OutputFile.h"
 #include "app/commands/RenderCommand.h"
 #include "app/commands/ReportCommand.h"
 #include "app/commands/TemplateCommands.h"
@@ -209,7 +211,8 @@ void writeDescription(TIoModule& document, const std::string& rtfFile) {
 // Everything of the new document: the host's part (kind, group, bill or projects), then the
 // module opens it as a new document and the description's values are written.
 std::string buildDocument(Context& c, TPluginLibrary& library, const TDocumentSource& source,
-                          const std::string& sourcePath, const std::string& file) {
+                          const std::string& sourcePath, const std::string& file,
+                          const std::string& groupBeside) {
     {
         std::unique_ptr<TIoModule> data = TIoModule::OpenDocument(file, true);
         TIoTransaction transaction(data.get());
@@ -221,7 +224,11 @@ std::string buildDocument(Context& c, TPluginLibrary& library, const TDocumentSo
         writeProjects(*data, source.Projects, "-1", "P");
         transaction.Commit();
     }
-    auto opened = openSession(library, file, {true, source.Wizard});
+    TSessionOptions options;
+    options.NewDocument = true;
+    options.WizardAnswers = source.Wizard;
+    options.GroupBeside = groupBeside;
+    auto opened = openSession(library, file, std::move(options));
     THostSession& session = *opened;
     if (!session.GroupNote().empty())
         c.Err << "baseinfo-host: note: " << session.GroupNote() << "\n";
@@ -267,18 +274,29 @@ int commandNew(Context& c, const std::string& sourcePath, const std::string& doc
                                 ": \"projectGroup\" must be a file name in the document's "
                                 "folder, not \"" +
                                 source.GroupFile + "\"");
-    std::error_code ec;
-    if (fs::exists(document, ec) || fs::is_symlink(document, ec))
+    if (TIoModule::DocumentExists(document))
         throw ECommandError(HostExit::Document,
                             "document exists: " + document + " (new never replaces a document)");
     TPluginLibrary library(TPluginLibrary::DefaultPath());
+    if (TIoModule::IsServerName(document)) {
+        // Built in a folder of its own under the document's name, then copied to the server
+        // whole; the copy never replaces a document that appeared meanwhile. The group the
+        // description names is the server's document of that name.
+        const TScratchFolder folder;
+        const std::string own = TIoModule::OwnName(document);
+        const std::string built = folder.File((IsPlainFileName(own) ? own : "document") + ".db");
+        const std::string summary = buildDocument(c, library, source, sourcePath, built, document);
+        TIoModule::CopyDocument(built, document);
+        c.Out << "created " << document << " (" << summary << ")\n";
+        return HostExit::Ok;
+    }
     const fs::path target = fs::absolute(document).lexically_normal();
     RemoveDeadBuilds(target);
     // A kill at any moment leaves no document or a whole one, never half of one.
     const fs::path built = BuildingFile(target);
     std::string summary;
     try {
-        summary = buildDocument(c, library, source, sourcePath, built.string());
+        summary = buildDocument(c, library, source, sourcePath, built.string(), target.string());
         if (!MoveIntoPlace(built, target))
             throw ECommandError(HostExit::Document, "document exists: " + target.string() +
                                                         " (new never replaces a document)");
@@ -536,8 +554,7 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
         if (!hold) {
             const std::string held = heldMessage(document, holder);
             // A person at the screen is asked; without one the message says what to run.
-            if (platform::ShowQueryMsg("文档 " + document + " 正由 " + holder.describe() +
-                                       " 编辑。\n以只读方式打开？") != platform::idYes)
+            if (!askReadOnly(document, holder))
                 throw ECommandError(
                     HostExit::Held,
                     held + "; to read it: baseinfo-host show --read-only " + document);
@@ -557,6 +574,8 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
               << "); nothing is written\n";
     form->show();
     session.Module().RefreshView();
+    // A save another user's change refused: the window shows the document as it now is.
+    const TConflictReload reload([&session] { session.Reload(); });
     QTimer readOnlyWatch;
     if (readOnly) {
         KeepReadOnly(*form);
@@ -604,22 +623,45 @@ void copyDocument(const fs::path& from, const fs::path& to) {
                       fs::copy_options::overwrite_existing);
 }
 
+// Copies a document into the demonstration's folder as a file, also one from a server,
+// replacing what an earlier run left there.
+void copyForDemo(const std::string& from, const fs::path& to) {
+    if (!TIoModule::IsServerName(from)) {
+        copyDocument(from, to);
+        return;
+    }
+    RemoveDocumentFiles(to.string());
+    TIoModule::CopyDocument(from, to.string());
+}
+
+// Whether the named document is there to copy: a file, or a document on the server.
+bool documentToCopy(const std::string& name) {
+    std::error_code ec;
+    return TIoModule::IsServerName(name) ? TIoModule::DocumentExists(name)
+                                         : fs::is_regular_file(name, ec);
+}
+
 int commandDemo(Context& c, const std::string& document, const std::string& folder) {
     requireDocument(document);
     fs::create_directories(folder);
-    // The demonstration changes the document; it works on a copy, so the sample stays as
-    // built and every run shows the same.
-    const fs::path original = fs::absolute(document);
-    const fs::path copy = fs::absolute(fs::path(folder) / original.filename());
-    const bool inPlace = fs::exists(copy) && fs::equivalent(original, copy);
-    if (!inPlace) copyDocument(original, copy);
+    // The demonstration changes the document; it works on a copy, a file in the folder (of
+    // a document on a server too), so the original stays as it was and every run shows the
+    // same.
+    const bool onServer = TIoModule::IsServerName(document);
+    const std::string original = onServer ? document : fs::absolute(document).string();
+    std::string name = TIoModule::OwnName(original);
+    if (onServer && !IsPlainFileName(name)) name = "document";
+    if (onServer && fs::path(name).extension() != ".db") name += ".db";
+    const fs::path copy = fs::absolute(fs::path(folder) / name);
+    const bool inPlace = !onServer && fs::exists(copy) && fs::equivalent(original, copy);
+    if (!inPlace) copyForDemo(original, copy);
     {
         std::unique_ptr<TIoModule> data = TIoModule::OpenDocument(copy.string(), false);
         const std::string group = THostSession::ReadHostKey(*data, HostKey::ProjectGroup);
-        const fs::path groupFile = original.parent_path() / group;
-        std::error_code ec;
-        if (!inPlace && IsPlainFileName(group) && fs::is_regular_file(groupFile, ec))
-            copyDocument(groupFile, copy.parent_path() / group);
+        if (!inPlace && IsPlainFileName(group)) {
+            const std::string groupSource = TIoModule::NameBeside(original, group);
+            if (documentToCopy(groupSource)) copyForDemo(groupSource, copy.parent_path() / group);
+        }
     }
 
     TPluginLibrary library(TPluginLibrary::DefaultPath());
@@ -628,8 +670,7 @@ int commandDemo(Context& c, const std::string& document, const std::string& fold
     TIntfBaseInfo& module = session.Module();
     std::ostringstream out;
     out << "baseinfo-host demo\n";
-    out << "document: " << copy.string()
-        << (inPlace ? "\n" : " (copy of " + original.string() + ")\n");
+    out << "document: " << copy.string() << (inPlace ? "\n" : " (copy of " + original + ")\n");
     if (TIoModule* group = session.GroupDocument())
         out << "project group: " << group->GetDBFile() << "\n";
     else

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/HostApplication.h"
 #include "app/HostCommands.h"
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
@@ -23,6 +24,7 @@
 #include "intf/IntfApi.h"
 #include "intf/IntfBaseInfo.h"
 #include "intf/IntfForm.h"
+#include "platform/Dialogs.h"
 
 namespace fs = std::filesystem;
 
@@ -125,10 +127,7 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
             TDocumentHolder holder;
             hold = holdForWindow(path, holder);
             if (!hold) {
-                const QString question = QStringLiteral("文档 %1 正由 %2 编辑。\n以只读方式打开？")
-                                             .arg(q(path), q(holder.describe()));
-                if (quiet || QMessageBox::question(this, QStringLiteral("打开"), question) !=
-                                 QMessageBox::Yes) {
+                if (quiet || !askReadOnly(path, holder)) {
                     updateState();
                     return false;
                 }
@@ -137,7 +136,12 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
         }
         Session = std::make_unique<THostSession>(Library, path, std::move(options));
         Hold = std::move(hold);
+        Reload = std::make_unique<TConflictReload>([this] {
+            if (Session) Session->Reload();
+            updateState();
+        });
     } catch (const std::exception& e) {
+        Reload.reset();
         Session.reset();
         Hold.reset();
         if (!quiet)
@@ -159,7 +163,7 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
             ReadOnlyWatch->start(200);
         }
     }
-    rememberRecent(fs::absolute(path).string());
+    rememberRecent(TIoModule::IsServerName(path) ? path : fs::absolute(path).string());
     updateState();
     return true;
 }
@@ -176,10 +180,20 @@ void THostMainWindow::closeDocument() {
     FormWidget = nullptr;
     delete ReadOnlyWatch;
     ReadOnlyWatch = nullptr;
-    if (!Session->IsReadOnly()) Session->Save();
-    Session->Close();
+    Reload.reset();
+    // The items were stored as they changed; what the save adds (the modification date,
+    // the computed items) may fail, and the document still closes, never half open.
+    std::string failed;
+    const std::string path = Session->Document().GetDBFile();
+    try {
+        if (!Session->IsReadOnly()) Session->Save();
+        Session->Close();
+    } catch (const std::exception& e) {
+        failed = e.what();
+    }
     Session.reset();
     Hold.reset();
+    if (!failed.empty()) platform::ShowMessage("关闭文档 " + path + " 时未能保存：" + failed);
 }
 
 void THostMainWindow::newFromDescription() {
@@ -300,7 +314,7 @@ void THostMainWindow::updateState() {
     PathLabel->setText(q(path));
     StateLabel->setText(Session->IsReadOnly() ? QStringLiteral("只读") : QStringLiteral("可编辑"));
     ChangedLabel->setText(e && e->CanUndo() ? QStringLiteral("已修改") : QStringLiteral("未修改"));
-    setWindowTitle(q(fs::path(path).filename().string()) + QStringLiteral(" - 基本信息"));
+    setWindowTitle(q(TIoModule::OwnName(path)) + QStringLiteral(" - 基本信息"));
 }
 
 std::string THostMainWindow::statusText() const {

@@ -11,6 +11,7 @@ class THostSession;
 class TBaseInfoExtension;
 class TDocumentHold;
 class QTimer;
+class TConflictReload;
 
 // The reference host as a desktop program: menus and a status bar around the module's form.
 // 文件 creates a document from a description, opens, reopens a recent one, saves a copy under
@@ -31,6 +32,8 @@ public:
     // over a document that is there) and goes on in the copy; false with the reason otherwise.
     bool saveCopyTo(const std::string& target, std::string* error = nullptr);
     bool hasDocument() const { return Session != nullptr; }
+    // The open document with its module; none without one.
+    THostSession* session() const { return Session.get(); }
 
     // The status bar's texts, joined by " | ".
     std::string statusText() const;
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<THostSession> Session;
     // The window holds a document it may edit, as `show` does; a read-only one it does not.
     std::unique_ptr<TDocumentHold> Hold;
+    // A save another user's change refused: the document is read again and shown.
+    std::unique_ptr<TConflictReload> Reload;
     QTimer* ReadOnlyWatch = nullptr;
     QWidget* FormWidget = nullptr;  // the module's; handed back before the session closes
     QMenu* RecentMenu = nullptr;

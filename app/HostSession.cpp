@@ -19,6 +19,8 @@
 #include "host/Utils.h"
 #include "intf/IntfBaseInfo.h"
 
+namespace fs = std::filesystem;
+
 void THostDocRegistry::SetDocumentFlag(int flag) {
     Log.Add(TCallLog::DocumentRegistry, "SetDocumentFlag", std::to_string(flag));
     TDocRegistry::SetDocumentFlag(flag);
@@ -89,7 +91,8 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
         DocRegistry.Modules.insert(DocRegistry.Modules.end(),
                                    {BillMod.get(), RegionMod.get(), PriceSumMod.get(),
                                     CoefficientMod.get(), CostSumMod.get()});
-        openGroup(library, Data->GetDBFile(), options.WaitMs);
+        openGroup(library, options.GroupBeside.empty() ? Data->GetDBFile() : options.GroupBeside,
+                  options.WaitMs);
     }
 
     ModuleObject = createModule(library);
@@ -105,28 +108,34 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
     OpenResult = ModuleObject->OpenModule();
 }
 
-void THostSession::openGroup(TPluginLibrary& library, const std::string& documentPath, int waitMs) {
+void THostSession::openGroup(TPluginLibrary& library, const std::string& besideName, int waitMs) {
     const std::string name = ReadHostKey(*Data, HostKey::ProjectGroup);
     if (name.empty()) return;
     if (!IsPlainFileName(name)) {
-        Note = "project group \"" + name + "\" is not a file name in the document's folder";
+        Note = "project group \"" + name + "\" is not a plain name of a document beside this one";
         return;
     }
-    if (Data->IsOnServer()) {
-        Note = "project group \"" + name + "\" is a file, and a document on a server has no folder";
-        return;
-    }
-    const std::filesystem::path path = std::filesystem::path(documentPath).parent_path() / name;
+    // A file beside the unit's file, or the document of that name in the unit's database.
+    const std::string group = TIoModule::NameBeside(besideName, name);
+    const bool onServer = TIoModule::IsServerName(group);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        Note = "project group " + path.string() + " not found";
+    bool found = false;
+    try {
+        found = onServer ? TIoModule::DocumentExists(group) : fs::is_regular_file(group, ec);
+    } catch (const EHostError& e) {  // a name the server cannot take
+        Note = std::string("project group: ") + e.what();
+        return;
+    }
+    if (!found) {
+        Note = "project group " + (onServer ? "\"" + name + "\" (" + group + ")" : group) +
+               " not found";
         return;
     }
     // The group is read as the unit is; a group this program may not write is still read.
-    if (!Data->IsReadOnly() && TIoModule::CanWrite(path.string()))
-        GroupData = TIoModule::OpenDocument(path.string(), false, waitMs);
+    if (!Data->IsReadOnly() && TIoModule::CanWrite(group))
+        GroupData = TIoModule::OpenDocument(group, false, waitMs);
     else
-        GroupData = TIoModule::OpenForReading(path.string());
+        GroupData = TIoModule::OpenForReading(group);
     GroupAppRegistry.Modules = {WizardMod.get()};
     GroupRegistry.AppRegistry = &GroupAppRegistry;
     GroupRegistry.FilePath = GroupData->GetDBFile();
@@ -144,6 +153,20 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& documen
 
 void THostSession::Save() {
     if (ModuleObject) ModuleObject->SaveModule();
+}
+
+void THostSession::Reload() {
+    if (Closed || !ModuleObject) return;
+    // The group's items too: the unit shows some of them and writes its region class there.
+    for (TIoModule* document : {Data.get(), GroupData.get()}) {
+        if (!document) continue;
+        for (TTableClass tableClass : {TTableClass::BaseInfo, TTableClass::ExtraValue,
+                                       TTableClass::BQItem, TTableClass::Project})
+            if (TIoTable* table = document->GetIoTable(tableClass); table && table->IsOpen())
+                table->Reload();
+    }
+    OpenResult = ModuleObject->OpenModule();
+    ModuleObject->RefreshView();
 }
 
 void THostSession::Close() {

@@ -23,7 +23,8 @@ class TNewProjectWizardModule;
 namespace HostKey {
 // "unit" or "group".
 constexpr const char* DocumentKind = "Host.DocumentKind";
-// The file name of the enclosing project group's document, in the same folder.
+// The name of the enclosing project group's document: a file in the same folder, or on a
+// server the document of that name in the same database.
 constexpr const char* ProjectGroup = "Host.ProjectGroup";
 }  // namespace HostKey
 
@@ -46,6 +47,9 @@ struct TSessionOptions {
     bool ReadOnly = false;
     // How long a write waits for another program's write to end.
     int WaitMs = TIoModule::kDefaultWaitMs;
+    // Where the project group the document names is looked for, beside this name instead of
+    // the document's own (a document built elsewhere for a place it is moved to).
+    std::string GroupBeside;
 };
 
 // One open document with the basic-information module and the stand-ins of the other
@@ -90,13 +94,17 @@ public:
     void Save();
     // CloseModule of the document's module, then of the group's; once.
     void Close();
+    // Reads the document again as its store holds it now (another user changed it): the
+    // tables read their rows again and the module opens the document anew, so its trees,
+    // title and undo history start from what is stored; then the window shows its page.
+    void Reload();
 
     // Reads a host key of a document ("" when absent).
     static std::string ReadHostKey(TIoModule& document, const std::string& key);
     static void WriteHostKey(TIoModule& document, const std::string& key, const std::string& value);
 
 private:
-    void openGroup(TPluginLibrary& library, const std::string& documentPath, int waitMs);
+    void openGroup(TPluginLibrary& library, const std::string& besideName, int waitMs);
     std::unique_ptr<TIntfMod> createModule(TPluginLibrary& library);
 
     // Declared in the order they must outlive each other: modules go first.
@@ -125,6 +133,6 @@ private:
     std::string Note;
 };
 
-// A project group's file name as a unit document names it: a plain name in the unit's
-// folder, never a path, so a document cannot make the host open files elsewhere.
+// A project group's name as a unit document names it: a plain name in the unit's folder
+// (or database), never a path, so a document cannot make the host open files elsewhere.
 bool IsPlainFileName(const std::string& name);

@@ -81,6 +81,20 @@ bool TIoModule::DocumentExists(const std::string& name) {
     return std::filesystem::exists(name, ec) || std::filesystem::is_symlink(name, ec);
 }
 
+bool TIoModule::IsServerName(const std::string& name) {
+    return hostpg::IsServerName(name);
+}
+
+std::string TIoModule::NameBeside(const std::string& name, const std::string& other) {
+    if (hostpg::IsServerName(name)) return hostpg::WithDocument(name, other);
+    return (std::filesystem::path(name).parent_path() / other).string();
+}
+
+std::string TIoModule::OwnName(const std::string& name) {
+    if (hostpg::IsServerName(name)) return hostpg::ParseDocumentName(name).Document;
+    return std::filesystem::path(name).filename().string();
+}
+
 void TIoModule::CopyDocument(const std::string& source, const std::string& target) {
     if (DocumentExists(target))
         throw EHostError("document exists: \"" + Shown(target) +

@@ -37,6 +37,13 @@ public:
     // is made under a temporary name and given the target's name only when whole. Refuses
     // an existing target; throws EHostError naming the document that failed.
     static void CopyDocument(const std::string& source, const std::string& target);
+    // True for a name of a document on a database server ("postgresql://...").
+    static bool IsServerName(const std::string& name);
+    // The name of document other beside the named one: the file of that name in the same
+    // folder, or the document of that name in the same database on the same server.
+    static std::string NameBeside(const std::string& name, const std::string& other);
+    // A document's own name: a file's name without its folder, a server document's name.
+    static std::string OwnName(const std::string& name);
     ~TIoModule();
     TIoModule(const TIoModule&) = delete;
     TIoModule& operator=(const TIoModule&) = delete;

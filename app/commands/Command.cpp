@@ -8,6 +8,7 @@
 #include "host/BaseInfo.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
+#include "platform/Dialogs.h"
 #include "shared/AppFuncs.h"
 
 namespace fs = std::filesystem;
@@ -120,6 +121,11 @@ TSessionOptions writingOptions() {
 
 std::string heldMessage(const std::string& document, const TDocumentHolder& holder) {
     return "document " + document + " is held by " + holder.describe() + ", whose window edits it";
+}
+
+bool askReadOnly(const std::string& document, const TDocumentHolder& holder) {
+    return platform::ShowQueryMsg("文档 " + document + " 正由 " + holder.describe() +
+                                  " 编辑。\n以只读方式打开？") == platform::idYes;
 }
 
 std::unique_ptr<TDocumentHold> holdForWindow(const std::string& document, TDocumentHolder& holder) {

@@ -80,6 +80,9 @@ TSessionOptions writingOptions();
 // The hold of a command that writes: refused (exit 8) while a window holds the document.
 std::unique_ptr<TDocumentHold> holdForWriting(const std::string& document);
 std::string heldMessage(const std::string& document, const TDocumentHolder& holder);
+// Asks the person at the screen whether to show the document another window holds
+// read-only; true for yes (without a person: no).
+bool askReadOnly(const std::string& document, const TDocumentHolder& holder);
 // The hold of a window that edits the document: exclusive, once the commands' short writes
 // have ended; none while another window holds it (holder then says who).
 std::unique_ptr<TDocumentHold> holdForWindow(const std::string& document, TDocumentHolder& holder);

@@ -114,17 +114,8 @@ std::string readBytes(const std::string& file) {
 // A word-processor file as RTF, converted by LibreOffice as the editor's template loading
 // does; in a folder of its own, so no .rtf beside the original is replaced or taken.
 std::string convertedToRtf(const std::string& file) {
-    std::string folder = (fs::temp_directory_path() / "baseinfo-host-XXXXXX").string();
-    if (!mkdtemp(folder.data()))
-        throw ECommandError(HostExit::Failure, "cannot make a temporary folder");
-    struct Cleanup {
-        std::string Folder;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(Folder, ec);
-        }
-    } cleanup{folder};
-    const fs::path copy = fs::path(folder) / ("description" + fs::path(file).extension().string());
+    const TScratchFolder folder;
+    const fs::path copy = folder.File("description" + fs::path(file).extension().string());
     std::error_code ec;
     fs::copy_file(file, copy, ec);
     if (ec) throw ECommandError(HostExit::Source, "cannot read " + file + ": " + ec.message());

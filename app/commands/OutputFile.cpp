@@ -47,3 +47,15 @@ void TOutputFile::Write(const std::string& bytes) {
     }
     Commit("the host");
 }
+
+TScratchFolder::TScratchFolder() {
+    std::string folder = (fs::temp_directory_path() / "baseinfo-host-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+        throw ECommandError(HostExit::Failure, "cannot make a temporary folder");
+    Folder = folder;
+}
+
+TScratchFolder::~TScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(Folder, ec);
+}

@@ -22,3 +22,20 @@ private:
     std::string PartialFolder;
     std::string PartialPath;
 };
+
+// A private folder of the program's own under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TScratchFolder {
+public:
+    // Throws ECommandError when no folder can be made.
+    TScratchFolder();
+    ~TScratchFolder();
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
+    const std::string& Path() const { return Folder; }
+    std::string File(const std::string& name) const { return Folder + "/" + name; }
+
+private:
+    std::string Folder;
+};

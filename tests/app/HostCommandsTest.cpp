@@ -1,4 +1,5 @@
-// Runs the built baseinfo-host as a user would and checks its answers and exit codes.
+// Runs the built baseinfo-host as a user would and checks its answers and exit codes, on a
+// document file and once more on a document on the test server.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,20 +8,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/IoModule.h"
 #include "tests/app/HostRun.h"
+#include "tests/host/StoreParam.h"
 
 namespace fs = std::filesystem;
 using hostrun::binDir;
 using hostrun::host;
-using hostrun::NewDocument;
 using hostrun::Result;
 using hostrun::run;
 using hostrun::unitSource;
+using hosttest::TStore;
+using hosttest::TStoreDocs;
 
 namespace {
 
@@ -57,24 +61,33 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-// A valid, empty document in its own folder.
-class Document {
-public:
-    Document() {
-        Dir = fs::temp_directory_path() /
-              ("app_doc_" + std::to_string(getpid()) + "_" + std::to_string(Counter++));
-        fs::create_directories(Dir);
-        Path = Dir / "Project.db";
-        TIoModule::OpenDocument(Path.string(), true);
+std::string firstLine(const Result& r) {
+    return r.output.substr(0, r.output.find('\n'));
+}
+
+// The lines of `list` as group, code, name, content.
+std::vector<std::vector<std::string>> listItems(const std::string& document) {
+    Result r = run(host(), {"list", document});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(r.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        size_t start = 0, tab;
+        while ((tab = line.find('\t', start)) != std::string::npos) {
+            fields.push_back(line.substr(start, tab - start));
+            start = tab + 1;
+        }
+        fields.push_back(line.substr(start));
+        if (fields.size() == 4) rows.push_back(fields);
     }
-    ~Document() { fs::remove_all(Dir); }
-    fs::path Dir, Path;
-    static inline int Counter = 0;
-};
+    return rows;
+}
 
 }  // namespace
 
-TEST(HostCommands, InfoPrintsTheDescriptor) {
+TEST(HostCommandLine, InfoPrintsTheDescriptor) {
     Result r = run(binDir() / "baseinfo-host", {"info"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(r.has("id: 110\n")) << r.output;
@@ -82,7 +95,7 @@ TEST(HostCommands, InfoPrintsTheDescriptor) {
     EXPECT_TRUE(r.has("entry name: GetInstMod\n")) << r.output;
 }
 
-TEST(HostCommands, UsageAndWrongArguments) {
+TEST(HostCommandLine, UsageAndWrongArguments) {
     const fs::path host = binDir() / "baseinfo-host";
     struct Case {
         std::vector<std::string> args;
@@ -104,30 +117,97 @@ TEST(HostCommands, UsageAndWrongArguments) {
     }
 }
 
-TEST(HostCommands, OpenRunsTheModuleOnADocument) {
-    Document doc;
-    Result r = run(binDir() / "baseinfo-host", {"open", doc.Path.string()});
+// The commands on a document of one store: a file in a temporary folder, or a document on
+// the test server (skipped without one).
+class HostCommands : public ::testing::TestWithParam<TStore> {
+protected:
+    void SetUp() override {
+        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    }
+    bool OnServer() const { return GetParam() == TStore::Server; }
+    // A valid, empty document.
+    std::string EmptyDocument(const std::string& base = "Project") {
+        const std::string name = Docs.Name(base);
+        TIoModule::OpenDocument(name, true);
+        return name;
+    }
+    // `new` from a description, written into the test's folder, to a fresh document.
+    Result MakeDocument(const std::string& name, const std::string& source = unitSource()) {
+        const std::string file =
+            Docs.Dir.Write("source" + std::to_string(++Sources) + ".json", source);
+        return run(host(), {"new", file, name});
+    }
+    std::string Made() {
+        const std::string name = Docs.Name("Made");
+        Result r = MakeDocument(name);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return name;
+    }
+    std::string Get(const std::string& name, const std::string& code,
+                    const std::string& group = "") {
+        std::vector<std::string> args = {"get", name, code};
+        if (!group.empty()) args.push_back(group);
+        Result r = run(host(), args);
+        EXPECT_EQ(r.exitCode, 0) << code << ": " << r.output;
+        return firstLine(r);
+    }
+
+    // The sample unit and its project group copied to the store, the unit naming the group
+    // by the group's own name (a file in the same folder, a document in the same database).
+    struct Sample {
+        std::string Unit, Group, GroupName;
+    };
+    Sample CopySample() {
+        Sample copied{Docs.Name("Sample"), Docs.Name("SampleGroup"), ""};
+        copied.GroupName = TIoModule::OwnName(copied.Group);
+        const fs::path samples = binDir() / "Samples";
+        EXPECT_EQ(run(host(), {"copy", (samples / "Sample.db").string(), copied.Unit}).exitCode, 0);
+        EXPECT_EQ(
+            run(host(), {"copy", (samples / "SampleGroup.db").string(), copied.Group}).exitCode, 0);
+        NameGroup(copied.Unit, copied.GroupName);
+        return copied;
+    }
+    // Writes the project group's name into the unit's host keys, as the host keeps it.
+    static void NameGroup(const std::string& unit, const std::string& group) {
+        auto document = TIoModule::OpenDocument(unit);
+        TIoTable* extra = document->ExtraValueTable();
+        ASSERT_TRUE(extra->Open());
+        auto* named = dynamic_cast<TExtraValue*>(extra->FindObject("Host.ProjectGroup"));
+        ASSERT_NE(named, nullptr);
+        named->Value = group;
+        named->Save(0);
+    }
+
+    TStoreDocs Docs{GetParam()};
+    int Sources = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, HostCommands, ::testing::Values(TStore::File, TStore::Server),
+                         hosttest::StoreLabel);
+
+TEST_P(HostCommands, OpenRunsTheModuleOnADocument) {
+    const std::string doc = EmptyDocument();
+    Result r = run(binDir() / "baseinfo-host", {"open", doc});
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.has("document: " + doc.Path.string())) << r.output;
+    EXPECT_TRUE(r.has("document: " + doc + "\n")) << r.output;
     EXPECT_TRUE(r.has("InitModule: true")) << r.output;
     EXPECT_TRUE(r.has("OpenModule: ")) << r.output;
     EXPECT_TRUE(r.has("CloseModule: true")) << r.output;
 }
 
-TEST(HostCommands, ShowRunsTheWindowUntilItEndsThenSavesAndCloses) {
-    Document doc;
-    Result r = run(binDir() / "baseinfo-host", {"show", doc.Path.string(), "--seconds", "0"});
+TEST_P(HostCommands, ShowRunsTheWindowUntilItEndsThenSavesAndCloses) {
+    const std::string doc = EmptyDocument();
+    Result r = run(binDir() / "baseinfo-host", {"show", doc, "--seconds", "0"});
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.has("closed " + doc.Path.string())) << r.output;
-    Result wrong = run(binDir() / "baseinfo-host", {"show", doc.Path.string(), "--for", "1"});
+    EXPECT_TRUE(r.has("closed " + doc + "\n")) << r.output;
+    Result wrong = run(binDir() / "baseinfo-host", {"show", doc, "--for", "1"});
     EXPECT_EQ(wrong.exitCode, 1) << wrong.output;
 }
 
-TEST(HostCommands, MissingPluginIsReportedByPath) {
+TEST_P(HostCommands, MissingPluginIsReportedByPath) {
     Installation install;
-    Document doc;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"info"}, {"open", doc.Path.string()}}) {
+    const std::string doc = EmptyDocument();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info"}, {"open", doc}}) {
         Result r = run(install.Host(), args);
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_TRUE(r.has("plug-in not found: " + (install.Dir / "libBaseInfo.so").string()))
@@ -135,7 +215,7 @@ TEST(HostCommands, MissingPluginIsReportedByPath) {
     }
 }
 
-TEST(HostCommands, PluginThatDoesNotFitIsRefusedBeforeItsEntryRuns) {
+TEST_P(HostCommands, PluginThatDoesNotFitIsRefusedBeforeItsEntryRuns) {
     struct Case {
         const char* plugin;
         const char* text;
@@ -146,11 +226,11 @@ TEST(HostCommands, PluginThatDoesNotFitIsRefusedBeforeItsEntryRuns) {
         {"fake_bad_entry_name", "lacks the export \"CreateSomething\""},
         {"fake_other_version", "was built for interface version"},
     };
-    Document doc;
+    const std::string doc = EmptyDocument();
     for (const Case& c : cases) {
         Installation install(fakePlugin(c.plugin));
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"info"}, {"open", doc.Path.string()}}) {
+             {std::vector<std::string>{"info"}, {"open", doc}}) {
             Result r = run(install.Host(), args);
             // The fakes' entry aborts: a signal here means the host called it.
             EXPECT_EQ(r.exitCode, 2) << c.plugin << ": " << r.output;
@@ -159,70 +239,69 @@ TEST(HostCommands, PluginThatDoesNotFitIsRefusedBeforeItsEntryRuns) {
     }
 }
 
-TEST(HostCommands, UnusableDocumentsAreReportedAndLeftAlone) {
+TEST_P(HostCommands, UnusableDocumentsAreReportedAndLeftAlone) {
     const fs::path host = binDir() / "baseinfo-host";
-    Document folder;  // a folder for the bad files
 
-    Result missing = run(host, {"open", (folder.Dir / "None.db").string()});
+    const std::string none = Docs.Name("None");
+    Result missing = run(host, {"open", none});
     EXPECT_EQ(missing.exitCode, 3) << missing.output;
     EXPECT_TRUE(missing.has("document not found: ")) << missing.output;
-    EXPECT_FALSE(fs::exists(folder.Dir / "None.db")) << "opening never creates a document";
+    EXPECT_FALSE(TIoModule::DocumentExists(none)) << "opening never creates a document";
 
-    Result directory = run(host, {"open", folder.Dir.string()});
-    EXPECT_EQ(directory.exitCode, 3) << directory.output;
+    // What looks like a document but is none, and what it must still hold afterwards.
+    struct Bad {
+        std::string Name;
+        const char* Text;
+        std::function<bool()> LeftAlone;
+    };
+    std::vector<Bad> bad;
+    if (OnServer()) {
+        // A schema of that name holding something else, and a document that lost a table.
+        const std::string other = Docs.Name("Other");
+        const std::string schema = "\"" + TStoreDocs::DocumentOf(other) + "\"";
+        Docs.RunSql(other, "CREATE SCHEMA " + schema + "; CREATE TABLE " + schema +
+                               ".notes (line text); INSERT INTO " + schema +
+                               ".notes VALUES ('kept')");
+        bad.push_back({other, "not a BaseInfo document", [&, other] {
+                           return Docs.CountRows(other, "line = 'kept'", "notes") == 1;
+                       }});
+        const std::string damaged = EmptyDocument("Damaged");
+        Docs.RunSql(damaged, "DROP TABLE BaseInfo");
+        bad.push_back({damaged, "the document is damaged: table BaseInfo is missing",
+                       [&, damaged] { return TIoModule::DocumentExists(damaged); }});
+    } else {
+        Result directory = run(host, {"open", Docs.Dir.Path()});
+        EXPECT_EQ(directory.exitCode, 3) << directory.output;
+        const std::string corrupt = Docs.Dir.File("Corrupt.db");
+        const std::string garbage = "this is not a document\x01\x02\x03" + std::string(600, 'x');
+        std::ofstream(corrupt, std::ios::binary) << garbage;
+        bad.push_back({corrupt, "not a BaseInfo document",
+                       [corrupt, garbage] { return readFile(corrupt) == garbage; }});
+    }
+    for (const Bad& b : bad) {
+        Result r = run(host, {"open", b.Name});
+        EXPECT_EQ(r.exitCode, 3) << r.output;
+        EXPECT_TRUE(r.has("cannot open document \"" + b.Name + "\": " + b.Text)) << r.output;
+        // Said once, not once by the host and again by the data package.
+        EXPECT_EQ(r.output.find("cannot open document"), r.output.rfind("cannot open document"))
+            << r.output;
+        EXPECT_TRUE(b.LeftAlone()) << b.Name;
+    }
 
-    const fs::path corrupt = folder.Dir / "Corrupt.db";
-    const std::string garbage = "this is not a document\x01\x02\x03" + std::string(600, 'x');
-    std::ofstream(corrupt, std::ios::binary) << garbage;
-    Result bad = run(host, {"open", corrupt.string()});
-    EXPECT_EQ(bad.exitCode, 3) << bad.output;
-    EXPECT_TRUE(
-        bad.has("cannot open document \"" + corrupt.string() + "\": not a BaseInfo document"))
-        << bad.output;
-    // Said once, not once by the host and again by the data package.
-    EXPECT_EQ(bad.output.find("cannot open document"), bad.output.rfind("cannot open document"))
-        << bad.output;
-    EXPECT_EQ(readFile(corrupt), garbage);
-
-    if (geteuid() != 0) {  // root reads any file
-        const fs::path locked = folder.Dir / "Locked.db";
-        fs::copy_file(folder.Path, locked);
+    if (!OnServer() && geteuid() != 0) {  // root reads any file
+        const std::string locked = EmptyDocument("Locked");
         fs::permissions(locked, fs::perms::none);
-        Result unreadable = run(host, {"open", locked.string()});
+        Result unreadable = run(host, {"open", locked});
         EXPECT_EQ(unreadable.exitCode, 3) << unreadable.output;
         fs::permissions(locked, fs::perms::owner_all);
     }
 }
 
-namespace {
-
-// The lines of `list` as group, code, name, content.
-std::vector<std::vector<std::string>> listItems(const fs::path& document) {
-    Result r = run(host(), {"list", document.string()});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(r.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        size_t start = 0, tab;
-        while ((tab = line.find('\t', start)) != std::string::npos) {
-            fields.push_back(line.substr(start, tab - start));
-            start = tab + 1;
-        }
-        fields.push_back(line.substr(start));
-        if (fields.size() == 4) rows.push_back(fields);
-    }
-    return rows;
-}
-
-}  // namespace
-
-TEST(HostCommands, NewBuildsTheDocumentFromTemplateWizardAndSource) {
-    NewDocument doc;
-    Result r = doc.create();
+TEST_P(HostCommands, NewBuildsTheDocumentFromTemplateWizardAndSource) {
+    const std::string doc = Docs.Name("Made");
+    Result r = MakeDocument(doc);
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(r.has("created " + doc.Path.string() + " (unit project, ")) << r.output;
+    EXPECT_TRUE(r.has("created " + doc + " (unit project, ")) << r.output;
     EXPECT_TRUE(r.has(", 2 bill items)")) << r.output;
 
     struct Case {
@@ -240,69 +319,70 @@ TEST(HostCommands, NewBuildsTheDocumentFromTemplateWizardAndSource) {
         {"QualityPromise", "", "合格"},  // the template's content
         {"JZGMDW", "", "km"},
     };
-    for (const Case& c : cases) EXPECT_EQ(doc.get(c.Code, c.Group), c.Value) << c.Code;
+    for (const Case& c : cases) EXPECT_EQ(Get(doc, c.Code, c.Group), c.Value) << c.Code;
 
     // Every item of the template is there, with its name.
     bool listed = false;
-    for (const auto& row : listItems(doc.Path))
+    for (const auto& row : listItems(doc))
         if (row[0] == "1" && row[1] == "BZDW" && row[2] == "编制单位" && row[3] == "测试编制单位")
             listed = true;
     EXPECT_TRUE(listed);
 
     // An existing document is never replaced.
-    const std::string before = readFile(doc.Path);
-    Result again = doc.create();
+    ASSERT_EQ(run(host(), {"set", doc, "BZDW", "改过的单位"}).exitCode, 0);
+    const std::string before = OnServer() ? std::string() : readFile(doc);
+    Result again = MakeDocument(doc);
     EXPECT_EQ(again.exitCode, 3) << again.output;
-    EXPECT_TRUE(again.has("document exists: " + doc.Path.string())) << again.output;
-    EXPECT_EQ(readFile(doc.Path), before);
+    EXPECT_TRUE(again.has("document exists: " + doc)) << again.output;
+    EXPECT_EQ(Get(doc, "BZDW"), "改过的单位");
+    if (!OnServer()) {
+        EXPECT_EQ(readFile(doc), before);
+    }
 }
 
-TEST(HostCommands, SetGetAndCheckRoundTripThroughThePlugin) {
-    NewDocument doc;
-    ASSERT_EQ(doc.create().exitCode, 0);
+TEST_P(HostCommands, SetGetAndCheckRoundTripThroughThePlugin) {
+    const std::string doc = Made();
 
-    Result set = run(host(), {"set", doc.Path.string(), "BZDW", "另一单位"});
+    Result set = run(host(), {"set", doc, "BZDW", "另一单位"});
     EXPECT_EQ(set.exitCode, 0) << set.output;
     EXPECT_TRUE(set.has("BZDW = 另一单位")) << set.output;
-    EXPECT_EQ(doc.get("BZDW"), "另一单位");
-    EXPECT_EQ(run(host(), {"set", doc.Path.string(), "DQLB", "四类地区", "1"}).exitCode, 0);
-    EXPECT_EQ(doc.get("DQLB", "1"), "四类地区");
+    EXPECT_EQ(Get(doc, "BZDW"), "另一单位");
+    EXPECT_EQ(run(host(), {"set", doc, "DQLB", "四类地区", "1"}).exitCode, 0);
+    EXPECT_EQ(Get(doc, "DQLB", "1"), "四类地区");
     // The signer codes stand for the items of the compile status ("标底": ZJZXBZR).
-    EXPECT_EQ(run(host(), {"set", doc.Path.string(), "ZJZXBZR", "王五"}).exitCode, 0);
-    EXPECT_EQ(doc.get("DQBZR"), "王五");
+    EXPECT_EQ(run(host(), {"set", doc, "ZJZXBZR", "王五"}).exitCode, 0);
+    EXPECT_EQ(Get(doc, "DQBZR"), "王五");
 
     // Tender check: the report names the missing items; filling them makes it pass.
-    Result missing = run(host(), {"check", doc.Path.string(), "1"});
+    Result missing = run(host(), {"check", doc, "1"});
     EXPECT_EQ(missing.exitCode, 7) << missing.output;
     EXPECT_TRUE(missing.has("存在未填写的必填项!")) << missing.output;
     EXPECT_TRUE(missing.has("请返回界面完成填写")) << missing.output;
     int filled = 0;
-    for (const auto& row : listItems(doc.Path)) {
+    for (const auto& row : listItems(doc)) {
         if (row[1].empty() || !missing.has("必填项：[" + row[2] + "]未填写！")) continue;
-        Result r = run(host(), {"set", doc.Path.string(), row[1], "已填写", row[0]});
+        Result r = run(host(), {"set", doc, row[1], "已填写", row[0]});
         EXPECT_EQ(r.exitCode, 0) << row[1] << ": " << r.output;
         ++filled;
     }
     EXPECT_GT(filled, 0);
-    Result passed = run(host(), {"check", doc.Path.string(), "1"});
+    Result passed = run(host(), {"check", doc, "1"});
     EXPECT_EQ(passed.exitCode, 0) << passed.output;
     EXPECT_TRUE(passed.has("检测通过!")) << passed.output;
 
     // Without a mask the compile status decides ("标底": project characteristics).
-    EXPECT_EQ(run(host(), {"set", doc.Path.string(), "JZMJ", "0"}).exitCode, 0);
-    Result status = run(host(), {"check", doc.Path.string()});
+    EXPECT_EQ(run(host(), {"set", doc, "JZMJ", "0"}).exitCode, 0);
+    Result status = run(host(), {"check", doc});
     EXPECT_EQ(status.exitCode, 7) << status.output;
     EXPECT_TRUE(status.has("[工程特征信息]存在未填写的必填项!")) << status.output;
 }
 
-TEST(HostCommands, BadInputIsRefusedClearly) {
-    NewDocument doc;
-    ASSERT_EQ(doc.create().exitCode, 0);
-    const size_t items = listItems(doc.Path).size();
-    const std::string d = doc.Path.string();
-    const std::string none = (doc.Dir / "None.db").string();
-    const std::string bad = (doc.Dir / "bad.json").string();
-    std::ofstream(bad) << "{\"wizard\": ";
+TEST_P(HostCommands, BadInputIsRefusedClearly) {
+    const std::string d = Made();
+    const size_t items = listItems(d).size();
+    const std::string none = Docs.Name("None");
+    const std::string bad = Docs.Dir.Write("bad.json", "{\"wizard\": ");
+    const std::string noSource = Docs.Dir.File("none.json");
     struct Case {
         std::vector<std::string> Args;
         int Exit;
@@ -324,11 +404,11 @@ TEST(HostCommands, BadInputIsRefusedClearly) {
         {{"get", none, "YSMC"}, 3, "document not found: "},
         {{"list", none}, 3, "document not found: "},
         {{"check", none}, 3, "document not found: "},
-        {{"demo", none, "--out", doc.Dir.string()}, 3, "document not found: "},
+        {{"demo", none, "--out", Docs.Dir.Path()}, 3, "document not found: "},
         {{"get", d, "NOSUCH"}, 5, "no item \"NOSUCH\" in "},
         {{"get", d, "YSMC", "9"}, 5, "no item \"YSMC\" in group 9"},
         {{"set", d, "NOSUCH", "x"}, 5, "no item \"NOSUCH\""},
-        {{"new", (doc.Dir / "none.json").string(), none}, 6, "source not found: "},
+        {{"new", noSource, none}, 6, "source not found: "},
         {{"new", bad, none}, 6, "not valid JSON"},
     };
     for (const Case& c : cases) {
@@ -336,11 +416,12 @@ TEST(HostCommands, BadInputIsRefusedClearly) {
         EXPECT_EQ(r.exitCode, c.Exit) << c.Args[0] << ": " << r.output;
         EXPECT_TRUE(r.has(c.Text)) << c.Args[0] << ": " << r.output;
     }
-    EXPECT_FALSE(fs::exists(none)) << "no command makes a document it was not asked to";
-    EXPECT_EQ(listItems(doc.Path).size(), items) << "a refused set or get adds no item";
+    EXPECT_FALSE(TIoModule::DocumentExists(none))
+        << "no command makes a document it was not asked to";
+    EXPECT_EQ(listItems(d).size(), items) << "a refused set or get adds no item";
 }
 
-TEST(HostCommands, NewThatFailsLeavesNoDocument) {
+TEST_P(HostCommands, NewThatFailsLeavesNoDocument) {
     struct Case {
         std::string Source;
         int Exit;
@@ -360,22 +441,34 @@ TEST(HostCommands, NewThatFailsLeavesNoDocument) {
         {R"({"description": "../source.json"})", 6, "must not leave the description's folder"},
     };
     for (const Case& c : cases) {
-        NewDocument doc(c.Source);
-        Result r = doc.create();
+        const std::string doc = Docs.Name("Made");
+        Result r = MakeDocument(doc, c.Source);
         EXPECT_EQ(r.exitCode, c.Exit) << r.output;
         EXPECT_TRUE(r.has(c.Text)) << r.output;
-        EXPECT_FALSE(fs::exists(doc.Path)) << r.output;
-        EXPECT_FALSE(fs::exists(doc.Path.string() + "-wal"));
+        EXPECT_FALSE(TIoModule::DocumentExists(doc)) << r.output;
+        EXPECT_FALSE(TIoModule::DocumentExists(doc + "-wal"));
     }
 }
 
-TEST(HostCommands, DemoShowsWhatReachedTheOtherModulesAndLeavesTheSample) {
+TEST_P(HostCommands, DemoShowsWhatReachedTheOtherModulesAndLeavesTheSample) {
     const fs::path sample = binDir() / "Samples" / "Sample.db";
     ASSERT_TRUE(fs::exists(sample)) << "the build makes the sample documents";
     const std::string sampleBytes = readFile(sample);
-    NewDocument out;  // for its folder
+    // On the server the sample goes there first, with its project group beside it.
+    std::string document = sample.string();
+    std::string group = "SampleGroup.db";
+    if (OnServer()) {
+        const Sample copied = CopySample();
+        document = copied.Unit;
+        group = copied.GroupName;
+    }
+    const std::string regionBefore = Get(document, "DQLB", "1");
+    const fs::path copy =
+        Docs.Dir.Path() /
+        fs::path(OnServer() ? TStoreDocs::DocumentOf(document) + ".db" : std::string("Sample.db"));
+    const fs::path out = Docs.Dir.Path();
     for (int round = 0; round < 2; ++round) {
-        Result r = run(host(), {"demo", sample.string(), "--out", out.Dir.string()});
+        Result r = run(host(), {"demo", document, "--out", out.string()});
         ASSERT_EQ(r.exitCode, 0) << r.output;
         for (const char* text :
              {"预算名称 (YSMC): G15沈海高速公路XX段改扩建工程第一合同段", "标段 (BD): 第一合同段",
@@ -384,7 +477,9 @@ TEST(HostCommands, DemoShowsWhatReachedTheOtherModulesAndLeavesTheSample) {
               "document registry received DocumentChanged(-2)",
               "module 10101 received GetBillLibraries()"})
             EXPECT_TRUE(r.has(text)) << "round " << round << ", " << text << "\n" << r.output;
-        const std::string report = readFile(out.Dir / "demo.txt");
+        EXPECT_TRUE(r.has("document: " + copy.string() + " (copy of " + document + ")"))
+            << r.output;
+        const std::string report = readFile(out / "demo.txt");
         EXPECT_NE(report.find("module 120 received SetRegionClass(2)"), std::string::npos);
         EXPECT_TRUE(r.has(report)) << "demo.txt holds what was printed";
     }
@@ -392,14 +487,14 @@ TEST(HostCommands, DemoShowsWhatReachedTheOtherModulesAndLeavesTheSample) {
     for (const char* page :
          {"page0-budget.png", "page1-description.png", "page2-characteristics.png",
           "page3-calculation.png", "page4-indicators.png", "page6-filing.png"}) {
-        const std::string png = readFile(out.Dir / page);
+        const std::string png = readFile(out / page);
         EXPECT_GT(png.size(), 1000u) << page;
         EXPECT_EQ(png.substr(0, 4), "\x89PNG") << page;
     }
     // The sample's compile description came from its RTF file.
     {
-        auto copy = TIoModule::OpenDocument((out.Dir / "Sample.db").string());
-        TBaseInfoTable* table = copy->BaseInfoTable();
+        auto made = TIoModule::OpenDocument(copy.string());
+        TBaseInfoTable* table = made->BaseInfoTable();
         ASSERT_TRUE(table->Open());
         ASSERT_TRUE(table->Locate("Code", TFieldValue{std::string("BZXX")}));
         auto* item = dynamic_cast<TBaseInfo*>(table->GetCurObject());
@@ -408,5 +503,46 @@ TEST(HostCommands, DemoShowsWhatReachedTheOtherModulesAndLeavesTheSample) {
     }
     // The demonstration worked on a copy.
     EXPECT_EQ(readFile(sample), sampleBytes);
-    EXPECT_TRUE(fs::exists(out.Dir / "SampleGroup.db")) << "the group is copied with its unit";
+    EXPECT_EQ(Get(document, "DQLB", "1"), regionBefore);
+    EXPECT_TRUE(fs::exists(out / group)) << "the group is copied with its unit";
+}
+
+TEST_P(HostCommands, AUnitFindsItsProjectGroupBesideIt) {
+    const Sample sample = CopySample();
+    Result opened = run(host(), {"open", sample.Unit});
+    EXPECT_EQ(opened.exitCode, 0) << opened.output;
+    EXPECT_TRUE(opened.has("project group: " + sample.Group + "\n")) << opened.output;
+    // The unit's region class is the group's: it is changed there, not in the unit.
+    Result refused = run(host(), {"set", sample.Unit, "DQLB", "三类地区", "1"});
+    EXPECT_EQ(refused.exitCode, 4) << refused.output;
+    EXPECT_TRUE(
+        refused.has("follows its project group; change it in the group's document " + sample.Group))
+        << refused.output;
+    EXPECT_EQ(run(host(), {"set", sample.Group, "DQLB", "三类地区", "1"}).exitCode, 0);
+
+    // A group that is not there, and a name that would reach outside the folder or database.
+    for (const std::string& name : {std::string("NoSuchGroup.db"), std::string("../Other.db")}) {
+        NameGroup(sample.Unit, name);
+        Result alone = run(host(), {"open", sample.Unit});
+        EXPECT_EQ(alone.exitCode, 0) << alone.output;
+        EXPECT_FALSE(alone.has("project group: ")) << alone.output;
+        EXPECT_TRUE(alone.has("note: project group")) << alone.output;
+    }
+}
+
+// A new unit naming its project group finds the group beside the document it becomes, also
+// when it is built elsewhere and copied to the server.
+TEST_P(HostCommands, NewFindsTheProjectGroupItNamesBesideTheNewDocument) {
+    const std::string group = Docs.Name("Group");
+    ASSERT_EQ(
+        run(host(), {"copy", (binDir() / "Samples" / "SampleGroup.db").string(), group}).exitCode,
+        0);
+    std::string source = unitSource();
+    source.insert(source.rfind('}'), ", \"projectGroup\": \"" + TIoModule::OwnName(group) + "\"");
+    const std::string unit = Docs.Name("Unit");
+    Result made = MakeDocument(unit, source);
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_FALSE(made.has("note: project group")) << made.output;
+    Result opened = run(host(), {"open", unit});
+    EXPECT_TRUE(opened.has("project group: " + group + "\n")) << opened.output;
 }

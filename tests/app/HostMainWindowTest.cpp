@@ -2,6 +2,7 @@
 // form in the middle, and the extension reached from the menus.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 #include <QAction>
 #include <QApplication>
@@ -9,10 +10,14 @@
 #include <QMenu>
 #include <filesystem>
 
+#include "app/HostApplication.h"
 #include "app/HostMainWindow.h"
 #include "app/PluginLibrary.h"
 #include "host/DocumentHold.h"
+#include "host/IoModule.h"
+#include "host/IoTable.h"
 #include "host/Utils.h"
+#include "platform/Dialogs.h"
 #include "platform/Framework.h"
 #include "tests/support/TempDir.h"
 
@@ -30,7 +35,8 @@ protected:
     void SetUp() override {
         const std::string plugin = binDir() + "/" + TPluginLibrary::FileName;
         if (!fs::exists(plugin)) GTEST_SKIP() << "no plug-in at " << plugin;
-        platform::TApplication::ensureQtApp();
+        // The host's own application, as the program runs it.
+        PrepareHostApplication();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Dir.Path()));
         SetAppDir(binDir());
         Library = std::make_unique<TPluginLibrary>(plugin);
@@ -119,6 +125,35 @@ TEST_F(HostMainWindowTest, ADocumentItMayNotWriteOpensReadOnly) {
     ASSERT_TRUE(window.openDocument(Document.string(), true));
     EXPECT_EQ(window.statusText(), Document.string() + " | 只读 | 未修改");
     window.closeDocument();
+}
+
+// Closing saves what the module keeps up to date (the modification date); when that write
+// fails the window still closes, says why and lets the document go: nothing stays half open.
+TEST_F(HostMainWindowTest, AFailedSaveOnClosingIsToldAndTheDocumentStillCloses) {
+    {
+        // An old modification date, so that closing has something to write.
+        auto document = TIoModule::OpenDocument(Document.string());
+        ASSERT_TRUE(document->BaseInfoTable()->SetInfo("WJXGSJ", "2000年01月01日"));
+    }
+    THostMainWindow window(*Library);
+    ASSERT_TRUE(window.openDocument(Document.string(), true));
+    // Another program writes the file meanwhile and keeps it locked.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Document.string().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    platform::dialogs::reset();
+    EXPECT_NO_THROW(window.closeDocument());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(window.hasDocument());
+    bool told = false;
+    for (const platform::TDialogRecord& shown : platform::dialogs::history())
+        if (shown.kind == platform::TDialogKind::Message &&
+            shown.text.find(Document.string()) != std::string::npos)
+            told = true;
+    EXPECT_TRUE(told) << "the failed save is not told";
+    EXPECT_NE(TDocumentHold::tryTake(Document.string(), TDocumentHold::Mode::Exclusive), nullptr)
+        << "the window still holds the document it closed";
 }
 
 }  // namespace

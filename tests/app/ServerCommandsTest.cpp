@@ -1,8 +1,12 @@
 // The commands that read and change items, run on a document on the test server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "host/DocumentHold.h"
 
 #include "tests/app/HostRun.h"
 #include "tests/host/StoreParam.h"
@@ -76,4 +80,45 @@ TEST(ServerCommands, GetSetAndListWorkOnADocumentOnTheServer) {
         EXPECT_EQ(refused.exitCode, 3) << args[0] << ": " << refused.output;
         EXPECT_FALSE(refused.has("s3cret-pw")) << refused.output;
     }
+}
+
+// The window's hold on a document on the server, between real processes: a second window is
+// refused (or shows it read-only) and a write waits, until the window's process ends however
+// it ends.
+TEST(ServerCommands, AWindowHoldsItsServerDocumentAgainstASecondWindowAndAWrite) {
+    TStoreDocs docs(TStore::Server);
+    if (!docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    const std::string name = docs.Name("window");
+    ASSERT_EQ(run(host(), {"copy", (hostrun::binDir() / "Samples" / "Sample.db").string(), name})
+                  .exitCode,
+              0);
+    hostrun::Running window(host(), {"show", name, "--seconds", "20"});
+    // The window holds the document once a write of this process's own is refused.
+    bool held = false;
+    for (int i = 0; i < 300 && !held; ++i) {
+        held = TDocumentHold::tryTake(name, TDocumentHold::Mode::Shared) == nullptr;
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(held) << "the window never held its document";
+    const std::string process = "process " + std::to_string(window.pid());
+
+    const Result second = run(host(), {"show", name, "--seconds", "0"});
+    EXPECT_EQ(second.exitCode, 8) << second.output;
+    EXPECT_TRUE(second.has("is held by") && second.has(process)) << second.output;
+    EXPECT_TRUE(second.has("baseinfo-host show --read-only " + name)) << second.output;
+    const Result set = run(host(), {"set", name, "BZDW", "写入"});
+    EXPECT_EQ(set.exitCode, 8) << set.output;
+    EXPECT_TRUE(set.has("nothing was written")) << set.output;
+
+    // Reading goes on: a get, and a second window read-only.
+    EXPECT_EQ(FirstLine(run(host(), {"get", name, "BZDW"})), "XX交通规划设计院有限公司");
+    const Result readOnly = run(host(), {"show", name, "--read-only", "--seconds", "0"});
+    EXPECT_EQ(readOnly.exitCode, 0) << readOnly.output;
+    EXPECT_TRUE(readOnly.has("shown read-only (as asked)")) << readOnly.output;
+
+    window.kill(SIGKILL);
+    window.wait();
+    const Result after = run(host(), {"set", name, "BZDW", "写入"});
+    EXPECT_EQ(after.exitCode, 0) << after.output;
+    EXPECT_EQ(FirstLine(run(host(), {"get", name, "BZDW"})), "写入");
 }
