@@ -91,7 +91,7 @@ std::string TIoModule::NameBeside(const std::string& name, const std::string& ot
 }
 
 std::string TIoModule::OwnName(const std::string& name) {
-    if (hostpg::IsServerName(name)) return hostpg::ParseDocumentName(name).Document;
+    if (hostpg::IsServerName(name)) return hostpg::DocumentOf(name);
     return std::filesystem::path(name).filename().string();
 }
 

@@ -42,7 +42,8 @@ public:
     // The name of document other beside the named one: the file of that name in the same
     // folder, or the document of that name in the same database on the same server.
     static std::string NameBeside(const std::string& name, const std::string& other);
-    // A document's own name: a file's name without its folder, a server document's name.
+    // A document's own name: a file's name without its folder, a server document's NAME
+    // percent-decoded (empty when it names none). Never throws and never gives a password.
     static std::string OwnName(const std::string& name);
     ~TIoModule();
     TIoModule(const TIoModule&) = delete;

@@ -1,6 +1,5 @@
 #include <string>
 
-#include "host/DocumentNames.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
 #include "host/Utils.h"
@@ -224,7 +223,7 @@ bool TInfoMan::PrepareSave() {
             RefreshCalcInfo();
     }
     // A document on a server is there while it is open; a file may not be written yet.
-    if (!DBFileName.empty() && (IsServerDocument(DBFileName) || FileExists(DBFileName)))
+    if (!DBFileName.empty() && (TIoModule::IsServerName(DBFileName) || FileExists(DBFileName)))
         WriteContent("WJXGSJ", TodayItemDate(), -1);
     return false;
 }

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <ctime>
 
-#include "host/DocumentNames.h"
 #include "host/IoModule.h"
 #include "host/Utils.h"
 #include "intf/IntfBaseInfo.h"
@@ -26,7 +25,7 @@ std::string FormatLocalDate(time_t seconds) {
 // file or a folder gives day 0 of the date-time scale. A document on a server has no file:
 // it is dated when it is stamped, which is when it was made or last saved.
 std::string FileCreationDate(const std::string& path) {
-    if (IsServerDocument(path)) return TodayItemDate();
+    if (TIoModule::IsServerName(path)) return TodayItemDate();
     struct statx info {};
     if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME | STATX_TYPE, &info) != 0 ||
         S_ISDIR(info.stx_mode))
@@ -36,7 +35,7 @@ std::string FileCreationDate(const std::string& path) {
 }
 
 std::string FileChangeDate(const std::string& path) {
-    if (IsServerDocument(path)) return TodayItemDate();
+    if (TIoModule::IsServerName(path)) return TodayItemDate();
     const TDateTime time = GetFileDateTime(path);
     if (!time.Valid()) return FormatItemDate(0.0);
     return FormatItemDate(std::chrono::year_month_day{

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "host/DocumentNames.h"
+#include "host/IoModule.h"
 #include "host/Utils.h"
 #include "shared/AppFuncs.h"
 
@@ -36,7 +36,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 std::string BaseName(const std::string& path) {
     // A document on a server is known by its name there; the rest is the connection.
-    if (IsServerDocument(path)) return ServerDocumentName(path);
+    if (TIoModule::IsServerName(path)) return TIoModule::OwnName(path);
     const size_t slash = path.find_last_of("/\\");
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.rfind('.');

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "host/DocumentNames.h"
 #include "host/HostError.h"
 
 namespace hostpg {
@@ -156,17 +155,12 @@ DocumentName ParseDocumentName(const std::string& name) {
     return result;
 }
 
-}  // namespace hostpg
-
-bool IsServerDocument(const std::string& name) {
-    return hostpg::IsServerName(name);
-}
-
-std::string ServerDocumentName(const std::string& name) {
-    if (!hostpg::IsServerName(name)) return {};
-    // As the parse: the last "document" parameter names the document.
+std::string DocumentOf(const std::string& name) {
+    // As the parse takes it: the last "document" parameter names the document.
     std::string document;
-    for (const std::string& parameter : hostpg::Split(name).Parameters)
-        if (hostpg::KeyOf(parameter) == "document") document = hostpg::ValueOf(parameter);
+    for (const std::string& parameter : Split(name).Parameters)
+        if (KeyOf(parameter) == "document") document = ValueOf(parameter);
     return document;
 }
+
+}  // namespace hostpg

@@ -17,6 +17,8 @@ bool IsServerName(const std::string& name);
 // from libpq's own means: ~/.pgpass, PGPASSFILE, PGPASSWORD, a service file) or with a
 // document name the server cannot take. No message shows a password.
 DocumentName ParseDocumentName(const std::string& name);
+// The document's name, percent-decoded (empty when it names none); never throws.
+std::string DocumentOf(const std::string& name);
 // The name with any password taken out.
 std::string Redact(const std::string& name);
 
