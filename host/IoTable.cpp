@@ -66,6 +66,16 @@ uint64_t HashOf(const TFieldValue& value) {
     return x ^ (x >> 31);
 }
 
+// The hash of a record's field as its column stores it; no conversion for a value that
+// already has the column's type, which is what records hold.
+uint64_t HashOfField(const TIoObject& object, size_t index, TFieldType type) {
+    const TFieldValue value = object.GetField(index);
+    const bool same = type == TFieldType::Integer ? std::holds_alternative<int64_t>(value)
+                      : type == TFieldType::Float ? std::holds_alternative<double>(value)
+                                                  : std::holds_alternative<std::string>(value);
+    return HashOf(same ? value : hostdetail::FieldAs(value, type));
+}
+
 void PackValue(std::string& out, const TFieldValue& value) {
     out.push_back(static_cast<char>(value.index()));
     const auto append = [&out](const void* bytes, size_t size) {
@@ -121,15 +131,28 @@ bool TIoTable::Impl::EnsureOpen() {
 void TIoTable::Impl::Load() {
     Reload();
     Cursor = 0;
-    ++Changes;
 }
 
 void TIoTable::Impl::Remember(TIoObject& object) const {
     const auto& fields = *Schema.Fields;
     std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(object);
     hashes.resize(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i)
-        hashes[i] = HashOf(hostdetail::FieldAs(object.GetField(i), fields[i].Type));
+    for (size_t i = 0; i < fields.size(); ++i) hashes[i] = HashOfField(object, i, fields[i].Type);
+}
+
+bool TIoTable::Impl::SameAsRead() {
+    if (!ReadMark.Known() || Changes != ReadChanges || !Self->Connection) return false;
+    if (!(Self->Connection->Mark() == ReadMark)) return false;
+    // A record changed in memory and not stored would get the stored values back.
+    const auto& fields = *Schema.Fields;
+    for (size_t k = 0; k < Stored; ++k) {
+        const TIoObject& object = *Objects[k];
+        const std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(object);
+        if (hashes.size() != fields.size()) return false;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (hashes[i] != HashOfField(object, i, fields[i].Type)) return false;
+    }
+    return true;
 }
 
 std::vector<TFieldValue> TIoTable::Impl::ValuesOf(const TIoObject& object) const {
@@ -145,7 +168,7 @@ void TIoTable::Impl::Reload() {
     const auto& fields = *Schema.Fields;
     // Read first, into fresh records: a failed read leaves the table as it was.
     std::vector<std::unique_ptr<TIoObject>> rows;
-    Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
+    const TStoreMark mark = Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
         std::unique_ptr<TIoObject> object = Self->CreateRecord();
         TSqliteTable::SetRow(*object, key);
         for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, values[i]);
@@ -188,6 +211,9 @@ void TIoTable::Impl::Reload() {
     for (size_t i = 0; i < Objects.size(); ++i)
         if (Objects[i].get() == current) Cursor = i;
     for (Snapshot& level : Snapshots) level.ReadAgain = true;
+    ++Changes;
+    ReadMark = mark;
+    ReadChanges = Changes;
 }
 
 int TIoTable::Impl::IndexOfRow(int64_t row) const {
@@ -339,6 +365,26 @@ void TIoTable::Impl::MoveTo(size_t from, size_t to) {
         ++Cursor;
 }
 
+void TIoTable::Impl::MoveToEnd(const std::vector<size_t>& indexes) {
+    const TIoObject* current = Cursor < Objects.size() ? Objects[Cursor].get() : nullptr;
+    std::vector<std::unique_ptr<TIoObject>> moving;
+    moving.reserve(indexes.size());
+    for (size_t index : indexes) moving.push_back(std::move(Objects[index]));
+    std::vector<std::unique_ptr<TIoObject>> next;
+    next.reserve(Objects.size());
+    const size_t stored = Stored;
+    for (size_t i = 0; i < stored; ++i)
+        if (Objects[i]) next.push_back(std::move(Objects[i]));
+    for (auto& object : moving) next.push_back(std::move(object));
+    Stored = next.size();
+    for (size_t i = stored; i < Objects.size(); ++i)
+        if (Objects[i]) next.push_back(std::move(Objects[i]));
+    Objects = std::move(next);
+    Cursor = Objects.size();
+    for (size_t i = 0; i < Objects.size(); ++i)
+        if (Objects[i].get() == current) Cursor = i;
+}
+
 void TIoTable::Impl::PushSnapshot() {
     Snapshot saved;
     saved.Records.reserve(Objects.size());
@@ -475,8 +521,46 @@ bool TIoTable::Open() {
 bool TIoTable::Reload() {
     if (!Data->Opened) return Open();
     if (!Connection) return false;
+    // Nobody wrote since the rows were read: reading them again would give the same records.
+    if (Data->SameAsRead()) return true;
     Data->Reload();
+    return true;
+}
+
+bool TIoTable::StoreAtEnd(const std::vector<TIoObject*>& records) {
+    if (!Connection || !Data->Opened) return false;
+    std::vector<size_t> indexes;
+    indexes.reserve(records.size());
+    for (TIoObject* object : records) {
+        const int index = Data->IndexOf(object);
+        if (index < 0) return false;
+        indexes.push_back(static_cast<size_t>(index));
+    }
+    if (records.empty()) return true;
+    std::vector<size_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
     ++Data->Changes;
+    std::vector<int64_t> rows;
+    rows.reserve(records.size());
+    for (TIoObject* object : records)
+        if (object->RowId() > 0) rows.push_back(object->RowId());
+    std::vector<int64_t> keys;
+    if (sorted == indexes && rows.size() == records.size() && Connection->MoveRowsToEnd(Data->Schema, rows, keys)) {
+        // The rows moved as stored: what the records changed since is written as a save would.
+        for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
+        for (TIoObject* object : records) Data->UpdateRow(*object);
+    } else {
+        // Stored anew in the order given (a record not stored yet for the first time), then
+        // the old rows go.
+        for (TIoObject* object : records) {
+            keys.push_back(Data->InsertRow(*object));
+            Data->Remember(*object);
+        }
+        Data->DeleteRows(rows);
+        for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
+    }
+    Data->MoveToEnd(indexes);
     return true;
 }
 

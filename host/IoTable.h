@@ -67,6 +67,13 @@ public:
     // and a rollback reads the rows again. False when the table is not attached.
     bool Reload();
 
+    // Stores these records of the table again as its last stored rows, in the order given:
+    // each row leaves its place for a new key higher than every other, and holds the record
+    // as a save would write it (only what changed since it was read or stored). The records
+    // stay the table's, the same objects; one not stored yet is stored. All or nothing inside
+    // a transaction. False, and nothing done, when one is not of this table or comes twice.
+    bool StoreAtEnd(const std::vector<TIoObject*>& records);
+
     // Stores one record (used by TIoObject::Save).
     bool SaveObject(TIoObject* object);
     // Creates an empty record of this table's class outside the table.

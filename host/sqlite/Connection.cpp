@@ -66,19 +66,75 @@ const TSqliteConnection::TableSql& TSqliteConnection::SqlOf(const hostdb::TableS
     sql.Load = "SELECT " + row + ", " + columns + " FROM " + table + " ORDER BY " + row;
     sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
     sql.DeleteRun = "DELETE FROM " + table + " WHERE " + row + " BETWEEN ?1 AND ?2";
+    sql.LastKey = "SELECT IFNULL(MAX(" + row + "), 0) FROM " + table;
+    sql.MoveRow = "UPDATE " + table + " SET " + row + " = ?1 WHERE " + row + " = ?2";
     return Sql.emplace(&schema, std::move(sql)).first->second;
 }
 
-void TSqliteConnection::LoadRows(const hostdb::TableSchema& table, const RowSink& take) {
+TStoreMark TSqliteConnection::Mark() {
+    // The data version changes with every commit of another connection, the count of changes
+    // with every row this connection writes.
+    hostdb::Statement& version = Cached("PRAGMA data_version");
+    StatementUse use(version);
+    TStoreMark mark;
+    if (version.Step()) mark.Version = version.Int(0);
+    mark.Changes = sqlite3_total_changes64(Db());
+    return mark;
+}
+
+TStoreMark TSqliteConnection::LoadRows(const hostdb::TableSchema& table, const RowSink& take) {
     const auto& fields = *table.Fields;
-    hostdb::Statement& load = Cached(SqlOf(table).Load);
-    StatementUse use(load);
-    std::vector<TFieldValue> values(fields.size());
-    while (load.Step()) {
-        for (size_t i = 0; i < fields.size(); ++i)
-            values[i] = load.Column(static_cast<int>(i + 1), fields[i].Type);
-        take(load.Int(0), values);
+    // The mark and the rows from one read: outside a transaction the read gets one of its own.
+    const bool own = sqlite3_get_autocommit(Db()) != 0;
+    if (own) hostdb::Exec(Db(), "BEGIN");
+    TStoreMark mark;
+    try {
+        mark = Mark();
+        hostdb::Statement& load = Cached(SqlOf(table).Load);
+        StatementUse use(load);
+        std::vector<TFieldValue> values(fields.size());
+        while (load.Step()) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                values[i] = load.Column(static_cast<int>(i + 1), fields[i].Type);
+            take(load.Int(0), values);
+        }
+    } catch (...) {
+        if (own && !sqlite3_get_autocommit(Db()))
+            sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
+    if (own) hostdb::Exec(Db(), "COMMIT");
+    return mark;
+}
+
+bool TSqliteConnection::MoveRowsToEnd(const hostdb::TableSchema& table,
+                                      const std::vector<int64_t>& rows,
+                                      std::vector<int64_t>& keys) {
+    keys.clear();
+    if (rows.empty()) return true;
+    const TableSql& sql = SqlOf(table);
+    hostdb::AtomicChange change(Db());
+    int64_t last = 0;
+    {
+        hostdb::Statement& query = Cached(sql.LastKey);
+        StatementUse use(query);
+        if (query.Step()) last = query.Int(0);
+    }
+    // The row keeps what it holds; only its key moves.
+    hostdb::Statement& move = Cached(sql.MoveRow);
+    keys.reserve(rows.size());
+    for (int64_t row : rows) {
+        StatementUse use(move);
+        move.BindInt(1, ++last);
+        move.BindInt(2, row);
+        move.Step();
+        if (sqlite3_changes(Db()) != 1)
+            throw EHostError("row " + std::to_string(row) + " of " + table.Name +
+                             " is no longer stored");
+        keys.push_back(last);
+    }
+    change.Done();
+    return true;
 }
 
 int64_t TSqliteConnection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {

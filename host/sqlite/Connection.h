@@ -19,7 +19,10 @@ public:
     // A prepared statement kept for the connection's life.
     hostdb::Statement& Cached(const std::string& sql);
 
-    void LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
+    TStoreMark LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
+    TStoreMark Mark() override;
+    bool MoveRowsToEnd(const hostdb::TableSchema& table, const std::vector<int64_t>& rows,
+                       std::vector<int64_t>& keys) override;
     int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) override;
     bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
                    const std::vector<size_t>& fields) override;
@@ -37,7 +40,7 @@ protected:
 
 private:
     struct TableSql {
-        std::string Load, Insert, DeleteRun;
+        std::string Load, Insert, DeleteRun, LastKey, MoveRow;
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);
 
