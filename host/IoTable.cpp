@@ -168,12 +168,13 @@ void TIoTable::Impl::Reload() {
     const auto& fields = *Schema.Fields;
     // Read first, into fresh records: a failed read leaves the table as it was.
     std::vector<std::unique_ptr<TIoObject>> rows;
-    const TStoreMark mark = Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
-        std::unique_ptr<TIoObject> object = Self->CreateRecord();
-        TSqliteTable::SetRow(*object, key);
-        for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, values[i]);
-        rows.push_back(std::move(object));
-    });
+    const TStoreMark mark =
+        Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
+            std::unique_ptr<TIoObject> object = Self->CreateRecord();
+            TSqliteTable::SetRow(*object, key);
+            for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, values[i]);
+            rows.push_back(std::move(object));
+        });
     const TIoObject* current = Cursor < Objects.size() ? Objects[Cursor].get() : nullptr;
     std::unordered_map<int64_t, std::unique_ptr<TIoObject>> known;
     known.reserve(Stored);
@@ -546,7 +547,8 @@ bool TIoTable::StoreAtEnd(const std::vector<TIoObject*>& records) {
     for (TIoObject* object : records)
         if (object->RowId() > 0) rows.push_back(object->RowId());
     std::vector<int64_t> keys;
-    if (sorted == indexes && rows.size() == records.size() && Connection->MoveRowsToEnd(Data->Schema, rows, keys)) {
+    if (sorted == indexes && rows.size() == records.size() &&
+        Connection->MoveRowsToEnd(Data->Schema, rows, keys)) {
         // The rows moved as stored: what the records changed since is written as a save would.
         for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
         for (TIoObject* object : records) Data->UpdateRow(*object);

@@ -147,6 +147,13 @@ struct CarriedValues {
     std::optional<std::vector<uint8_t>> Blob;  // only for the compile description
 };
 
+// Every field but those the merge carries over from one item to another.
+bool SameShape(const TBaseInfo& a, const TBaseInfo& b) {
+    return a.ID == b.ID && a.PARENTID == b.PARENTID && a.SEQ == b.SEQ && a.Code == b.Code &&
+           a.GroupNo == b.GroupNo && a.Name == b.Name && a.Kind == b.Kind && a.Unit == b.Unit &&
+           a.RECORDID == b.RECORDID && a.Flag == b.Flag;
+}
+
 // A row of the merge's result. It reads its source (an item or a template record) and what
 // the steps carried into it; nothing of the source is copied.
 struct MergeRow {
@@ -174,14 +181,8 @@ struct MergeRow {
     }
     // Whether the item already holds what this row would store.
     bool SameAs(const TBaseInfo& item) const {
-        const TBaseInfo& s = *Source;
-        if (&s != &item &&
-            !(s.ID == item.ID && s.PARENTID == item.PARENTID && s.SEQ == item.SEQ &&
-              s.Code == item.Code && s.GroupNo == item.GroupNo && s.Name == item.Name &&
-              s.Kind == item.Kind && s.Unit == item.Unit && s.RECORDID == item.RECORDID &&
-              s.Flag == item.Flag))
-            return false;
-        if (&s == &item && !Carried) return true;
+        if (Source != &item && !SameShape(*Source, item)) return false;
+        if (Source == &item && !Carried) return true;
         return Content() == item.Content && ExtValue() == item.ExtValue &&
                Blob() == item.Blob.Bytes();
     }
@@ -198,7 +199,7 @@ void TInfoMan::Merge() {
 
     bool hasAttributes = false;
     std::vector<TBaseInfo*> others;  // the items that "GroupNo <> 2" removes
-    std::vector<MergeRow> result;  // the table after "GroupNo <> 2" is removed, then as it grows
+    std::vector<MergeRow> result;    // the table after "GroupNo <> 2" is removed, then as it grows
     result.reserve(current.size() + TemplateList.size());
     for (TBaseInfo* item : current) {
         if (item->GroupNo == kAttrGroup) {
@@ -242,9 +243,10 @@ void TInfoMan::Merge() {
     for (TBaseInfo* other : others) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
         // its ID: by the blank code it would land on whichever item has none, and be lost.
-        MergeRow* same = Trim(other->Code).empty()
-                             ? (other->ID.empty() ? nullptr : found(byId, std::string_view(other->ID)))
-                             : found(byCode, std::string_view(other->Code));
+        MergeRow* same =
+            Trim(other->Code).empty()
+                ? (other->ID.empty() ? nullptr : found(byId, std::string_view(other->ID)))
+                : found(byCode, std::string_view(other->Code));
         if (same) {
             merged.push_back(other);
             const bool blob = other->Code == "BZXX";

@@ -17,6 +17,7 @@
 #include "bench/open/BenchDocument.h"
 #include "bench/support/RawRows.h"
 #include "host/Utils.h"
+#include "intf/Registry.h"
 #include "platform/Form.h"
 #include "platform/Framework.h"
 #include "platform/TreeList.h"
@@ -98,6 +99,10 @@ constexpr int32_t kGroups[4] = {1, 2, 3, 8};
 // One open through the records manager; returns the nodes filled.
 int OpenThroughManager(benchmark::State* state, const std::string& path, Trees& trees) {
     testsupport::FakeInfoModule owner;
+    // An existing document, as the host opens it: the new-document steps do not run.
+    TDocRegistry registry;
+    registry.Existing = true;
+    owner.DocRegistry = &registry;
     InfoManFactories factories;
     factories.CreateTreeMan = [](TInfoMan& man) -> std::unique_ptr<InfoTreeManIntf> {
         return std::make_unique<TInfoTreeMan>(&man);
@@ -120,6 +125,7 @@ int OpenThroughManager(benchmark::State* state, const std::string& path, Trees& 
     trees.Clear();
     man.reset();
     owner.UnitProject = nullptr;
+    owner.DocRegistry = nullptr;
     return nodes;
 }
 

@@ -157,6 +157,45 @@ TEST_P(SharingTest, InsideATransactionTheRowsReadAreTheLatestAndARollbackReadsTh
     EXPECT_EQ(Item("2")->Content, "b");
 }
 
+TEST_P(SharingTest, ReadingAgainWhenNobodyWroteStillGivesWhatTheDocumentHolds) {
+    TBaseInfo* a = Item("1");
+    TBaseInfo* b = Item("2");
+    // Nobody wrote: the records stay as read, and the table does not count a change.
+    const uint64_t changes = Table->ChangeCount();
+    ASSERT_TRUE(Table->Reload());
+    EXPECT_EQ(Item("1"), a);
+    EXPECT_EQ(a->Content, "a");
+    if (!OnServer()) {
+        EXPECT_EQ(Table->ChangeCount(), changes);
+    }
+
+    // A change in memory that was never stored gives way to what the document holds.
+    a->Content = "never stored";
+    ASSERT_TRUE(Table->Reload());
+    EXPECT_EQ(a->Content, "a");
+
+    // Another connection of this program, and another program, inside a transaction too.
+    {
+        auto second = TIoModule::OpenDocument(Path);
+        ASSERT_TRUE(second->BaseInfoTable()->SetInfo("B", "the second's"));
+    }
+    ASSERT_TRUE(Table->Reload());
+    EXPECT_EQ(b->Content, "the second's");
+    ASSERT_TRUE(Table->Reload());
+    Other("UPDATE BaseInfo SET Content = 'theirs' WHERE ID = '3'");
+    {
+        TIoTransaction transaction(Doc.get());
+        ASSERT_TRUE(Table->Reload());
+        EXPECT_EQ(Item("3")->Content, "theirs");
+        transaction.Commit();
+    }
+    // What this program stores is read again as well.
+    ASSERT_TRUE(Table->SetInfo("A", "ours"));
+    ASSERT_TRUE(Table->Reload());
+    EXPECT_EQ(a->Content, "ours");
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2", "3"}));
+}
+
 TEST_P(SharingTest, ASaveWritesOnlyTheChangedFieldsAndNothingWhenNothingChanged) {
     TBaseInfo* a = Item("1");
     Other("UPDATE BaseInfo SET Name = 'their name' WHERE ID = '1'");
