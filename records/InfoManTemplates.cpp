@@ -216,12 +216,15 @@ void TInfoMan::Merge() {
     std::map<std::pair<std::string_view, std::string_view>, size_t> byCodeName;
     byId.reserve(current.size() + TemplateList.size());
     byCode.reserve(current.size() + TemplateList.size());
+    // Only the template's records are looked up by code and name, before the items follow.
+    bool byName = true;
     const auto index = [&](size_t at) {
         const TBaseInfo& row = *result[at].Source;
         byId.emplace(row.ID, at);
         byCode.emplace(row.Code, at);
-        byCodeName.emplace(std::make_pair(std::string_view(row.Code), std::string_view(row.Name)),
-                           at);
+        if (byName)
+            byCodeName.emplace(
+                std::make_pair(std::string_view(row.Code), std::string_view(row.Name)), at);
     };
     for (size_t at = 0; at < result.size(); ++at) index(at);
     const auto found = [&](const auto& map, const auto& key) -> MergeRow* {
@@ -239,6 +242,7 @@ void TInfoMan::Merge() {
         index(result.size() - 1);
     }
 
+    byName = false;
     std::vector<TBaseInfo*> merged;  // items carried into another row: they leave the table
     for (TBaseInfo* other : others) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
