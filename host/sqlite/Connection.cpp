@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/HostError.h"
+#include "host/IoModule.h"
 #include "host/detail/TableImpl.h"
 #include "host/sqlite/Condition.h"
 #include "host/sqlite/Schema.h"
@@ -34,8 +35,23 @@ bool OnlyBlanks(const char* text) {
 
 }  // namespace
 
-TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path)
-    : Handle(std::move(db)), File(std::move(path)) {}
+TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path, bool snapshot)
+    : Handle(std::move(db)), File(std::move(path)), Snapshot(snapshot) {}
+
+void TSqliteConnection::EnsureWritable() {
+    if (!Snapshot) return;
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    hostdb::DbHandle memory(raw);
+    if (rc == SQLITE_OK) rc = hostdb::CopyDatabase(Db(), raw);
+    if (rc != SQLITE_OK) hostdb::Fail(raw, rc, "cannot keep the changes of \"" + File + "\"");
+    hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
+    // The statements belong to the file's connection, which ends with its snapshot.
+    Statements.clear();
+    Handle = std::move(memory);
+    Snapshot = false;
+    for (int level = 1; level <= Depth(); ++level) BeginLevel(level);
+}
 
 TSqliteConnection::~TSqliteConnection() {
     DisconnectTables();
@@ -112,6 +128,7 @@ bool TSqliteConnection::MoveRowsToEnd(const hostdb::TableSchema& table,
                                       std::vector<int64_t>& keys) {
     keys.clear();
     if (rows.empty()) return true;
+    EnsureWritable();
     const TableSql& sql = SqlOf(table);
     hostdb::AtomicChange change(Db());
     int64_t last = 0;
@@ -138,6 +155,7 @@ bool TSqliteConnection::MoveRowsToEnd(const hostdb::TableSchema& table,
 }
 
 int64_t TSqliteConnection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {
+    EnsureWritable();
     const auto& defs = *table.Fields;
     hostdb::Statement& insert = Cached(SqlOf(table).Insert);
     StatementUse use(insert);
@@ -149,6 +167,7 @@ int64_t TSqliteConnection::InsertRow(const hostdb::TableSchema& table, const TIo
 
 bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
                                   const std::vector<size_t>& fields) {
+    EnsureWritable();
     const auto& defs = *table.Fields;
     std::string sql = "UPDATE " + Quote(table.Name) + " SET ";
     for (size_t k = 0; k < fields.size(); ++k)
@@ -165,6 +184,7 @@ bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObj
 
 void TSqliteConnection::DeleteRows(const hostdb::TableSchema& table,
                                    const std::vector<int64_t>& rows) {
+    EnsureWritable();
     // One statement per run of consecutive keys.
     std::vector<std::pair<int64_t, int64_t>> runs;
     for (size_t first = 0; first < rows.size();) {
@@ -236,7 +256,9 @@ bool TSqliteConnection::SelectRows(const hostdb::TableSchema& table, const std::
     return true;
 }
 
+// A snapshot has nothing to undo: its levels reach the database only with its first change.
 void TSqliteConnection::BeginLevel(int level) {
+    if (Snapshot) return;
     if (level == 1)
         hostdb::Exec(Db(), "BEGIN IMMEDIATE");
     else
@@ -244,6 +266,7 @@ void TSqliteConnection::BeginLevel(int level) {
 }
 
 void TSqliteConnection::CommitLevel(int level) {
+    if (Snapshot) return;
     if (level == 1)
         hostdb::Exec(Db(), "COMMIT");
     else
@@ -251,6 +274,7 @@ void TSqliteConnection::CommitLevel(int level) {
 }
 
 void TSqliteConnection::RollbackLevel(int level) {
+    if (Snapshot) return;
     // The database may have ended the transaction itself after a hard error.
     if (sqlite3_get_autocommit(Db())) return;
     std::string sql = level == 1 ? std::string("ROLLBACK")

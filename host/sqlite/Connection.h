@@ -10,7 +10,10 @@
 
 class TSqliteConnection final : public TIoConnection {
 public:
-    TSqliteConnection(hostdb::DbHandle db, std::string path);
+    // With snapshot, db is a read-only connection that holds the read transaction a session
+    // reads, for a session that never writes the file: its first change copies the snapshot
+    // into memory, where the session's changes then stay.
+    TSqliteConnection(hostdb::DbHandle db, std::string path, bool snapshot = false);
     ~TSqliteConnection() override;
 
     sqlite3* Db() const { return Handle.get(); }
@@ -43,9 +46,13 @@ private:
         std::string Load, Insert, DeleteRun, LastKey, MoveRow;
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);
+    // Before a change of a snapshot: the snapshot copied into memory, the transaction levels
+    // open there.
+    void EnsureWritable();
 
     hostdb::DbHandle Handle;
     std::string File;
+    bool Snapshot = false;
     std::map<std::string, std::unique_ptr<hostdb::Statement>> Statements;
     std::map<const hostdb::TableSchema*, TableSql> Sql;
 };

@@ -278,6 +278,50 @@ TEST_P(SharingTest, WhatAReadingSessionChangesStaysInMemory) {
     EXPECT_EQ(TIoModule::OpenForReading(Path)->BaseInfoTable()->GetRecordCount(), 3);
 }
 
+TEST_P(FileSharingTest, AReadingSessionKeepsItsSnapshotBeforeAndAfterItsFirstChange) {
+    Doc.reset();
+    auto reading = TIoModule::OpenForReading(Path);
+    TBaseInfoTable* table = reading->BaseInfoTable();
+    EXPECT_EQ(table->GetInfo("A"), "a");
+    // A writer is not kept waiting, and what it commits is not seen by the session.
+    {
+        auto writer = TIoModule::OpenDocument(Path, false, 50);
+        ASSERT_TRUE(writer->BaseInfoTable()->SetInfo("A", "later"));
+    }
+    Other("UPDATE BaseInfo SET Content = 'theirs' WHERE ID = '3'");
+    ASSERT_TRUE(table->Reload());
+    EXPECT_EQ(table->GetInfo("A"), "a");
+    EXPECT_EQ(table->GetInfo("C"), "c");
+    TIoObjectArray found;
+    ASSERT_TRUE(table->SelectObjects("Content = 'later' OR Content = 'theirs'", found));
+    EXPECT_EQ(found.Count(), 0);
+
+    // The first change: the session's own changes join the same snapshot, inside a
+    // transaction too, and a rollback takes them back.
+    {
+        TIoTransaction transaction(reading.get());
+        ASSERT_TRUE(table->SetInfo("B", "mine"));
+        ASSERT_TRUE(table->Reload());
+        EXPECT_EQ(table->GetInfo("B"), "mine");
+        EXPECT_EQ(table->GetInfo("A"), "a");
+        transaction.Commit();
+    }
+    {
+        TIoTransaction transaction(reading.get());
+        ASSERT_TRUE(table->SetInfo("C", "rolled back"));
+    }
+    ASSERT_TRUE(table->Reload());
+    EXPECT_EQ(table->GetInfo("C"), "c");
+    EXPECT_EQ(table->DeleteWhere("Content = 'mine'"), 1);
+    EXPECT_EQ(table->GetRecordCount(), 2);
+    reading.reset();
+
+    auto again = TIoModule::OpenForReading(Path);
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("A"), "later");
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("B"), "b");
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("C"), "theirs");
+}
+
 TEST_P(FileSharingTest, ReadingRefusesWhatIsNoDocument) {
     Doc.reset();
     const std::string foreign = Dir.Write("foreign.db", std::string(200, 'x'));
