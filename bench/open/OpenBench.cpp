@@ -260,16 +260,23 @@ void BM_OpenDocumentFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The document sizes, timed as wall time (the tree grid works on the main thread).
-void Sizes(benchmark::internal::Benchmark* b) {
-    for (int count : {1000, 5000, 10000, 100000}) b->Arg(count);
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+// Each size beside its floor, one right after the other, so that the machine's load meets
+// both alike; timed as wall time (the tree grid works on the main thread).
+const bool registered = [] {
+    const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
+        {"BM_OpenDocument", BM_OpenDocument},
+        {"BM_OpenDocumentOpenedBefore", BM_OpenDocumentOpenedBefore},
+        {"BM_OpenDocumentFloor", BM_OpenDocumentFloor},
+    };
+    for (int count : {1000, 5000, 10000, 100000})
+        for (const auto& [name, run] : runs)
+            benchmark::RegisterBenchmark(name, run)
+                ->Arg(count)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    return true;
+}();
 
 }  // namespace
-
-BENCHMARK(BM_OpenDocument)->Apply(Sizes);
-BENCHMARK(BM_OpenDocumentOpenedBefore)->Apply(Sizes);
-BENCHMARK(BM_OpenDocumentFloor)->Apply(Sizes);
 
 BENCHMARK_MAIN();
