@@ -135,8 +135,7 @@ void TIoTable::Impl::Load() {
 
 void TIoTable::Impl::Remember(TIoObject& object) const {
     const auto& fields = *Schema.Fields;
-    std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(object);
-    hashes.resize(fields.size());
+    uint64_t* hashes = TSqliteTable::StoredHashes(object).reset(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) hashes[i] = HashOfField(object, i, fields[i].Type);
 }
 
@@ -147,8 +146,9 @@ bool TIoTable::Impl::SameAsRead() {
     const auto& fields = *Schema.Fields;
     for (size_t k = 0; k < Stored; ++k) {
         const TIoObject& object = *Objects[k];
-        const std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(object);
-        if (hashes.size() != fields.size()) return false;
+        const TFieldHashes& stored = TSqliteTable::StoredHashes(object);
+        if (stored.empty()) return false;
+        const uint64_t* hashes = stored.data();
         for (size_t i = 0; i < fields.size(); ++i)
             if (hashes[i] != HashOfField(object, i, fields[i].Type)) return false;
     }
@@ -277,18 +277,18 @@ int64_t TIoTable::Impl::InsertRow(const TIoObject& object) {
 bool TIoTable::Impl::UpdateRow(TIoObject& object) {
     const auto& defs = *Schema.Fields;
     std::vector<TFieldValue> values = ValuesOf(object);
-    const std::vector<uint64_t>& last = TSqliteTable::StoredHashes(object);
+    const TFieldHashes& last = TSqliteTable::StoredHashes(object);
     // Only what this program changed is written: another program's change of another
     // field of the row stays, and a record that did not change writes nothing.
     std::vector<uint64_t> hashes(defs.size());
     std::vector<size_t> changed;
     for (size_t i = 0; i < defs.size(); ++i) {
         hashes[i] = HashOf(values[i]);
-        if (last.size() != defs.size() || last[i] != hashes[i]) changed.push_back(i);
+        if (last.empty() || last.data()[i] != hashes[i]) changed.push_back(i);
     }
     if (changed.empty()) return true;
     if (!Self->Connection->UpdateRow(Schema, object, changed)) return false;
-    TSqliteTable::StoredHashes(object) = std::move(hashes);
+    std::copy(hashes.begin(), hashes.end(), TSqliteTable::StoredHashes(object).reset(defs.size()));
     return true;
 }
 
@@ -391,10 +391,11 @@ void TIoTable::Impl::PushSnapshot() {
     saved.Records.reserve(Objects.size());
     const size_t count = Schema.Fields->size();
     for (const auto& object : Objects) {
-        const std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(*object);
+        const TFieldHashes& hashes = TSqliteTable::StoredHashes(*object);
         saved.Records.push_back({object.get(), object->RowId(), !hashes.empty()});
         for (size_t i = 0; i < count; ++i) PackValue(saved.Values, object->GetField(i));
-        saved.Hashes.insert(saved.Hashes.end(), hashes.begin(), hashes.end());
+        if (!hashes.empty())
+            saved.Hashes.insert(saved.Hashes.end(), hashes.data(), hashes.data() + count);
     }
     saved.Values.shrink_to_fit();
     Snapshots.push_back(std::move(saved));
@@ -433,8 +434,13 @@ void TIoTable::Impl::RestoreSnapshot() {
         pool.erase(found);
         for (size_t i = 0; i < count; ++i) object->SetField(i, UnpackValue(saved.Values, at));
         TSqliteTable::Attach(*object, Self, record.Row);
-        auto first = saved.Hashes.begin() + static_cast<ptrdiff_t>(hashAt - hashes);
-        TSqliteTable::StoredHashes(*object).assign(first, first + static_cast<ptrdiff_t>(hashes));
+        TFieldHashes& stored = TSqliteTable::StoredHashes(*object);
+        if (hashes == 0) {
+            stored.clear();
+        } else {
+            auto first = saved.Hashes.begin() + static_cast<ptrdiff_t>(hashAt - hashes);
+            std::copy(first, first + static_cast<ptrdiff_t>(hashes), stored.reset(hashes));
+        }
         if (record.Row > 0) ++Stored;
         Objects.push_back(std::move(object));
     }

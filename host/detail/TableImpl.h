@@ -21,12 +21,10 @@ public:
         object.OwnerTable = nullptr;
         object.Row = 0;
         object.ObjectState = osDetached;
-        std::vector<uint64_t>().swap(object.StoredHashes);
+        object.StoredHashes.clear();
     }
-    static std::vector<uint64_t>& StoredHashes(TIoObject& object) { return object.StoredHashes; }
-    static const std::vector<uint64_t>& StoredHashes(const TIoObject& object) {
-        return object.StoredHashes;
-    }
+    static TFieldHashes& StoredHashes(TIoObject& object) { return object.StoredHashes; }
+    static const TFieldHashes& StoredHashes(const TIoObject& object) { return object.StoredHashes; }
 };
 
 struct TIoTable::Impl {
