@@ -9,19 +9,21 @@ public:
     explicit TBaseInfo(TIoTable* owner = nullptr, int state = osDetached)
         : TIoObject(owner, state) {}
 
+    // The integers first, beside the base's last one: no padding between the fields. The
+    // fields' order in columns and streams is the field list's (FieldDefs).
+    int32_t SEQ = 0;
+    int32_t GroupNo = 0;
+    int32_t Kind = 0;
+    int32_t Flag = 0;
     std::string ID;
     std::string PARENTID;
-    int32_t SEQ = 0;
     std::string Code;
-    int32_t GroupNo = 0;
     std::string Name;
     std::string Content;
-    int32_t Kind = 0;
     std::string ExtValue;
     TMemoryStream Blob;
     std::string Unit;
     std::string RECORDID;
-    int32_t Flag = 0;
 
     static const std::vector<TFieldDef>& FieldDefs();
     const std::vector<TFieldDef>& Fields() const override { return FieldDefs(); }

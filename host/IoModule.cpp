@@ -70,13 +70,6 @@ std::string FolderOf(const std::string& path) {
     return folder.empty() ? "." : folder;
 }
 
-void Configure(sqlite3* db, int waitMs) {
-    sqlite3_busy_timeout(db, waitMs);
-    sqlite3_extended_result_codes(db, 1);
-    // Conditions of the callers compare with LIKE in exact letter case.
-    hostdb::Exec(db, "PRAGMA case_sensitive_like = ON");
-}
-
 void UseWal(sqlite3* db, const std::string& path) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &raw, nullptr);
@@ -100,7 +93,7 @@ hostdb::DbHandle OpenExisting(const std::string& path, int waitMs, int& version)
     if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(raw, rc));
     if (sqlite3_db_readonly(raw, "main") == 1) RefuseWriting(path, "the file cannot be written");
     try {
-        Configure(raw, waitMs);
+        hostdb::Configure(raw, waitMs);
         // Everything is checked before anything is written.
         {
             hostdb::Statement check(raw, "PRAGMA quick_check");
@@ -140,74 +133,68 @@ std::string FileUri(const std::string& path, const char* query) {
     return uri + "?" + query;
 }
 
-// Copies the whole database, as one read, into target.
-int CopyDatabase(sqlite3* source, sqlite3* target) {
-    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
-    if (!backup) return sqlite3_extended_errcode(target);
-    int rc = sqlite3_backup_step(backup, -1);
-    int finished = sqlite3_backup_finish(backup);
-    if (rc == SQLITE_DONE) return finished;
-    // The reason lies with the source: the target is memory.
-    int reason = sqlite3_extended_errcode(source);
-    return reason != SQLITE_OK ? reason : rc;
-}
-
 bool LogHasChanges(const std::string& path) {
     struct stat info {};
     return ::stat((path + "-wal").c_str(), &info) == 0 && info.st_size > 0;
 }
 
-// The document as it stands, copied into memory through a read-only connection. Reading
-// a WAL document needs its shared-memory file: where it can be neither opened nor made
-// (a folder or medium that cannot be written), the file is read as unchangeable instead,
-// which is sound only while the log holds nothing that the file does not.
-hostdb::DbHandle OpenSnapshot(const std::string& path, int& version) {
+// The document as it stands, read through a read-only connection that holds one read
+// transaction: the snapshot the session reads, which a writer neither waits for nor changes.
+// The session's first change copies it into memory (see TSqliteConnection); an older
+// document, which this version reads only once upgraded, is copied at once (copied is set).
+// Reading a WAL document needs its shared-memory file: where it can be neither opened nor
+// made (a folder or medium that cannot be written), the file is read as unchangeable
+// instead, which is sound only while the log holds nothing that the file does not.
+hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copied) {
     std::string problem;
     if (!HasSqliteHeader(path, problem)) Refuse(path, problem);
-    sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
-    hostdb::DbHandle memory(raw);
-    if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(raw, rc));
-
-    auto copyFrom = [&](const std::string& name, int flags) {
-        sqlite3* rawSource = nullptr;
-        int opened =
-            sqlite3_open_v2(name.c_str(), &rawSource, SQLITE_OPEN_READONLY | flags, nullptr);
-        hostdb::DbHandle source(rawSource);
-        if (opened != SQLITE_OK) return opened;
-        sqlite3_extended_result_codes(rawSource, 1);
-        sqlite3_busy_timeout(rawSource, kReadWaitMs);
-        return CopyDatabase(rawSource, memory.get());
+    hostdb::DbHandle reader;
+    auto read = [&](const std::string& name, int flags) {
+        sqlite3* raw = nullptr;
+        int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | flags, nullptr);
+        reader.reset(raw);
+        if (rc != SQLITE_OK) return rc;
+        sqlite3_extended_result_codes(raw, 1);
+        sqlite3_busy_timeout(raw, kReadWaitMs);
+        return sqlite3_exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                            nullptr);
     };
-    rc = copyFrom(path, 0);
+    int rc = read(path, 0);
     const int primary = rc & 0xff;
     if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) {
         if (LogHasChanges(path))
             Refuse(path, "its latest changes are in \"" + path +
                              "-wal\", which cannot be read where the folder cannot be written");
-        rc = copyFrom(FileUri(path, "immutable=1"), SQLITE_OPEN_URI);
+        rc = read(FileUri(path, "immutable=1"), SQLITE_OPEN_URI);
     }
-    if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(memory.get(), rc));
+    if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(reader.get(), rc));
+    copied = false;
     try {
-        Configure(memory.get(), TIoModule::kDefaultWaitMs);
+        hostdb::Configure(reader.get(), kReadWaitMs);
         {
-            hostdb::Statement check(memory.get(), "PRAGMA quick_check");
+            hostdb::Statement check(reader.get(), "PRAGMA quick_check");
             std::string result = check.Step() ? check.Text(0) : std::string();
             if (result != "ok") Refuse(path, "the document is damaged (" + result + ")");
         }
-        version = hostdb::CheckSchema(memory.get());
+        version = hostdb::CheckSchema(reader.get());
+        if (version >= hostdb::kSchemaVersion) return reader;
         // An older document is read as this version reads it; only the copy changes.
-        if (version < hostdb::kSchemaVersion) {
-            hostdb::Exec(memory.get(), "BEGIN IMMEDIATE");
-            hostdb::UpgradeSchema(memory.get(), version);
-            hostdb::Exec(memory.get(), "COMMIT");
-        }
+        sqlite3* raw = nullptr;
+        rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+        hostdb::DbHandle memory(raw);
+        if (rc == SQLITE_OK) rc = hostdb::CopyDatabase(reader.get(), raw);
+        if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(raw, rc));
+        hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
+        hostdb::Exec(raw, "BEGIN IMMEDIATE");
+        hostdb::UpgradeSchema(raw, version);
+        hostdb::Exec(raw, "COMMIT");
+        copied = true;
+        return memory;
     } catch (const EHostError& error) {
         const std::string prefix = "cannot open document";
         if (std::string(error.what()).compare(0, prefix.size(), prefix) == 0) throw;
         Refuse(path, error.what());
     }
-    return memory;
 }
 
 // An empty document in memory, for a copy that is never written back.
@@ -216,7 +203,7 @@ hostdb::DbHandle CreateInMemory(const std::string& shown) {
     int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
     hostdb::DbHandle db(raw);
     if (rc != SQLITE_OK) Refuse(shown, hostdb::Describe(raw, rc));
-    Configure(raw, TIoModule::kDefaultWaitMs);
+    hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
     hostdb::Exec(raw, "BEGIN IMMEDIATE");
     hostdb::CreateSchema(raw);
     hostdb::Exec(raw, "COMMIT");
@@ -234,7 +221,7 @@ hostdb::DbHandle CreateNew(const std::string& path) {
         throw EHostError("cannot create document \"" + path + "\": " + reason);
     }
     try {
-        Configure(raw, TIoModule::kDefaultWaitMs);
+        hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
         UseWal(raw, path);
         hostdb::Exec(raw, "BEGIN IMMEDIATE");
         hostdb::CreateSchema(raw);
@@ -325,11 +312,12 @@ std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
 
     std::unique_ptr<TIoModule> module(new TIoModule());
     int version = hostdb::kSchemaVersion;
-    hostdb::DbHandle db = OpenSnapshot(path, version);
+    bool copied = false;
+    hostdb::DbHandle db = OpenSnapshot(path, version, copied);
     module->Data->Path = path;
     module->Data->Version = version;
     module->Data->ReadOnly = true;
-    module->Data->Connection = std::make_unique<TSqliteConnection>(std::move(db), path);
+    module->Data->Connection = std::make_unique<TSqliteConnection>(std::move(db), path, !copied);
     return module;
 }
 

@@ -24,6 +24,24 @@ constexpr int osDetached = 0;  // a detached copy
 constexpr int osInTable = 1;   // a record of a table (set by the table)
 constexpr int osFromFile = 2;  // read from a file
 
+// The hashes of a record's fields as its table last read or stored them: none, or one per
+// field of the record's class. Only a pointer, as every record carries one.
+class HOST_API TFieldHashes {
+public:
+    bool empty() const { return !Data; }
+    const uint64_t* data() const { return Data.get(); }
+    // Room for count hashes (always the record class's number of fields), to be filled by
+    // the caller; what was there before is reused.
+    uint64_t* reset(size_t count) {
+        if (!Data) Data = std::make_unique_for_overwrite<uint64_t[]>(count);
+        return Data.get();
+    }
+    void clear() { Data.reset(); }
+
+private:
+    std::unique_ptr<uint64_t[]> Data;
+};
+
 // Base of all record objects of the data package. A record belongs to at most one
 // table; the table keeps exactly one object per row for its whole life. Only the table
 // makes its records (Open, NewObject, InsertCopy): a record created here stays outside
@@ -64,11 +82,11 @@ private:
     friend class TIoTable;
     friend class TSqliteTable;
     TIoTable* OwnerTable = nullptr;
-    int ObjectState = osDetached;
     int64_t Row = 0;
     // A hash of each field as the table last read or stored it (empty when it has not):
     // a save writes the fields whose hash differs. Far smaller than a copy of the values.
-    std::vector<uint64_t> StoredHashes;
+    TFieldHashes StoredHashes;
+    int ObjectState = osDetached;  // last: a record class's first integer fills the space after it
 };
 
 // A growable array of records that it does not own.

@@ -66,6 +66,16 @@ uint64_t HashOf(const TFieldValue& value) {
     return x ^ (x >> 31);
 }
 
+// The hash of a record's field as its column stores it; no conversion for a value that
+// already has the column's type, which is what records hold.
+uint64_t HashOfField(const TIoObject& object, size_t index, TFieldType type) {
+    const TFieldValue value = object.GetField(index);
+    const bool same = type == TFieldType::Integer ? std::holds_alternative<int64_t>(value)
+                      : type == TFieldType::Float ? std::holds_alternative<double>(value)
+                                                  : std::holds_alternative<std::string>(value);
+    return HashOf(same ? value : hostdetail::FieldAs(value, type));
+}
+
 void PackValue(std::string& out, const TFieldValue& value) {
     out.push_back(static_cast<char>(value.index()));
     const auto append = [&out](const void* bytes, size_t size) {
@@ -121,15 +131,28 @@ bool TIoTable::Impl::EnsureOpen() {
 void TIoTable::Impl::Load() {
     Reload();
     Cursor = 0;
-    ++Changes;
 }
 
 void TIoTable::Impl::Remember(TIoObject& object) const {
     const auto& fields = *Schema.Fields;
-    std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(object);
-    hashes.resize(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i)
-        hashes[i] = HashOf(hostdetail::FieldAs(object.GetField(i), fields[i].Type));
+    uint64_t* hashes = TSqliteTable::StoredHashes(object).reset(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) hashes[i] = HashOfField(object, i, fields[i].Type);
+}
+
+bool TIoTable::Impl::SameAsRead() {
+    if (!ReadMark.Known() || Changes != ReadChanges || !Self->Connection) return false;
+    if (!(Self->Connection->Mark() == ReadMark)) return false;
+    // A record changed in memory and not stored would get the stored values back.
+    const auto& fields = *Schema.Fields;
+    for (size_t k = 0; k < Stored; ++k) {
+        const TIoObject& object = *Objects[k];
+        const TFieldHashes& stored = TSqliteTable::StoredHashes(object);
+        if (stored.empty()) return false;
+        const uint64_t* hashes = stored.data();
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (hashes[i] != HashOfField(object, i, fields[i].Type)) return false;
+    }
+    return true;
 }
 
 std::vector<TFieldValue> TIoTable::Impl::ValuesOf(const TIoObject& object) const {
@@ -145,12 +168,13 @@ void TIoTable::Impl::Reload() {
     const auto& fields = *Schema.Fields;
     // Read first, into fresh records: a failed read leaves the table as it was.
     std::vector<std::unique_ptr<TIoObject>> rows;
-    Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
-        std::unique_ptr<TIoObject> object = Self->CreateRecord();
-        TSqliteTable::SetRow(*object, key);
-        for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, values[i]);
-        rows.push_back(std::move(object));
-    });
+    const TStoreMark mark =
+        Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
+            std::unique_ptr<TIoObject> object = Self->CreateRecord();
+            TSqliteTable::SetRow(*object, key);
+            for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, values[i]);
+            rows.push_back(std::move(object));
+        });
     const TIoObject* current = Cursor < Objects.size() ? Objects[Cursor].get() : nullptr;
     std::unordered_map<int64_t, std::unique_ptr<TIoObject>> known;
     known.reserve(Stored);
@@ -188,6 +212,9 @@ void TIoTable::Impl::Reload() {
     for (size_t i = 0; i < Objects.size(); ++i)
         if (Objects[i].get() == current) Cursor = i;
     for (Snapshot& level : Snapshots) level.ReadAgain = true;
+    ++Changes;
+    ReadMark = mark;
+    ReadChanges = Changes;
 }
 
 int TIoTable::Impl::IndexOfRow(int64_t row) const {
@@ -257,18 +284,18 @@ int64_t TIoTable::Impl::InsertRow(const TIoObject& object) {
 bool TIoTable::Impl::UpdateRow(TIoObject& object) {
     const auto& defs = *Schema.Fields;
     std::vector<TFieldValue> values = ValuesOf(object);
-    const std::vector<uint64_t>& last = TSqliteTable::StoredHashes(object);
+    const TFieldHashes& last = TSqliteTable::StoredHashes(object);
     // Only what this program changed is written: another program's change of another
     // field of the row stays, and a record that did not change writes nothing.
     std::vector<uint64_t> hashes(defs.size());
     std::vector<size_t> changed;
     for (size_t i = 0; i < defs.size(); ++i) {
         hashes[i] = HashOf(values[i]);
-        if (last.size() != defs.size() || last[i] != hashes[i]) changed.push_back(i);
+        if (last.empty() || last.data()[i] != hashes[i]) changed.push_back(i);
     }
     if (changed.empty()) return true;
     if (!Self->Connection->UpdateRow(Schema, object, changed)) return false;
-    TSqliteTable::StoredHashes(object) = std::move(hashes);
+    std::copy(hashes.begin(), hashes.end(), TSqliteTable::StoredHashes(object).reset(defs.size()));
     return true;
 }
 
@@ -346,15 +373,36 @@ void TIoTable::Impl::MoveTo(size_t from, size_t to) {
         ++Cursor;
 }
 
+void TIoTable::Impl::MoveToEnd(const std::vector<size_t>& indexes) {
+    const TIoObject* current = Cursor < Objects.size() ? Objects[Cursor].get() : nullptr;
+    std::vector<std::unique_ptr<TIoObject>> moving;
+    moving.reserve(indexes.size());
+    for (size_t index : indexes) moving.push_back(std::move(Objects[index]));
+    std::vector<std::unique_ptr<TIoObject>> next;
+    next.reserve(Objects.size());
+    const size_t stored = Stored;
+    for (size_t i = 0; i < stored; ++i)
+        if (Objects[i]) next.push_back(std::move(Objects[i]));
+    for (auto& object : moving) next.push_back(std::move(object));
+    Stored = next.size();
+    for (size_t i = stored; i < Objects.size(); ++i)
+        if (Objects[i]) next.push_back(std::move(Objects[i]));
+    Objects = std::move(next);
+    Cursor = Objects.size();
+    for (size_t i = 0; i < Objects.size(); ++i)
+        if (Objects[i].get() == current) Cursor = i;
+}
+
 void TIoTable::Impl::PushSnapshot() {
     Snapshot saved;
     saved.Records.reserve(Objects.size());
     const size_t count = Schema.Fields->size();
     for (const auto& object : Objects) {
-        const std::vector<uint64_t>& hashes = TSqliteTable::StoredHashes(*object);
+        const TFieldHashes& hashes = TSqliteTable::StoredHashes(*object);
         saved.Records.push_back({object.get(), object->RowId(), !hashes.empty()});
         for (size_t i = 0; i < count; ++i) PackValue(saved.Values, object->GetField(i));
-        saved.Hashes.insert(saved.Hashes.end(), hashes.begin(), hashes.end());
+        if (!hashes.empty())
+            saved.Hashes.insert(saved.Hashes.end(), hashes.data(), hashes.data() + count);
     }
     saved.Values.shrink_to_fit();
     Snapshots.push_back(std::move(saved));
@@ -393,8 +441,13 @@ void TIoTable::Impl::RestoreSnapshot() {
         pool.erase(found);
         for (size_t i = 0; i < count; ++i) object->SetField(i, UnpackValue(saved.Values, at));
         TSqliteTable::Attach(*object, Self, record.Row);
-        auto first = saved.Hashes.begin() + static_cast<ptrdiff_t>(hashAt - hashes);
-        TSqliteTable::StoredHashes(*object).assign(first, first + static_cast<ptrdiff_t>(hashes));
+        TFieldHashes& stored = TSqliteTable::StoredHashes(*object);
+        if (hashes == 0) {
+            stored.clear();
+        } else {
+            auto first = saved.Hashes.begin() + static_cast<ptrdiff_t>(hashAt - hashes);
+            std::copy(first, first + static_cast<ptrdiff_t>(hashes), stored.reset(hashes));
+        }
         if (record.Row > 0) ++Stored;
         Objects.push_back(std::move(object));
     }
@@ -482,8 +535,47 @@ bool TIoTable::Open() {
 bool TIoTable::Reload() {
     if (!Data->Opened) return Open();
     if (!Connection) return false;
+    // Nobody wrote since the rows were read: reading them again would give the same records.
+    if (Data->SameAsRead()) return true;
     Data->Reload();
+    return true;
+}
+
+bool TIoTable::StoreAtEnd(const std::vector<TIoObject*>& records) {
+    if (!Connection || !Data->Opened) return false;
+    std::vector<size_t> indexes;
+    indexes.reserve(records.size());
+    for (TIoObject* object : records) {
+        const int index = Data->IndexOf(object);
+        if (index < 0) return false;
+        indexes.push_back(static_cast<size_t>(index));
+    }
+    if (records.empty()) return true;
+    std::vector<size_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
     ++Data->Changes;
+    std::vector<int64_t> rows;
+    rows.reserve(records.size());
+    for (TIoObject* object : records)
+        if (object->RowId() > 0) rows.push_back(object->RowId());
+    std::vector<int64_t> keys;
+    if (sorted == indexes && rows.size() == records.size() &&
+        Connection->MoveRowsToEnd(Data->Schema, rows, keys)) {
+        // The rows moved as stored: what the records changed since is written as a save would.
+        for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
+        for (TIoObject* object : records) Data->UpdateRow(*object);
+    } else {
+        // Stored anew in the order given (a record not stored yet for the first time), then
+        // the old rows go.
+        for (TIoObject* object : records) {
+            keys.push_back(Data->InsertRow(*object));
+            Data->Remember(*object);
+        }
+        Data->DeleteRows(rows);
+        for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
+    }
+    Data->MoveToEnd(indexes);
     return true;
 }
 

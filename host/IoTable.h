@@ -64,8 +64,17 @@ public:
     // it): the object of a row still there is updated in place, a new row gets an object, a
     // row gone leaves the table and its object stays valid (detached). Records from
     // NewObject not stored yet stay. Inside a transaction it reads what the transaction sees,
-    // and a rollback reads the rows again. False when the table is not attached.
+    // and a rollback reads the rows again. Nothing is read when the store tells that nobody
+    // wrote since the rows were read and the records still hold what was read. False when
+    // the table is not attached.
     bool Reload();
+
+    // Stores these records of the table again as its last stored rows, in the order given:
+    // each row leaves its place for a new key higher than every other, and holds the record
+    // as it now stands (a row that only moves gets what changed, as from a save). The records
+    // stay the table's, the same objects; one not stored yet is stored. All or nothing inside
+    // a transaction. False, and nothing done, when one is not of this table or comes twice.
+    bool StoreAtEnd(const std::vector<TIoObject*>& records);
 
     // Stores one record (used by TIoObject::Save).
     bool SaveObject(TIoObject* object);

@@ -152,41 +152,67 @@ int TInfoMan::ConsumeDocumentFlag() {
 
 namespace {
 
-std::unique_ptr<TBaseInfo> CopyOf(const TBaseInfo& item) {
-    auto copy = std::make_unique<TBaseInfo>(nullptr, osDetached);
-    copy->Assign(item);
-    return copy;
+// What a step of the merge carries into a row: the values of a later item with its code.
+struct CarriedValues {
+    std::string Content;
+    std::string ExtValue;
+    std::optional<std::vector<uint8_t>> Blob;  // only for the compile description
+};
+
+// Every field but those the merge carries over from one item to another.
+bool SameShape(const TBaseInfo& a, const TBaseInfo& b) {
+    return a.ID == b.ID && a.PARENTID == b.PARENTID && a.SEQ == b.SEQ && a.Code == b.Code &&
+           a.GroupNo == b.GroupNo && a.Name == b.Name && a.Kind == b.Kind && a.Unit == b.Unit &&
+           a.RECORDID == b.RECORDID && a.Flag == b.Flag;
 }
 
-bool SameFields(const TIoObject& a, const TIoObject& b) {
-    for (size_t i = 0; i < a.Fields().size(); ++i)
-        if (a.GetField(i) != b.GetField(i)) return false;
-    return true;
-}
+// A row of the merge's result. It reads its source (an item or a template record) and what
+// the steps carried into it; nothing of the source is copied.
+struct MergeRow {
+    TBaseInfo* Item;  // an item of the table: it stays (a characteristic) or moves to the end
+    const TBaseInfo* Source;
+    std::unique_ptr<CarriedValues> Carried;
+
+    const std::string& Content() const { return Carried ? Carried->Content : Source->Content; }
+    const std::string& ExtValue() const { return Carried ? Carried->ExtValue : Source->ExtValue; }
+    const std::vector<uint8_t>& Blob() const {
+        return Carried && Carried->Blob ? *Carried->Blob : Source->Blob.Bytes();
+    }
+    void Carry(const TBaseInfo& from, bool blob) {
+        if (!Carried)
+            Carried = std::make_unique<CarriedValues>(CarriedValues{{}, {}, std::nullopt});
+        Carried->Content = from.Content;
+        Carried->ExtValue = from.ExtValue;
+        if (blob) Carried->Blob = from.Blob.Bytes();
+    }
+    void ApplyTo(TBaseInfo& target) const {
+        if (!Carried) return;
+        target.Content = Carried->Content;
+        target.ExtValue = Carried->ExtValue;
+        if (Carried->Blob) target.Blob.SetBytes(*Carried->Blob);
+    }
+    // Whether the item already holds what this row would store.
+    bool SameAs(const TBaseInfo& item) const {
+        if (Source != &item && !SameShape(*Source, item)) return false;
+        if (Source == &item && !Carried) return true;
+        return Content() == item.Content && ExtValue() == item.ExtValue &&
+               Blob() == item.Blob.Bytes();
+    }
+};
 
 }  // namespace
 
 void TInfoMan::Merge() {
     // The merge's result is computed first, with the look-ups the steps make, so that a
-    // document it would leave as it is is not written at all. A row of the result reads its
-    // source (an item or a template record) until a step changes it: only then is it copied.
-    struct Row {
-        TBaseInfo* Kept;  // a characteristic: the row stays and is updated in place
-        const TBaseInfo* Source;
-        std::unique_ptr<TBaseInfo> Own;
-        const TBaseInfo& View() const { return Own ? *Own : *Source; }
-        TBaseInfo& Change() {
-            if (!Own) Own = CopyOf(*Source);
-            return *Own;
-        }
-    };
+    // document it would leave as it is is not written at all.
     std::vector<TBaseInfo*> current;
     for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
         if (TBaseInfo* item = CurrentItem()) current.push_back(item);
 
     bool hasAttributes = false;
-    std::vector<const TBaseInfo*> others;  // the items that "GroupNo <> 2" removes
-    std::vector<Row> result;  // the table after "GroupNo <> 2" is removed, then as it grows
+    std::vector<TBaseInfo*> others;  // the items that "GroupNo <> 2" removes
+    std::vector<MergeRow> result;    // the table after "GroupNo <> 2" is removed, then as it grows
+    result.reserve(current.size() + TemplateList.size());
     for (TBaseInfo* item : current) {
         if (item->GroupNo == kAttrGroup) {
             hasAttributes = true;
@@ -202,19 +228,18 @@ void TInfoMan::Merge() {
     std::map<std::pair<std::string_view, std::string_view>, size_t> byCodeName;
     byId.reserve(current.size() + TemplateList.size());
     byCode.reserve(current.size() + TemplateList.size());
+    // Only the template's records are looked up by code and name, before the items follow.
+    bool byName = true;
     const auto index = [&](size_t at) {
         const TBaseInfo& row = *result[at].Source;
         byId.emplace(row.ID, at);
         byCode.emplace(row.Code, at);
-        byCodeName.emplace(std::make_pair(std::string_view(row.Code), std::string_view(row.Name)),
-                           at);
-    };
-    const auto append = [&](const TBaseInfo* source) {
-        result.push_back({nullptr, source, nullptr});
-        index(result.size() - 1);
+        if (byName)
+            byCodeName.emplace(
+                std::make_pair(std::string_view(row.Code), std::string_view(row.Name)), at);
     };
     for (size_t at = 0; at < result.size(); ++at) index(at);
-    const auto found = [&](const auto& map, const auto& key) -> Row* {
+    const auto found = [&](const auto& map, const auto& key) -> MergeRow* {
         auto it = map.find(key);
         return it == map.end() ? nullptr : &result[it->second];
     };
@@ -225,50 +250,60 @@ void TInfoMan::Merge() {
         if (found(byCodeName,
                   std::make_pair(std::string_view(record->Code), std::string_view(record->Name))))
             continue;
-        append(record.get());
+        result.push_back({nullptr, record.get(), nullptr});
+        index(result.size() - 1);
     }
 
-    for (const TBaseInfo* other : others) {
+    byName = false;
+    std::vector<TBaseInfo*> merged;  // items carried into another row: they leave the table
+    for (TBaseInfo* other : others) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
         // its ID: by the blank code it would land on whichever item has none, and be lost.
-        Row* same = Trim(other->Code).empty()
-                        ? (other->ID.empty() ? nullptr : found(byId, std::string_view(other->ID)))
-                        : found(byCode, std::string_view(other->Code));
+        MergeRow* same =
+            Trim(other->Code).empty()
+                ? (other->ID.empty() ? nullptr : found(byId, std::string_view(other->ID)))
+                : found(byCode, std::string_view(other->Code));
         if (same) {
-            const TBaseInfo& view = same->View();
+            merged.push_back(other);
             const bool blob = other->Code == "BZXX";
-            if (view.Content == other->Content && view.ExtValue == other->ExtValue &&
-                (!blob || view.Blob.Bytes() == other->Blob.Bytes()))
+            if (same->Content() == other->Content && same->ExtValue() == other->ExtValue &&
+                (!blob || same->Blob() == other->Blob.Bytes()))
                 continue;
-            TBaseInfo& changed = same->Change();
-            changed.Content = other->Content;
-            changed.ExtValue = other->ExtValue;
-            if (blob) changed.Blob.SetBytes(other->Blob.Bytes());
+            same->Carry(*other, blob);
         } else {
-            append(other);
+            result.push_back({other, other, nullptr});
+            index(result.size() - 1);
         }
     }
 
     const bool same =
         result.size() == current.size() &&
         std::equal(current.begin(), current.end(), result.begin(),
-                   [](const TBaseInfo* item, const Row& row) {
-                       return (!row.Own && row.Source == item) || SameFields(*item, row.View());
-                   });
+                   [](const TBaseInfo* item, const MergeRow& row) { return row.SameAs(*item); });
     if (same) return;
-    // The removal below frees what the removed items hold: the rows they give keep copies.
-    for (Row& row : result)
-        if (!row.Kept && !row.Own && row.Source->Owner() == Table) row.Change();
-    // Stored as the steps leave it: the characteristics in place, every other row anew.
-    Table->DeleteWhere("GroupNo <> 2");
-    for (const Row& row : result) {
-        if (row.Kept) {
-            if (row.Own) row.Kept->Assign(*row.Own);
-            row.Kept->Save(2);
+    // Stored as the steps leave it: the characteristics in place, the template's records
+    // added, then the items that stay move behind them as the same objects, in their order.
+    for (TBaseInfo* item : merged) Table->DeleteObject(item, 2);
+    std::vector<TIoObject*> moving;
+    for (const MergeRow& row : result) {
+        if (!row.Item) {
+            if (!row.Carried) {
+                Table->InsertCopy(*row.Source, 0);
+                continue;
+            }
+            TBaseInfo copy(nullptr, osDetached);
+            copy.Assign(*row.Source);
+            row.ApplyTo(copy);
+            Table->InsertCopy(copy, 0);
         } else {
-            Table->InsertCopy(row.View(), 0);
+            row.ApplyTo(*row.Item);
+            if (row.Item->GroupNo == kAttrGroup)
+                row.Item->Save(2);
+            else
+                moving.push_back(row.Item);
         }
     }
+    Table->StoreAtEnd(moving);
 }
 
 void TInfoMan::RemoveOldItems(int32_t group, SavedValues& saved) {

@@ -17,6 +17,7 @@
 #include "bench/open/BenchDocument.h"
 #include "bench/support/RawRows.h"
 #include "host/Utils.h"
+#include "intf/Registry.h"
 #include "platform/Form.h"
 #include "platform/Framework.h"
 #include "platform/TreeList.h"
@@ -98,6 +99,10 @@ constexpr int32_t kGroups[4] = {1, 2, 3, 8};
 // One open through the records manager; returns the nodes filled.
 int OpenThroughManager(benchmark::State* state, const std::string& path, Trees& trees) {
     testsupport::FakeInfoModule owner;
+    // An existing document, as the host opens it: the new-document steps do not run.
+    TDocRegistry registry;
+    registry.Existing = true;
+    owner.DocRegistry = &registry;
     InfoManFactories factories;
     factories.CreateTreeMan = [](TInfoMan& man) -> std::unique_ptr<InfoTreeManIntf> {
         return std::make_unique<TInfoTreeMan>(&man);
@@ -120,6 +125,7 @@ int OpenThroughManager(benchmark::State* state, const std::string& path, Trees& 
     trees.Clear();
     man.reset();
     owner.UnitProject = nullptr;
+    owner.DocRegistry = nullptr;
     return nodes;
 }
 
@@ -254,16 +260,23 @@ void BM_OpenDocumentFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// The document sizes, timed as wall time (the tree grid works on the main thread).
-void Sizes(benchmark::internal::Benchmark* b) {
-    for (int count : {1000, 5000, 10000, 100000}) b->Arg(count);
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
-}
+// Each size beside its floor, one right after the other, so that the machine's load meets
+// both alike; timed as wall time (the tree grid works on the main thread).
+const bool registered = [] {
+    const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
+        {"BM_OpenDocument", BM_OpenDocument},
+        {"BM_OpenDocumentOpenedBefore", BM_OpenDocumentOpenedBefore},
+        {"BM_OpenDocumentFloor", BM_OpenDocumentFloor},
+    };
+    for (int count : {1000, 5000, 10000, 100000})
+        for (const auto& [name, run] : runs)
+            benchmark::RegisterBenchmark(name, run)
+                ->Arg(count)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    return true;
+}();
 
 }  // namespace
-
-BENCHMARK(BM_OpenDocument)->Apply(Sizes);
-BENCHMARK(BM_OpenDocumentOpenedBefore)->Apply(Sizes);
-BENCHMARK(BM_OpenDocumentFloor)->Apply(Sizes);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 #!/bin/bash
 # Peak memory of `baseinfo-host get` on a document of 100,000 items (goal: at most 110 MB),
 # beside the same command on the sample document. The document is a copy of the sample
-# unit project with the benchmark's items added (bench_fill_document).
+# unit project with the benchmark's items added (bench_fill_document); read as made, the
+# template merge reorders it in memory, while the same document opened once for writing
+# before (`open`) is read as it stands.
 #   bash bench/open/peak-memory.sh [BUILD_DIR] [ITEMS]
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -16,6 +18,8 @@ trap 'rm -rf "$work"' EXIT
 cp "$build/bin/Samples/Sample.db" "$work/Big.db"
 cp "$build/bin/Samples/Sample.db" "$work/Small.db"
 "$fill" "$work/Big.db" "$items" >/dev/null
+cp "$work/Big.db" "$work/Opened.db"
+"$host" open "$work/Opened.db" >/dev/null 2>&1
 
 # Peak resident set (MB) and wall time (s) of one `get`.
 measure() {
@@ -30,3 +34,4 @@ measure() {
 }
 measure "$work/Small.db" "get, sample document"
 measure "$work/Big.db" "get, sample + $items items"
+measure "$work/Opened.db" "get, the same opened before"

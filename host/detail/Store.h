@@ -13,6 +13,15 @@ namespace hostdb {
 struct TableSchema;
 }
 
+// What a store held when a connection looked: two equal known marks mean that nobody, this
+// connection or another program, changed the store in between.
+struct TStoreMark {
+    int64_t Version = -1;  // -1: the store cannot tell
+    int64_t Changes = -1;
+    bool Known() const { return Version >= 0; }
+    bool operator==(const TStoreMark&) const = default;
+};
+
 class TIoConnection {
 public:
     TIoConnection() = default;
@@ -21,14 +30,26 @@ public:
     TIoConnection& operator=(const TIoConnection&) = delete;
 
     using RowSink = std::function<void(int64_t row, std::vector<TFieldValue>& values)>;
-    // Every stored row of the table in row order, with its values in field order.
-    virtual void LoadRows(const hostdb::TableSchema& table, const RowSink& take) = 0;
+    // Every stored row of the table in row order, with its values in field order; the mark
+    // of the store as the rows were read.
+    virtual TStoreMark LoadRows(const hostdb::TableSchema& table, const RowSink& take) = 0;
+    // The mark of the store as this connection sees it now (inside a transaction: as the
+    // transaction sees it). A store that cannot tell gives an unknown mark.
+    virtual TStoreMark Mark() { return {}; }
     // Stores a new row and returns its key, higher than every key read before.
     virtual int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) = 0;
     // Writes these fields of the record (field indexes, ascending) over its row, leaving
     // the others as they are; false when the row is no longer there.
     virtual bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
                            const std::vector<size_t>& fields) = 0;
+    // Gives the rows (keys ascending, each once) new keys, in the same order and higher than
+    // every stored key, and leaves what they hold; the new keys in keys. False when the store
+    // cannot, and nothing is changed then.
+    virtual bool MoveRowsToEnd(const hostdb::TableSchema& /*table*/,
+                               const std::vector<int64_t>& /*rows*/,
+                               std::vector<int64_t>& /*keys*/) {
+        return false;
+    }
     // Removes the rows (keys ascending, each once), all or none.
     virtual void DeleteRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows) = 0;
     // Keys of the stored rows whose fields equal the values (bound, never pasted), in row

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/IoTable.h"
+#include "host/detail/Store.h"
 #include "host/sqlite/Schema.h"
 
 // Reaches the record's host-only bookkeeping (a friend of TIoObject).
@@ -20,12 +21,10 @@ public:
         object.OwnerTable = nullptr;
         object.Row = 0;
         object.ObjectState = osDetached;
-        std::vector<uint64_t>().swap(object.StoredHashes);
+        object.StoredHashes.clear();
     }
-    static std::vector<uint64_t>& StoredHashes(TIoObject& object) { return object.StoredHashes; }
-    static const std::vector<uint64_t>& StoredHashes(const TIoObject& object) {
-        return object.StoredHashes;
-    }
+    static TFieldHashes& StoredHashes(TIoObject& object) { return object.StoredHashes; }
+    static const TFieldHashes& StoredHashes(const TIoObject& object) { return object.StoredHashes; }
 };
 
 struct TIoTable::Impl {
@@ -42,6 +41,9 @@ struct TIoTable::Impl {
     std::vector<std::unique_ptr<TIoObject>> Removed;
     size_t Cursor = 0;
     uint64_t Changes = 0;  // see TIoTable::ChangeCount
+    // The store's mark when the rows were last read, and the change count the read left.
+    TStoreMark ReadMark;
+    uint64_t ReadChanges = 0;
 
     struct SavedRecord {
         TIoObject* Object;
@@ -63,6 +65,9 @@ struct TIoTable::Impl {
     void Load();
     // Reads every row again, keeping one object per row (see TIoTable::Reload).
     void Reload();
+    // True when a reload would change nothing: nobody wrote the store since the rows were
+    // read, nothing changed the table since, and every stored record holds what was read.
+    bool SameAsRead();
     std::vector<TFieldValue> ValuesOf(const TIoObject& object) const;
     // Records the fields as the database now holds them: a save writes only the fields
     // changed since, and nothing when none changed.
@@ -82,6 +87,9 @@ struct TIoTable::Impl {
     // Deletes the stored rows of these keys, all or none.
     void DeleteRows(std::vector<int64_t> rows);
     void MoveTo(size_t from, size_t to);
+    // The records at these indexes (each once, all stored now) follow the other stored
+    // records, in the order given.
+    void MoveToEnd(const std::vector<size_t>& indexes);
 
     void PushSnapshot();
     void DropSnapshot();

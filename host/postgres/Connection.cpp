@@ -175,7 +175,7 @@ void Connection::BindField(const hostdb::TableSchema& table, const TIoObject& ob
     }
 }
 
-void Connection::LoadRows(const hostdb::TableSchema& table, const RowSink& take) {
+TStoreMark Connection::LoadRows(const hostdb::TableSchema& table, const RowSink& take) {
     const auto& defs = *table.Fields;
     Params none;
     PGresult* result = Run(SqlOf(table).Load, none);
@@ -211,6 +211,8 @@ void Connection::LoadRows(const hostdb::TableSchema& table, const RowSink& take)
         auto& known = level[&table];
         for (const auto& [row, version] : versions) known.emplace(row, version);
     }
+    // The server's other sessions are not followed: every read is taken as possibly stale.
+    return {};
 }
 
 int64_t Connection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {

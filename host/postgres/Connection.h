@@ -38,7 +38,7 @@ public:
     // Runs statements without parameters or results.
     void Exec(const std::string& sql);
 
-    void LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
+    TStoreMark LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
     int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) override;
     bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
                    const std::vector<size_t>& fields) override;

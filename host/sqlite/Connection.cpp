@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/HostError.h"
+#include "host/IoModule.h"
 #include "host/detail/TableImpl.h"
 #include "host/sqlite/Condition.h"
 #include "host/sqlite/Schema.h"
@@ -34,8 +35,23 @@ bool OnlyBlanks(const char* text) {
 
 }  // namespace
 
-TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path)
-    : Handle(std::move(db)), File(std::move(path)) {}
+TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path, bool snapshot)
+    : Handle(std::move(db)), File(std::move(path)), Snapshot(snapshot) {}
+
+void TSqliteConnection::EnsureWritable() {
+    if (!Snapshot) return;
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    hostdb::DbHandle memory(raw);
+    if (rc == SQLITE_OK) rc = hostdb::CopyDatabase(Db(), raw);
+    if (rc != SQLITE_OK) hostdb::Fail(raw, rc, "cannot keep the changes of \"" + File + "\"");
+    hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
+    // The statements belong to the file's connection, which ends with its snapshot.
+    Statements.clear();
+    Handle = std::move(memory);
+    Snapshot = false;
+    for (int level = 1; level <= Depth(); ++level) BeginLevel(level);
+}
 
 TSqliteConnection::~TSqliteConnection() {
     DisconnectTables();
@@ -66,22 +82,80 @@ const TSqliteConnection::TableSql& TSqliteConnection::SqlOf(const hostdb::TableS
     sql.Load = "SELECT " + row + ", " + columns + " FROM " + table + " ORDER BY " + row;
     sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
     sql.DeleteRun = "DELETE FROM " + table + " WHERE " + row + " BETWEEN ?1 AND ?2";
+    sql.LastKey = "SELECT IFNULL(MAX(" + row + "), 0) FROM " + table;
+    sql.MoveRow = "UPDATE " + table + " SET " + row + " = ?1 WHERE " + row + " = ?2";
     return Sql.emplace(&schema, std::move(sql)).first->second;
 }
 
-void TSqliteConnection::LoadRows(const hostdb::TableSchema& table, const RowSink& take) {
+TStoreMark TSqliteConnection::Mark() {
+    // The data version changes with every commit of another connection, the count of changes
+    // with every row this connection writes.
+    hostdb::Statement& version = Cached("PRAGMA data_version");
+    StatementUse use(version);
+    TStoreMark mark;
+    if (version.Step()) mark.Version = version.Int(0);
+    mark.Changes = sqlite3_total_changes64(Db());
+    return mark;
+}
+
+TStoreMark TSqliteConnection::LoadRows(const hostdb::TableSchema& table, const RowSink& take) {
     const auto& fields = *table.Fields;
-    hostdb::Statement& load = Cached(SqlOf(table).Load);
-    StatementUse use(load);
-    std::vector<TFieldValue> values(fields.size());
-    while (load.Step()) {
-        for (size_t i = 0; i < fields.size(); ++i)
-            values[i] = load.Column(static_cast<int>(i + 1), fields[i].Type);
-        take(load.Int(0), values);
+    // The mark and the rows from one read: outside a transaction the read gets one of its own.
+    const bool own = sqlite3_get_autocommit(Db()) != 0;
+    if (own) hostdb::Exec(Db(), "BEGIN");
+    TStoreMark mark;
+    try {
+        mark = Mark();
+        hostdb::Statement& load = Cached(SqlOf(table).Load);
+        StatementUse use(load);
+        std::vector<TFieldValue> values(fields.size());
+        while (load.Step()) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                values[i] = load.Column(static_cast<int>(i + 1), fields[i].Type);
+            take(load.Int(0), values);
+        }
+    } catch (...) {
+        if (own && !sqlite3_get_autocommit(Db()))
+            sqlite3_exec(Db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
+    if (own) hostdb::Exec(Db(), "COMMIT");
+    return mark;
+}
+
+bool TSqliteConnection::MoveRowsToEnd(const hostdb::TableSchema& table,
+                                      const std::vector<int64_t>& rows,
+                                      std::vector<int64_t>& keys) {
+    keys.clear();
+    if (rows.empty()) return true;
+    EnsureWritable();
+    const TableSql& sql = SqlOf(table);
+    hostdb::AtomicChange change(Db());
+    int64_t last = 0;
+    {
+        hostdb::Statement& query = Cached(sql.LastKey);
+        StatementUse use(query);
+        if (query.Step()) last = query.Int(0);
+    }
+    // The row keeps what it holds; only its key moves.
+    hostdb::Statement& move = Cached(sql.MoveRow);
+    keys.reserve(rows.size());
+    for (int64_t row : rows) {
+        StatementUse use(move);
+        move.BindInt(1, ++last);
+        move.BindInt(2, row);
+        move.Step();
+        if (sqlite3_changes(Db()) != 1)
+            throw EHostError("row " + std::to_string(row) + " of " + table.Name +
+                             " is no longer stored");
+        keys.push_back(last);
+    }
+    change.Done();
+    return true;
 }
 
 int64_t TSqliteConnection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {
+    EnsureWritable();
     const auto& defs = *table.Fields;
     hostdb::Statement& insert = Cached(SqlOf(table).Insert);
     StatementUse use(insert);
@@ -93,6 +167,7 @@ int64_t TSqliteConnection::InsertRow(const hostdb::TableSchema& table, const TIo
 
 bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
                                   const std::vector<size_t>& fields) {
+    EnsureWritable();
     const auto& defs = *table.Fields;
     std::string sql = "UPDATE " + Quote(table.Name) + " SET ";
     for (size_t k = 0; k < fields.size(); ++k)
@@ -109,6 +184,7 @@ bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObj
 
 void TSqliteConnection::DeleteRows(const hostdb::TableSchema& table,
                                    const std::vector<int64_t>& rows) {
+    EnsureWritable();
     // One statement per run of consecutive keys.
     std::vector<std::pair<int64_t, int64_t>> runs;
     for (size_t first = 0; first < rows.size();) {
@@ -180,7 +256,9 @@ bool TSqliteConnection::SelectRows(const hostdb::TableSchema& table, const std::
     return true;
 }
 
+// A snapshot has nothing to undo: its levels reach the database only with its first change.
 void TSqliteConnection::BeginLevel(int level) {
+    if (Snapshot) return;
     if (level == 1)
         hostdb::Exec(Db(), "BEGIN IMMEDIATE");
     else
@@ -188,6 +266,7 @@ void TSqliteConnection::BeginLevel(int level) {
 }
 
 void TSqliteConnection::CommitLevel(int level) {
+    if (Snapshot) return;
     if (level == 1)
         hostdb::Exec(Db(), "COMMIT");
     else
@@ -195,6 +274,7 @@ void TSqliteConnection::CommitLevel(int level) {
 }
 
 void TSqliteConnection::RollbackLevel(int level) {
+    if (Snapshot) return;
     // The database may have ended the transaction itself after a hard error.
     if (sqlite3_get_autocommit(Db())) return;
     std::string sql = level == 1 ? std::string("ROLLBACK")

@@ -10,7 +10,10 @@
 
 class TSqliteConnection final : public TIoConnection {
 public:
-    TSqliteConnection(hostdb::DbHandle db, std::string path);
+    // With snapshot, db is a read-only connection that holds the read transaction a session
+    // reads, for a session that never writes the file: its first change copies the snapshot
+    // into memory, where the session's changes then stay.
+    TSqliteConnection(hostdb::DbHandle db, std::string path, bool snapshot = false);
     ~TSqliteConnection() override;
 
     sqlite3* Db() const { return Handle.get(); }
@@ -19,7 +22,10 @@ public:
     // A prepared statement kept for the connection's life.
     hostdb::Statement& Cached(const std::string& sql);
 
-    void LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
+    TStoreMark LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
+    TStoreMark Mark() override;
+    bool MoveRowsToEnd(const hostdb::TableSchema& table, const std::vector<int64_t>& rows,
+                       std::vector<int64_t>& keys) override;
     int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) override;
     bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
                    const std::vector<size_t>& fields) override;
@@ -37,12 +43,16 @@ protected:
 
 private:
     struct TableSql {
-        std::string Load, Insert, DeleteRun;
+        std::string Load, Insert, DeleteRun, LastKey, MoveRow;
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);
+    // Before a change of a snapshot: the snapshot copied into memory, the transaction levels
+    // open there.
+    void EnsureWritable();
 
     hostdb::DbHandle Handle;
     std::string File;
+    bool Snapshot = false;
     std::map<std::string, std::unique_ptr<hostdb::Statement>> Statements;
     std::map<const hostdb::TableSchema*, TableSql> Sql;
 };

@@ -35,6 +35,24 @@ void Exec(sqlite3* db, const std::string& sql) {
     if (rc != SQLITE_OK) Fail(db, rc, "");
 }
 
+void Configure(sqlite3* db, int waitMs) {
+    sqlite3_busy_timeout(db, waitMs);
+    sqlite3_extended_result_codes(db, 1);
+    // Conditions of the callers compare with LIKE in exact letter case.
+    Exec(db, "PRAGMA case_sensitive_like = ON");
+}
+
+int CopyDatabase(sqlite3* source, sqlite3* target) {
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    if (!backup) return sqlite3_extended_errcode(target);
+    int rc = sqlite3_backup_step(backup, -1);
+    int finished = sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE) return finished;
+    // The reason lies with the source: the target is memory.
+    int reason = sqlite3_extended_errcode(source);
+    return reason != SQLITE_OK ? reason : rc;
+}
+
 Statement::Statement(sqlite3* db, const std::string& sql) : Db(db) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()),

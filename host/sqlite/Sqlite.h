@@ -28,6 +28,13 @@ std::string Describe(sqlite3* db, int rc);
 // Runs statements without results; throws EHostError on failure.
 void Exec(sqlite3* db, const std::string& sql);
 
+// What every connection of a document is set to: the wait for another program's write,
+// extended result codes, LIKE in exact letter case.
+void Configure(sqlite3* db, int waitMs);
+// Copies the whole database into target, as one read (inside the source's transaction
+// when it has one); an SQLite result code.
+int CopyDatabase(sqlite3* source, sqlite3* target);
+
 class Statement {
 public:
     Statement(sqlite3* db, const std::string& sql);  // throws EHostError

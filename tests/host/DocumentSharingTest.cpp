@@ -157,6 +157,45 @@ TEST_P(SharingTest, InsideATransactionTheRowsReadAreTheLatestAndARollbackReadsTh
     EXPECT_EQ(Item("2")->Content, "b");
 }
 
+TEST_P(SharingTest, ReadingAgainWhenNobodyWroteStillGivesWhatTheDocumentHolds) {
+    TBaseInfo* a = Item("1");
+    TBaseInfo* b = Item("2");
+    // Nobody wrote: the records stay as read, and the table does not count a change.
+    const uint64_t changes = Table->ChangeCount();
+    ASSERT_TRUE(Table->Reload());
+    EXPECT_EQ(Item("1"), a);
+    EXPECT_EQ(a->Content, "a");
+    if (!OnServer()) {
+        EXPECT_EQ(Table->ChangeCount(), changes);
+    }
+
+    // A change in memory that was never stored gives way to what the document holds.
+    a->Content = "never stored";
+    ASSERT_TRUE(Table->Reload());
+    EXPECT_EQ(a->Content, "a");
+
+    // Another connection of this program, and another program, inside a transaction too.
+    {
+        auto second = TIoModule::OpenDocument(Path);
+        ASSERT_TRUE(second->BaseInfoTable()->SetInfo("B", "the second's"));
+    }
+    ASSERT_TRUE(Table->Reload());
+    EXPECT_EQ(b->Content, "the second's");
+    ASSERT_TRUE(Table->Reload());
+    Other("UPDATE BaseInfo SET Content = 'theirs' WHERE ID = '3'");
+    {
+        TIoTransaction transaction(Doc.get());
+        ASSERT_TRUE(Table->Reload());
+        EXPECT_EQ(Item("3")->Content, "theirs");
+        transaction.Commit();
+    }
+    // What this program stores is read again as well.
+    ASSERT_TRUE(Table->SetInfo("A", "ours"));
+    ASSERT_TRUE(Table->Reload());
+    EXPECT_EQ(a->Content, "ours");
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2", "3"}));
+}
+
 TEST_P(SharingTest, ASaveWritesOnlyTheChangedFieldsAndNothingWhenNothingChanged) {
     TBaseInfo* a = Item("1");
     Other("UPDATE BaseInfo SET Name = 'their name' WHERE ID = '1'");
@@ -237,6 +276,50 @@ TEST_P(SharingTest, WhatAReadingSessionChangesStaysInMemory) {
         EXPECT_EQ(TTempDir::Read(Path), before);
     EXPECT_EQ(TIoModule::OpenForReading(Path)->BaseInfoTable()->GetInfo("A"), "a");
     EXPECT_EQ(TIoModule::OpenForReading(Path)->BaseInfoTable()->GetRecordCount(), 3);
+}
+
+TEST_P(FileSharingTest, AReadingSessionKeepsItsSnapshotBeforeAndAfterItsFirstChange) {
+    Doc.reset();
+    auto reading = TIoModule::OpenForReading(Path);
+    TBaseInfoTable* table = reading->BaseInfoTable();
+    EXPECT_EQ(table->GetInfo("A"), "a");
+    // A writer is not kept waiting, and what it commits is not seen by the session.
+    {
+        auto writer = TIoModule::OpenDocument(Path, false, 50);
+        ASSERT_TRUE(writer->BaseInfoTable()->SetInfo("A", "later"));
+    }
+    Other("UPDATE BaseInfo SET Content = 'theirs' WHERE ID = '3'");
+    ASSERT_TRUE(table->Reload());
+    EXPECT_EQ(table->GetInfo("A"), "a");
+    EXPECT_EQ(table->GetInfo("C"), "c");
+    TIoObjectArray found;
+    ASSERT_TRUE(table->SelectObjects("Content = 'later' OR Content = 'theirs'", found));
+    EXPECT_EQ(found.Count(), 0);
+
+    // The first change: the session's own changes join the same snapshot, inside a
+    // transaction too, and a rollback takes them back.
+    {
+        TIoTransaction transaction(reading.get());
+        ASSERT_TRUE(table->SetInfo("B", "mine"));
+        ASSERT_TRUE(table->Reload());
+        EXPECT_EQ(table->GetInfo("B"), "mine");
+        EXPECT_EQ(table->GetInfo("A"), "a");
+        transaction.Commit();
+    }
+    {
+        TIoTransaction transaction(reading.get());
+        ASSERT_TRUE(table->SetInfo("C", "rolled back"));
+    }
+    ASSERT_TRUE(table->Reload());
+    EXPECT_EQ(table->GetInfo("C"), "c");
+    EXPECT_EQ(table->DeleteWhere("Content = 'mine'"), 1);
+    EXPECT_EQ(table->GetRecordCount(), 2);
+    reading.reset();
+
+    auto again = TIoModule::OpenForReading(Path);
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("A"), "later");
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("B"), "b");
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("C"), "theirs");
 }
 
 TEST_P(FileSharingTest, ReadingRefusesWhatIsNoDocument) {

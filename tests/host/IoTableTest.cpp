@@ -326,6 +326,76 @@ TEST_P(IoTableTest, DeleteWhereKeepsTheWalkAndTheRecordsNotStoredYet) {
     }
 }
 
+TEST_P(IoTableTest, StoringRecordsAtTheEndKeepsTheObjectsAndWritesTheirChanges) {
+    std::vector<std::string> order;
+    const auto walk = [&] {
+        order.clear();
+        for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
+            order.push_back(static_cast<TBaseInfo*>(Table->GetCurObject())->ID);
+        return order;
+    };
+    TBaseInfo* a = ById("A");
+    TBaseInfo* d = ById("D");
+    TBaseInfo* g = ById("G");
+    auto* pending = static_cast<TBaseInfo*>(Table->NewObject(""));
+    pending->ID = "P";
+    a->Content = "moved with a change";
+    ASSERT_TRUE(Table->Locate("ID", std::string("D")));
+    const int64_t highest = Table->FindObject("J")->RowId();
+
+    // In table order (the rows only move), with a record not stored yet, and in another
+    // order (stored anew).
+    ASSERT_TRUE(Table->StoreAtEnd({a, d}));
+    EXPECT_EQ(walk(),
+              (std::vector<std::string>{"B", "C", "E", "F", "G", "H", "I", "J", "A", "D", "P"}));
+    EXPECT_GT(a->RowId(), highest);
+    EXPECT_GT(d->RowId(), a->RowId());
+    ASSERT_TRUE(Table->Locate("ID", std::string("D")));
+    ASSERT_TRUE(Table->StoreAtEnd({g, pending}));
+    EXPECT_EQ(Table->GetCurObject(), d);  // the walk stays on its record
+    EXPECT_GT(pending->RowId(), g->RowId());
+    ASSERT_TRUE(Table->StoreAtEnd({d, a}));
+    EXPECT_EQ(walk(),
+              (std::vector<std::string>{"B", "C", "E", "F", "H", "I", "J", "G", "P", "D", "A"}));
+    for (const char* id : {"A", "D", "G", "P"}) {
+        EXPECT_EQ(Table->FindObject(id)->Owner(), Table) << id;
+        EXPECT_FALSE(Table->FindObject(id)->Detached()) << id;
+    }
+    EXPECT_EQ(ById("A"), a);
+    EXPECT_EQ(ById("G"), g);
+
+    // Refused whole: a record twice, or one of no table.
+    TBaseInfo outside;
+    EXPECT_FALSE(Table->StoreAtEnd({a, a}));
+    EXPECT_FALSE(Table->StoreAtEnd({a, &outside}));
+    EXPECT_EQ(walk(),
+              (std::vector<std::string>{"B", "C", "E", "F", "H", "I", "J", "G", "P", "D", "A"}));
+
+    // The document holds the new order, each row once.
+    EXPECT_EQ(RowCount(), 11);
+    Reopen();
+    EXPECT_EQ(walk(),
+              (std::vector<std::string>{"B", "C", "E", "F", "H", "I", "J", "G", "P", "D", "A"}));
+    EXPECT_EQ(ById("A")->Content, "moved with a change");
+    EXPECT_EQ(ById("G")->RECORDID, "record3");
+}
+
+TEST_P(IoTableTest, ARolledBackMoveLeavesTheRowsAndRecordsWhereTheyWere) {
+    TBaseInfo* a = ById("A");
+    const int64_t row = a->RowId();
+    {
+        TIoTransaction transaction(Doc.get());
+        ASSERT_TRUE(Table->StoreAtEnd({a, ById("B")}));
+        EXPECT_NE(a->RowId(), row);
+    }
+    EXPECT_EQ(a->RowId(), row);
+    Table->MoveFirst();
+    EXPECT_EQ(Table->GetCurObject(), a);
+    Reopen();
+    Table->MoveFirst();
+    EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "A");
+}
+
 TEST_P(IoTableTest, DeletingTheCurrentRecordDuringAWalkVisitsTheRest) {
     std::vector<std::string> kept;
     Table->MoveFirst();

@@ -585,6 +585,39 @@ TEST_P(TemplateAtomicityTest, AMergeThatLeavesTheDocumentAsItIsWritesNothing) {
     EXPECT_EQ(Content("YSMC", 1), "我的工程");
 }
 
+TEST_P(TemplateAtomicityTest, TheItemsThatStayAreTheSameObjectsInTheMergedOrder) {
+    // The characteristics come first after the merge: every other item moves behind them.
+    TBaseInfo* first = Add({.Code = "YSMC", .Group = 1, .Content = "我的工程", .Id = "d1"});
+    TBaseInfo* jzmj = Add({.Code = "JZMJ", .Group = 2, .Content = "12", .Id = "d2"});
+    TBaseInfo* own = Add({.Code = "OWN", .Group = 1, .Content = "用户的", .Id = "d3"});
+    TBaseInfo* twice = Add({.Code = "OWN", .Group = 3, .Content = "后来的", .Id = "d4"});
+    TBaseInfo* filing =
+        Add({.Code = "BAJSDW", .Group = 0, .Content = "某公司", .RecordId = "Record1", .Id = "d5"});
+    UseTemplate({{.Code = "YSMC", .Group = 1, .Content = "默认", .Id = "t1"},
+                 {.Code = "YSBH", .Group = 1, .Content = "001", .Id = "t2"}});
+    Man->ApplyTemplateList(true, 0);
+
+    std::vector<std::string> order;
+    for (Table().MoveFirst(); !Table().Eof(); Table().MoveNext())
+        order.push_back(static_cast<TBaseInfo*>(Table().GetCurObject())->ID);
+    EXPECT_EQ(order, (std::vector<std::string>{"d2", "t1", "t2", "d3", "d5"}));
+    EXPECT_EQ(Table().FindObject("d2"), jzmj);
+    EXPECT_EQ(Table().FindObject("d3"), own);
+    EXPECT_EQ(Table().FindObject("d5"), filing);
+    EXPECT_FALSE(own->Detached());
+    // The later item of the same code carried its value over and left; the item of the
+    // template's code left for the template's record, which took the value.
+    EXPECT_EQ(own->Content, "后来的");
+    EXPECT_TRUE(twice->Detached());
+    EXPECT_TRUE(first->Detached());
+    EXPECT_EQ(Content("YSMC", 1), "我的工程");
+    EXPECT_EQ(Stored(), FullSnapshot(Table()));
+    // Applied again, it finds the document in its shape and writes nothing.
+    const std::string version = WriteMark();
+    Man->ApplyTemplateList(true, 0);
+    EXPECT_EQ(WriteMark(), version);
+}
+
 TEST_P(TemplateAtomicityTest, TheMergeReadsWhatAnotherProgramCommittedSinceTheTableWasRead) {
     Populate();
     UseTemplate({{.Code = "YSMC", .Group = 1, .Id = "t1"},
