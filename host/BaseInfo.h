@@ -29,6 +29,7 @@ public:
     const std::vector<TFieldDef>& Fields() const override { return FieldDefs(); }
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
+    void TakeField(size_t index, TFieldValue&& value) override;
 };
 
 // One record of the extra-value table: a value found by its key.
@@ -44,4 +45,5 @@ public:
     const std::vector<TFieldDef>& Fields() const override { return FieldDefs(); }
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
+    void TakeField(size_t index, TFieldValue&& value) override;
 };

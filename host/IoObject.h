@@ -71,6 +71,8 @@ public:
     virtual const std::vector<TFieldDef>& Fields() const = 0;
     virtual TFieldValue GetField(size_t index) const = 0;  // blobs as std::string bytes
     virtual void SetField(size_t index, const TFieldValue& value) = 0;
+    // As SetField, taking the value's text instead of copying it (reading rows).
+    virtual void TakeField(size_t index, TFieldValue&& value) { SetField(index, value); }
 
     TIoTable* Owner() const { return OwnerTable; }
     int State() const { return ObjectState; }

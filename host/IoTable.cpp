@@ -68,12 +68,15 @@ uint64_t HashOf(const TFieldValue& value) {
 
 // The hash of a record's field as its column stores it; no conversion for a value that
 // already has the column's type, which is what records hold.
-uint64_t HashOfField(const TIoObject& object, size_t index, TFieldType type) {
-    const TFieldValue value = object.GetField(index);
+uint64_t HashOfValue(const TFieldValue& value, TFieldType type) {
     const bool same = type == TFieldType::Integer ? std::holds_alternative<int64_t>(value)
                       : type == TFieldType::Float ? std::holds_alternative<double>(value)
                                                   : std::holds_alternative<std::string>(value);
     return HashOf(same ? value : hostdetail::FieldAs(value, type));
+}
+
+uint64_t HashOfField(const TIoObject& object, size_t index, TFieldType type) {
+    return HashOfValue(object.GetField(index), type);
 }
 
 void PackValue(std::string& out, const TFieldValue& value) {
@@ -172,7 +175,18 @@ void TIoTable::Impl::Reload() {
         Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
             std::unique_ptr<TIoObject> object = Self->CreateRecord();
             TSqliteTable::SetRow(*object, key);
-            for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, values[i]);
+            // The stored state is what the record holds of what was read. A text read for a
+            // text column is what the record takes as it is: hashed before it is taken, so it
+            // is not copied back out; other values are hashed as the record converted them.
+            uint64_t* hashes = TSqliteTable::StoredHashes(*object).reset(fields.size());
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const TFieldType type = fields[i].Type;
+                const bool text = (type == TFieldType::Text || type == TFieldType::Blob) &&
+                                  std::holds_alternative<std::string>(values[i]);
+                if (text) hashes[i] = HashOfValue(values[i], type);
+                object->TakeField(i, std::move(values[i]));
+                if (!text) hashes[i] = HashOfField(*object, i, type);
+            }
             rows.push_back(std::move(object));
         });
     const TIoObject* current = Cursor < Objects.size() ? Objects[Cursor].get() : nullptr;
@@ -189,13 +203,13 @@ void TIoTable::Impl::Reload() {
             // The table keeps one object per row: the one it had takes the values read.
             object = std::move(found->second);
             known.erase(found);
-            for (size_t i = 0; i < fields.size(); ++i) object->SetField(i, fresh->GetField(i));
+            for (size_t i = 0; i < fields.size(); ++i) object->TakeField(i, fresh->GetField(i));
+            TSqliteTable::StoredHashes(*object) = std::move(TSqliteTable::StoredHashes(*fresh));
             fresh.reset();
         } else {
             object = std::move(fresh);
             TSqliteTable::Attach(*object, Self, key);
         }
-        Remember(*object);
         next.push_back(std::move(object));
     }
     const size_t stored = next.size();

@@ -25,6 +25,7 @@ public:
     const std::vector<TFieldDef>& Fields() const override { return FieldDefs(); }
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
+    void TakeField(size_t index, TFieldValue&& value) override;
 };
 
 // A project of a project group: the group's summary (root) or one of its projects.
@@ -64,6 +65,7 @@ public:
     const std::vector<TFieldDef>& Fields() const override { return FieldDefs(); }
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
+    void TakeField(size_t index, TFieldValue&& value) override;
 };
 
 // A line of the cost tree: a cost code and its amount.
@@ -79,4 +81,5 @@ public:
     const std::vector<TFieldDef>& Fields() const override { return FieldDefs(); }
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
+    void TakeField(size_t index, TFieldValue&& value) override;
 };

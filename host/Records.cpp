@@ -1,6 +1,8 @@
 // Field lists of the record classes: one list per class gives the names, the types,
 // the column order and the stream order.
 #include <array>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "host/BaseInfo.h"
@@ -34,13 +36,16 @@ TFieldValue GetOf(const T& object, const std::array<Member<T>, N>& members, size
     return (object.*std::get<TMemoryStream T::*>(ptr)).AsString();
 }
 
-template <class T, size_t N>
-void SetOf(T& object, const std::array<Member<T>, N>& members, size_t index,
-           const TFieldValue& value) {
+template <class T, size_t N, class Value>
+void SetOf(T& object, const std::array<Member<T>, N>& members, size_t index, Value&& value) {
     if (index >= N) return;
     const auto& ptr = members[index].Ptr;
     if (auto* text = std::get_if<std::string T::*>(&ptr)) {
-        object.*(*text) = FieldToText(value);
+        // A text given to be taken is moved, not copied.
+        if (auto* given = std::get_if<std::string>(&value); given && std::is_rvalue_reference_v<Value&&>)
+            object.*(*text) = std::move(*given);
+        else
+            object.*(*text) = FieldToText(value);
     } else if (auto* integer = std::get_if<int32_t T::*>(&ptr)) {
         object.*(*integer) = static_cast<int32_t>(FieldToInt(value));
     } else if (auto* number = std::get_if<double T::*>(&ptr)) {
@@ -130,6 +135,9 @@ constexpr std::array<Member<C>, 2> kCalcItem = {{{"Code", &C::Code}, {"Amount", 
     }                                                               \
     void Class::SetField(size_t index, const TFieldValue& value) {  \
         SetOf(*this, members, index, value);                        \
+    }                                                               \
+    void Class::TakeField(size_t index, TFieldValue&& value) {      \
+        SetOf(*this, members, index, std::move(value));             \
     }
 
 HOST_RECORD_FIELDS(TBaseInfo, kBaseInfo)

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -106,17 +107,21 @@ TEST_P(DocumentHoldTest, TakeWaitsForAShortHoldToEnd) {
 }
 
 TEST_P(DocumentHoldTest, TakeWaitsForAnotherProgramToLetGo) {
-    int ready[2];
+    int ready[2], done[2];
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
     const pid_t window = fork();
     if (window == 0) {
         close(ready[0]);
+        close(done[0]);
         auto hold = TDocumentHold::tryTake(Path, Mode::Exclusive);
         (void)!write(ready[1], hold ? "1" : "0", 1);
         usleep(300 * 1000);  // a short write, then the program ends and lets go
+        (void)!write(done[1], "1", 1);  // said before the hold ends with the program
         _exit(0);
     }
     close(ready[1]);
+    close(done[1]);
     char answer = 0;
     ASSERT_EQ(read(ready[0], &answer, 1), 1);
     close(ready[0]);
@@ -127,10 +132,14 @@ TEST_P(DocumentHoldTest, TakeWaitsForAnotherProgramToLetGo) {
     EXPECT_EQ(holder.Process, window) << "the holder is named after the wait too";
     auto hold = TDocumentHold::take(Path, Mode::Shared, 20000);
     EXPECT_NE(hold, nullptr);
-    // Taken only once the other program let go: it has ended by then.
+    // Taken only once the other program let go: it had said it was done by then (a look at
+    // whether it has ended would race with its exit, which lets go before it is reaped).
+    fcntl(done[0], F_SETFL, O_NONBLOCK);
+    char said = 0;
+    EXPECT_EQ(read(done[0], &said, 1), 1) << "taken while the other program still held it";
+    close(done[0]);
     int status = 0;
-    EXPECT_EQ(waitpid(window, &status, WNOHANG), window);
-    if (waitpid(window, &status, WNOHANG) == 0) waitpid(window, &status, 0);
+    waitpid(window, &status, 0);
 }
 
 TEST_P(DocumentHoldTest, AMissingDocumentIsAnError) {
