@@ -563,7 +563,9 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
         }
     }
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document, readOnly ? readingOptions() : TSessionOptions{});
+    TSessionOptions options = readOnly ? readingOptions() : TSessionOptions{};
+    options.Window = true;
+    auto opened = openSession(library, document, std::move(options));
     THostSession& session = *opened;
     TIntfForm* form = session.Module().Form;
     if (!form) throw ECommandError(HostExit::Failure, "the module has no window");

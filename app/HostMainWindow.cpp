@@ -134,6 +134,7 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
                 options.ReadOnly = true;
             }
         }
+        options.Window = true;
         Session = std::make_unique<THostSession>(Library, path, std::move(options));
         Hold = std::move(hold);
         Reload = std::make_unique<TConflictReload>([this] {

@@ -106,6 +106,10 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
         BaseInfo->SetUnitProject(Data.get());
     InitResult = ModuleObject->InitModule();
     OpenResult = ModuleObject->OpenModule();
+    if (options.Window) {
+        Data->LetGoOfFile();
+        if (GroupData) GroupData->LetGoOfFile();
+    }
 }
 
 void THostSession::openGroup(TPluginLibrary& library, const std::string& besideName, int waitMs) {

@@ -45,6 +45,9 @@ struct TSessionOptions {
     std::map<int, std::string> WizardAnswers;  // the new-project wizard's answers
     // Read only: the documents are read as they stand and nothing is written to them.
     bool ReadOnly = false;
+    // For a window, which stays open long: read-only documents, once read, are kept in
+    // memory, so the session does not hold back other programs' writes from the file.
+    bool Window = false;
     // How long a write waits for another program's write to end.
     int WaitMs = TIoModule::kDefaultWaitMs;
     // Where the project group the document names is looked for, beside this name instead of

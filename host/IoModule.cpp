@@ -332,6 +332,11 @@ bool TIoModule::IsReadOnly() const {
     return Data->ReadOnly;
 }
 
+void TIoModule::LetGoOfFile() {
+    if (!Data->ReadOnly) return;
+    if (auto* file = dynamic_cast<TSqliteConnection*>(Data->Connection.get())) file->KeepInMemory();
+}
+
 bool TIoModule::IsOnServer() const {
     return Data->Server;
 }

@@ -27,6 +27,11 @@ public:
     static std::unique_ptr<TIoModule> OpenForReading(const std::string& path);
     // True for a document opened with OpenForReading.
     bool IsReadOnly() const;
+    // A document opened for reading reads the file's snapshot in place until its first
+    // change; a session that stays open long (a window) lets go of the file here instead:
+    // the snapshot is kept in memory and writers' logs can be folded into the file again.
+    // Nothing for a document opened otherwise.
+    void LetGoOfFile();
     // True for a document on a database server (which has no folder of its own).
     bool IsOnServer() const;
     // Whether this program may write the document: the file and its folder can be written.

@@ -17,6 +17,8 @@ public:
     ~TSqliteConnection() override;
 
     sqlite3* Db() const { return Handle.get(); }
+    // A snapshot copied into memory now, ending its read of the file (no-op otherwise).
+    void KeepInMemory() { EnsureWritable(); }
     const std::string& Path() const { return File; }
 
     // A prepared statement kept for the connection's life.

@@ -47,6 +47,18 @@ public:
         sqlite3_finalize(stmt);
         return version;
     }
+    // Folds the log into the file and empties it; false when a reader's snapshot keeps
+    // part of the log needed.
+    bool Checkpoint() {
+        sqlite3_busy_timeout(Db, 0);  // a reader in the way does not go by waiting
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(Db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        const bool busy = sqlite3_column_int(stmt, 0) != 0;
+        sqlite3_finalize(stmt);
+        sqlite3_busy_timeout(Db, 2000);
+        return !busy;
+    }
 
 private:
     sqlite3* Db = nullptr;
@@ -320,6 +332,31 @@ TEST_P(FileSharingTest, AReadingSessionKeepsItsSnapshotBeforeAndAfterItsFirstCha
     EXPECT_EQ(again->BaseInfoTable()->GetInfo("A"), "later");
     EXPECT_EQ(again->BaseInfoTable()->GetInfo("B"), "b");
     EXPECT_EQ(again->BaseInfoTable()->GetInfo("C"), "theirs");
+}
+
+TEST_P(FileSharingTest, AReadingSessionThatLetsGoOfTheFileKeepsItsSnapshotAndHoldsUpNoWriter) {
+    Doc.reset();
+    auto reading = TIoModule::OpenForReading(Path);
+    TBaseInfoTable* table = reading->BaseInfoTable();
+    EXPECT_EQ(table->GetInfo("A"), "a");
+    TOtherProgram other(Path);
+    other.Run("UPDATE BaseInfo SET Content = 'later' WHERE ID = '1'");
+    EXPECT_FALSE(other.Checkpoint()) << "the snapshot read in place keeps the log";
+
+    reading->LetGoOfFile();
+    other.Run("UPDATE BaseInfo SET Content = 'later still' WHERE ID = '2'");
+    EXPECT_TRUE(other.Checkpoint());
+    ASSERT_TRUE(table->Reload());
+    EXPECT_EQ(table->GetInfo("A"), "a");
+    EXPECT_EQ(table->GetInfo("B"), "b");
+    // What the session changes afterwards stays in memory as before.
+    ASSERT_TRUE(table->SetInfo("C", "mine"));
+    EXPECT_EQ(table->GetInfo("C"), "mine");
+    reading.reset();
+    auto again = TIoModule::OpenForReading(Path);
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("A"), "later");
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("B"), "later still");
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("C"), "c");
 }
 
 TEST_P(FileSharingTest, ReadingRefusesWhatIsNoDocument) {
