@@ -167,6 +167,16 @@ std::vector<TFieldValue> TIoTable::Impl::ValuesOf(const TIoObject& object) const
     return values;
 }
 
+namespace {
+
+bool SameItem(const TIoObject& known, const TIoObject& read) {
+    const TFieldHashes& before = TSqliteTable::StoredHashes(known);
+    const TFieldHashes& now = TSqliteTable::StoredHashes(read);
+    return before.empty() || now.empty() || before.data()[0] == now.data()[0];
+}
+
+}  // namespace
+
 void TIoTable::Impl::Reload() {
     const auto& fields = *Schema.Fields;
     // Read first, into fresh records: a failed read leaves the table as it was.
@@ -199,6 +209,10 @@ void TIoTable::Impl::Reload() {
         const int64_t key = fresh->RowId();
         std::unique_ptr<TIoObject> object;
         auto found = known.find(key);
+        // A key the store gave again to another item (a file reuses the key of its last row
+        // once that row is gone) is a new row: the object read for the old item must not
+        // become the new one. The first field (ID, Key) says which item a row holds.
+        if (found != known.end() && !SameItem(*found->second, *fresh)) found = known.end();
         if (found != known.end()) {
             // The table keeps one object per row: the one it had takes the values read.
             object = std::move(found->second);

@@ -256,6 +256,23 @@ TEST_P(SharingTest, ARollbackForgetsWhatWasStoredInside) {
     EXPECT_EQ(TIoModule::OpenDocument(Path)->BaseInfoTable()->GetInfo("A"), "inside");
 }
 
+TEST_P(SharingTest, ARowKeyGivenAgainToAnotherItemGetsAnObjectOfItsOwn) {
+    TBaseInfo* c = Item("3");
+    // A file gives the key of its last row to the next row once that row is gone.
+    Other("DELETE FROM BaseInfo WHERE ID = '3';"
+          "INSERT INTO BaseInfo (ID, PARENTID, Code, Content) VALUES ('5', '-1', 'E', 'e')");
+    ASSERT_TRUE(Table->Reload());
+    EXPECT_TRUE(c->Detached());
+    EXPECT_EQ(c->ID, "3");
+    EXPECT_EQ(c->Content, "c");
+    TBaseInfo* e = Item("5");
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(e, c);
+    EXPECT_EQ(e->Content, "e");
+    EXPECT_EQ(Item("3"), nullptr);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2", "5"}));
+}
+
 TEST_P(FileSharingTest, ReadingDoesNotWaitForAProgramThatWrites) {
     TOtherProgram other(Path);
     other.Run("BEGIN IMMEDIATE; UPDATE BaseInfo SET Content = 'uncommitted' WHERE ID = '1'");
