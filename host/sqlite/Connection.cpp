@@ -173,11 +173,16 @@ bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObj
     for (size_t k = 0; k < fields.size(); ++k)
         sql += (k ? ", " : "") + Quote(defs[fields[k]].Name) + " = ?" + std::to_string(k + 1);
     sql += " WHERE " + Quote(hostdb::kRowColumn) + " = ?" + std::to_string(fields.size() + 1);
+    // A file gives the key of its last row again once that row is gone: the row must still
+    // hold the record's item (its first field, ID or Key, as read), or it is not its row.
+    const bool sameItem = fields.empty() || fields.front() != 0;
+    if (sameItem) sql += " AND " + Quote(defs[0].Name) + " = ?" + std::to_string(fields.size() + 2);
     hostdb::Statement& update = Cached(sql);
     StatementUse use(update);
     for (size_t k = 0; k < fields.size(); ++k)
         update.BindAs(static_cast<int>(k + 1), object.GetField(fields[k]), defs[fields[k]].Type);
     update.BindInt(static_cast<int>(fields.size() + 1), object.RowId());
+    if (sameItem) update.BindAs(static_cast<int>(fields.size() + 2), object.GetField(0), defs[0].Type);
     update.Step();
     return sqlite3_changes(Db()) == 1;
 }

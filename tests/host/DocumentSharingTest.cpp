@@ -273,6 +273,23 @@ TEST_P(SharingTest, ARowKeyGivenAgainToAnotherItemGetsAnObjectOfItsOwn) {
     EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2", "5"}));
 }
 
+TEST_P(SharingTest, ASaveNeverWritesOverAnotherItemThatTookItsRowKey) {
+    TBaseInfo* c = Item("3");
+    Other("DELETE FROM BaseInfo WHERE ID = '3';"
+          "INSERT INTO BaseInfo (ID, PARENTID, Code, Content) VALUES ('5', '-1', 'E', 'e')");
+    // Not read again: the record still thinks it holds its row.
+    c->Content = "mine";
+    try {
+        EXPECT_FALSE(c->Save(0));
+    } catch (const EHostError&) {
+        // a server says the row was changed by another user
+    }
+    Doc.reset();
+    auto again = TIoModule::OpenDocument(Path);
+    EXPECT_EQ(again->BaseInfoTable()->GetInfo("E"), "e");
+    EXPECT_EQ(again->BaseInfoTable()->GetRecordCount(), 3);
+}
+
 TEST_P(FileSharingTest, ReadingDoesNotWaitForAProgramThatWrites) {
     TOtherProgram other(Path);
     other.Run("BEGIN IMMEDIATE; UPDATE BaseInfo SET Content = 'uncommitted' WHERE ID = '1'");
