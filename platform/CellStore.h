@@ -16,10 +16,11 @@ using TCellValue = std::variant<std::monostate, std::string, std::int64_t, doubl
 // is changed or goes.
 using TCellView = std::variant<std::monostate, std::string_view, std::int64_t, double>;
 
-// The cells of one row, packed in one block, column after column. Each cell is a tag byte
-// and what the tag says follows: nothing for an empty cell, an integer in as many bytes as
-// it needs, a double's eight bytes, or a text's bytes (a short text's length is in its tag,
-// a long one's in four bytes after it). Columns after the last stored one take no room.
+// The cells of one row in one block: first a tag byte per column, then the columns' bytes in
+// order, as many as the tag says: none for an empty cell, an integer's significant bytes, a
+// double's eight, a short text's bytes (its length is in its tag), or for a long text a
+// pointer to a block of its own. A column's bytes are thus found from the tags before it
+// alone. Columns after the last stored one take no room.
 class PLATFORM_API TCellStore {
 public:
     TCellStore() = default;
@@ -37,26 +38,19 @@ public:
     bool setInt(int column, std::int64_t i);
     bool setFloat(int column, double d);
 
-    // Bytes the row's block holds, in use and in all.
-    std::size_t size() const { return size_; }
-    std::size_t capacity() const { return capacity_; }
-
 private:
-    // Puts one encoded cell (head, then the text bytes) in place of the column's.
-    bool put(int column, const unsigned char* head, std::size_t headSize, std::string_view text);
-    // Offset of the column's cell; size_ or more when it is beyond, stored then telling how
-    // many cells the row has.
-    std::size_t offsetOf(int column, int& stored) const;
-    std::size_t spanAt(std::size_t offset) const;
-    void reserve(std::size_t need);
-    // Drops the empty cells at the end of the row, then fits the block.
+    // Puts one cell, its tag and its bytes, in place of the column's.
+    bool put(int column, unsigned char tag, const void* bytes);
+    // Where the column's bytes start; the column is one of the stored ones.
+    std::size_t offsetOf(int column) const;
+    // Gives the block the room for size bytes (none for none), keeping what fits.
+    void resize(std::size_t size);
+    // Drops the empty cells at the end of the row.
     void trim();
-    // Gives a block much larger than the row back to the allocator; frees an empty row's.
-    void fit();
 
     unsigned char* data_ = nullptr;
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;
+    std::uint32_t size_ = 0;   // bytes in use; the block is always the allocator's size for them
+    std::uint32_t count_ = 0;  // stored columns, the tags at the block's start
 };
 
 }  // namespace platform

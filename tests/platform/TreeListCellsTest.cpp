@@ -186,6 +186,11 @@ TEST_F(TreeListCells, ATextReadInPlaceCanBeWrittenBackIntoTheSameRow) {
     EXPECT_EQ(n->text(1), content.substr(3, 6));
     EXPECT_EQ(n->value(2), TCellValue{std::int64_t{5}});
     EXPECT_EQ(n->text(12), content);
+    // A short text kept among the row's other cells.
+    n->setText(13, std::get<std::string_view>(n->cell(1)));
+    n->setText(3, std::get<std::string_view>(n->cell(13)));
+    EXPECT_EQ(n->text(3), content.substr(3, 6));
+    EXPECT_EQ(n->text(13), content.substr(3, 6));
 }
 
 }  // namespace
