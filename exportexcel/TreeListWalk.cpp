@@ -20,8 +20,8 @@ Align alignOf(platform::TAlignment a) {
     return Align::Left;
 }
 
-void appendCell(Worksheet& sheet, const platform::TCellValue& v, Align align) {
-    if (const auto* s = std::get_if<std::string>(&v)) {
+void appendCell(Worksheet& sheet, const platform::TCellView& v, Align align) {
+    if (const auto* s = std::get_if<std::string_view>(&v)) {
         double number;
         int decimals;
         if (align != Align::Left && parsePlainDecimal(*s, number, decimals)) {
@@ -95,7 +95,7 @@ Worksheet worksheetFromTreeList(const platform::TTreeList& tree, const std::stri
         const auto [node, depth] = stack.back();
         stack.pop_back();
         sheet.beginRow(depth);
-        for (int c = 0; c < ncols; ++c) appendCell(sheet, node->value(c), aligns[c]);
+        for (int c = 0; c < ncols; ++c) appendCell(sheet, node->cell(c), aligns[c]);
         for (int i = node->count() - 1; i >= 0; --i) stack.emplace_back(node->item(i), depth + 1);
     }
     sheet.finish();

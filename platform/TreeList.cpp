@@ -26,8 +26,6 @@ namespace platform {
 
 namespace {
 
-const TCellValue emptyValue;
-
 void appendUtf8(std::string& s, char32_t c) {
     if (c < 0x80) {
         s += static_cast<char>(c);
@@ -57,29 +55,43 @@ Qt::Alignment qtAlign(TAlignment a) {
     }
 }
 
+std::string numberText(double d) {
+    if (std::isnan(d) || std::isinf(d)) return {};
+    char buf[64];
+    const double a = std::fabs(d);
+    // Plain decimals for ordinary magnitudes, as the general float-to-text form gives.
+    if (a == 0 || (a >= 1e-5 && a < 1e15)) {
+        std::snprintf(buf, sizeof buf, "%.15g", d);
+        std::string t = buf;
+        if (t.find('e') == std::string::npos) return t;
+        std::snprintf(buf, sizeof buf, "%.15f", d);
+        t = buf;
+        while (!t.empty() && t.back() == '0') t.pop_back();
+        if (!t.empty() && t.back() == '.') t.pop_back();
+        return t;
+    }
+    std::snprintf(buf, sizeof buf, "%.15G", d);
+    return buf;
+}
+
+// What a text cell shows, straight from the node's cells.
+QString cellQString(const TTreeListNode* node, int column) {
+    const TCellView v = node->cell(column);
+    if (const auto* s = std::get_if<std::string_view>(&v))
+        return QString::fromUtf8(s->data(), static_cast<qsizetype>(s->size()));
+    return qs(cellText(v));
+}
+
 }  // namespace
 
 std::string cellText(const TCellValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    return std::visit([](const auto& x) { return cellText(TCellView(x)); }, v);
+}
+
+std::string cellText(const TCellView& v) {
+    if (const auto* s = std::get_if<std::string_view>(&v)) return std::string(*s);
     if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-    if (const auto* d = std::get_if<double>(&v)) {
-        if (std::isnan(*d) || std::isinf(*d)) return {};
-        char buf[64];
-        const double a = std::fabs(*d);
-        // Plain decimals for ordinary magnitudes, as the general float-to-text form gives.
-        if (a == 0 || (a >= 1e-5 && a < 1e15)) {
-            std::snprintf(buf, sizeof buf, "%.15g", *d);
-            std::string t = buf;
-            if (t.find('e') == std::string::npos) return t;
-            std::snprintf(buf, sizeof buf, "%.15f", *d);
-            t = buf;
-            while (!t.empty() && t.back() == '0') t.pop_back();
-            if (!t.empty() && t.back() == '.') t.pop_back();
-            return t;
-        }
-        std::snprintf(buf, sizeof buf, "%.15G", *d);
-        return buf;
-    }
+    if (const auto* d = std::get_if<double>(&v)) return numberText(*d);
     return {};
 }
 
@@ -156,20 +168,35 @@ TTreeListNode* TTreeListNode::nextSibling() const {
     return index_ + 1 < static_cast<int>(s.size()) ? s[static_cast<size_t>(index_ + 1)] : nullptr;
 }
 
-const TCellValue& TTreeListNode::value(int column) const {
-    return column >= 0 && column < static_cast<int>(values_.size())
-               ? values_[static_cast<size_t>(column)]
-               : emptyValue;
+TCellValue TTreeListNode::value(int column) const {
+    const TCellView v = cells_.get(column);
+    if (const auto* s = std::get_if<std::string_view>(&v)) return std::string(*s);
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return {};
 }
 
-void TTreeListNode::setValue(int column, TCellValue v) {
-    if (column < 0) return;
-    if (column >= static_cast<int>(values_.size())) {
-        if (std::holds_alternative<std::monostate>(v)) return;
-        values_.resize(static_cast<size_t>(column) + 1);
-    }
-    values_[static_cast<size_t>(column)] = std::move(v);
-    tree_->nodeValueChanged(this, column);
+void TTreeListNode::setValue(int column, const TCellValue& v) {
+    if (const auto* s = std::get_if<std::string>(&v))
+        setText(column, *s);
+    else if (const auto* i = std::get_if<std::int64_t>(&v))
+        setInt(column, *i);
+    else if (const auto* d = std::get_if<double>(&v))
+        setFloat(column, *d);
+    else if (cells_.clear(column))
+        tree_->nodeValueChanged(this, column);
+}
+
+void TTreeListNode::setText(int column, std::string_view s) {
+    if (cells_.setText(column, s)) tree_->nodeValueChanged(this, column);
+}
+
+void TTreeListNode::setInt(int column, std::int64_t i) {
+    if (cells_.setInt(column, i)) tree_->nodeValueChanged(this, column);
+}
+
+void TTreeListNode::setFloat(int column, double d) {
+    if (cells_.setFloat(column, d)) tree_->nodeValueChanged(this, column);
 }
 
 TTreeListNode* TTreeListNode::addChild() {
@@ -622,7 +649,7 @@ int TTreeList::treeColumnNeed() const {
     const int decorated = view_->rootIsDecorated() ? 1 : 0;
     int need = 0;
     std::function<void(const TTreeListNode*, int)> walk = [&](const TTreeListNode* n, int level) {
-        const QString text = qs(n->text(c->index_));
+        const QString text = cellQString(n, c->index_);
         if (!text.isEmpty())
             need = std::max(need, indent * (level + decorated) + fm.horizontalAdvance(text) + 8);
         for (const auto* ch : n->children_) walk(ch, level + 1);
@@ -1217,7 +1244,7 @@ int TreeListModel::columnCount(const QModelIndex&) const {
 
 QVariant TreeListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
-    if (role == Qt::DisplayRole) return qs(nodeOf(index)->text(index.column()));
+    if (role == Qt::DisplayRole) return cellQString(nodeOf(index), index.column());
     return {};
 }
 
@@ -1285,7 +1312,7 @@ QSize TreeListDelegate::sizeHint(const QStyleOptionViewItem& option,
     auto* node = TreeListModel::nodeOf(index);
     if (index.column() == treeColumn)
         width -= view->indentation() * (node->level() + (view->rootIsDecorated() ? 1 : 0));
-    const QString text = qs(node->text(index.column()));
+    const QString text = cellQString(node, index.column());
     const QRect b = option.fontMetrics.boundingRect(QRect(0, 0, std::max(1, width - 6), 100000),
                                                     Qt::TextWordWrap, text);
     return QSize(c->width(), std::max(rh, b.height() + 4));

@@ -4,9 +4,10 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
+#include "platform/CellStore.h"
 #include "platform/Controls.h"
 #include "platform/UserInput.h"
 
@@ -19,12 +20,10 @@ class TTreeList;
 class TTreeListColumn;
 class TTreeListNode;
 
-// A cell holds nothing, a text, an integer or a floating-point number.
-using TCellValue = std::variant<std::monostate, std::string, std::int64_t, double>;
-
 // Text of a cell value: integers in decimal, numbers in the shortest general form
 // (15 significant digits, no exponent for ordinary magnitudes), nothing as "".
 PLATFORM_API std::string cellText(const TCellValue& v);
+PLATFORM_API std::string cellText(const TCellView& v);
 
 enum class TColumnKind { Plain, Memo, PickList, Wrapper, Popup, Button };
 
@@ -122,12 +121,14 @@ public:
     TTreeListNode* nextSibling() const;
 
     // Cell values by column index; a column beyond the stored ones reads as nothing.
-    const TCellValue& value(int column) const;
-    std::string text(int column) const { return cellText(value(column)); }
-    void setValue(int column, TCellValue v);
-    void setText(int column, const std::string& s) { setValue(column, TCellValue{s}); }
-    void setInt(int column, std::int64_t i) { setValue(column, TCellValue{i}); }
-    void setFloat(int column, double d) { setValue(column, TCellValue{d}); }
+    TCellValue value(int column) const;
+    // The cell in place, without copying its text: valid until the node's cells change.
+    TCellView cell(int column) const { return cells_.get(column); }
+    std::string text(int column) const { return cellText(cell(column)); }
+    void setValue(int column, const TCellValue& v);
+    void setText(int column, std::string_view s);
+    void setInt(int column, std::int64_t i);
+    void setFloat(int column, double d);
 
     void* data() const { return data_; }
     void setData(void* d) { data_ = d; }
@@ -156,7 +157,7 @@ private:
     TTreeList* tree_;
     TTreeListNode* parent_;
     std::vector<TTreeListNode*> children_;
-    std::vector<TCellValue> values_;
+    TCellStore cells_;
     void* data_ = nullptr;
     int index_ = 0;
     bool expanded_ = false;

@@ -24,8 +24,8 @@ int32_t CellInt(const TTreeListNode* node, int column, int32_t defaultValue) {
     return StrToIntDef(node->text(column), defaultValue);
 }
 
-TVariant CellVariant(const platform::TCellValue& v) {
-    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+TVariant CellVariant(const platform::TCellView& v) {
+    if (const auto* s = std::get_if<std::string_view>(&v)) return std::string(*s);
     if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
     if (const auto* d = std::get_if<double>(&v)) return *d;
     return {};
@@ -290,7 +290,7 @@ void TInfoTreeMan::StoreNode(TBaseInfo* record, TTreeListNode* node, const std::
     // Codes of characteristics and calculation items stay editable outside template editing.
     if (record->GroupNo == 2 || record->GroupNo == 3) record->Code = node->text(InfoColumn::Code);
     record->RECORDID = node->text(RecordIdColumn());
-    record->Flag = VariantToInt(CellVariant(node->value(FlagColumn())));
+    record->Flag = VariantToInt(CellVariant(node->cell(FlagColumn())));
     node->setData(record);
 }
 
