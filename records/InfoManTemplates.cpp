@@ -88,6 +88,15 @@ bool TInfoMan::SaveTemplateFile(const std::string& path) {
 void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
     if (!TableAttached()) return;
     OpenTable();
+    // A document read just now that the whole application would leave as it is gets no
+    // write, and so needs no transaction to keep another program's change from being
+    // overwritten: the application is done as of the read.
+    const bool justRead = JustReadChanges && *JustReadChanges == Table->ChangeCount();
+    JustReadChanges.reset();
+    if (whole && justRead && WholeLeavesAsIs()) {
+        if (!GroupMode && Owner && Owner->DocRegistry) Owner->DocRegistry->SetDocumentFlag(0);
+        return;
+    }
     TIoModule* module = Table->Module();
     // All or nothing: an error half-way must not leave the document without its values.
     const bool ownTransaction = module && !module->InTransaction();
@@ -202,17 +211,26 @@ struct MergeRow {
 
 }  // namespace
 
-void TInfoMan::Merge() {
-    // The merge's result is computed first, with the look-ups the steps make, so that a
-    // document it would leave as it is is not written at all.
+// The merge's result, computed with the look-ups the steps make before anything is stored,
+// so that a document it would leave as it is is not written at all.
+struct TInfoMan::MergePlan {
+    std::vector<TBaseInfo*> Merged;  // items carried into another row: they leave the table
+    std::vector<MergeRow> Result;    // the table after "GroupNo <> 2" is removed, then as it grows
+    bool Same = false;               // the table holds the result already
+};
+
+TInfoMan::MergePlan TInfoMan::PlanMerge() {
+    MergePlan plan;
     std::vector<TBaseInfo*> current;
+    current.reserve(static_cast<size_t>(std::max(0, Table->GetRecordCount())));
     for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
         if (TBaseInfo* item = CurrentItem()) current.push_back(item);
 
     bool hasAttributes = false;
     std::vector<TBaseInfo*> others;  // the items that "GroupNo <> 2" removes
-    std::vector<MergeRow> result;    // the table after "GroupNo <> 2" is removed, then as it grows
+    std::vector<MergeRow>& result = plan.Result;
     result.reserve(current.size() + TemplateList.size());
+    others.reserve(current.size());
     for (TBaseInfo* item : current) {
         if (item->GroupNo == kAttrGroup) {
             hasAttributes = true;
@@ -229,7 +247,7 @@ void TInfoMan::Merge() {
     byId.reserve(current.size() + TemplateList.size());
     byCode.reserve(current.size() + TemplateList.size());
     // Only the template's records are looked up by code and name, before the items follow.
-    bool byName = true;
+    bool byName = !TemplateList.empty();
     const auto index = [&](size_t at) {
         const TBaseInfo& row = *result[at].Source;
         byId.emplace(row.ID, at);
@@ -255,7 +273,6 @@ void TInfoMan::Merge() {
     }
 
     byName = false;
-    std::vector<TBaseInfo*> merged;  // items carried into another row: they leave the table
     for (TBaseInfo* other : others) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
         // its ID: by the blank code it would land on whichever item has none, and be lost.
@@ -264,7 +281,7 @@ void TInfoMan::Merge() {
                 ? (other->ID.empty() ? nullptr : found(byId, std::string_view(other->ID)))
                 : found(byCode, std::string_view(other->Code));
         if (same) {
-            merged.push_back(other);
+            plan.Merged.push_back(other);
             const bool blob = other->Code == "BZXX";
             if (same->Content() == other->Content && same->ExtValue() == other->ExtValue &&
                 (!blob || same->Blob() == other->Blob.Bytes()))
@@ -276,16 +293,21 @@ void TInfoMan::Merge() {
         }
     }
 
-    const bool same =
+    plan.Same =
         result.size() == current.size() &&
         std::equal(current.begin(), current.end(), result.begin(),
                    [](const TBaseInfo* item, const MergeRow& row) { return row.SameAs(*item); });
-    if (same) return;
+    return plan;
+}
+
+void TInfoMan::Merge() {
+    const MergePlan plan = PlanMerge();
+    if (plan.Same) return;
     // Stored as the steps leave it: the characteristics in place, the template's records
     // added, then the items that stay move behind them as the same objects, in their order.
-    for (TBaseInfo* item : merged) Table->DeleteObject(item, 2);
+    for (TBaseInfo* item : plan.Merged) Table->DeleteObject(item, 2);
     std::vector<TIoObject*> moving;
-    for (const MergeRow& row : result) {
+    for (const MergeRow& row : plan.Result) {
         if (!row.Item) {
             if (!row.Carried) {
                 Table->InsertCopy(*row.Source, 0);
@@ -304,6 +326,13 @@ void TInfoMan::Merge() {
         }
     }
     Table->StoreAtEnd(moving);
+}
+
+bool TInfoMan::WholeLeavesAsIs() {
+    if (Table->GetRecordCount() > 0 ? !PlanMerge().Same : !TemplateList.empty()) return false;
+    if (GroupMode) return true;
+    const TExtraValue* extra = FindExtraValue(kDocumentFlagKey, false, false);
+    return !extra || extra->Value == "0";
 }
 
 void TInfoMan::RemoveOldItems(int32_t group, SavedValues& saved) {
