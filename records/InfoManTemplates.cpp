@@ -209,6 +209,64 @@ struct MergeRow {
     }
 };
 
+// The first row of the merge's result with a key (an ID or a code), for look-ups while the
+// result grows. Rows are entered in their order when the next look-up comes, so that a key
+// keeps its first row. An open-addressing table of (hash, row) slots that reads the keys from
+// the rows: a look-up touches a slot or two and, on a matching hash, one row.
+class FirstRowIndex {
+public:
+    using KeyOf = std::string_view (*)(const MergeRow&);
+    FirstRowIndex(const std::vector<MergeRow>& rows, KeyOf key) : Rows(rows), Key(key) {}
+
+    const MergeRow* Find(std::string_view key) {
+        for (; Entered < Rows.size(); ++Entered) Enter(Entered);
+        if (Slots.empty()) return nullptr;
+        const size_t hash = std::hash<std::string_view>{}(key);
+        for (size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+            const Slot& slot = Slots[at];
+            if (slot.Row == kEmpty) return nullptr;
+            if (slot.Hash == hash && Key(Rows[slot.Row]) == key) return &Rows[slot.Row];
+        }
+    }
+
+private:
+    struct Slot {
+        size_t Hash;
+        size_t Row;
+    };
+    static constexpr size_t kEmpty = static_cast<size_t>(-1);
+
+    size_t Mask() const { return Slots.size() - 1; }
+    void Enter(size_t row) {
+        if ((Count + 1) * 2 > Slots.size()) Grow(std::max<size_t>(Rows.size(), Count + 1));
+        const std::string_view key = Key(Rows[row]);
+        const size_t hash = std::hash<std::string_view>{}(key);
+        size_t at = hash & Mask();
+        for (; Slots[at].Row != kEmpty; at = (at + 1) & Mask())
+            if (Slots[at].Hash == hash && Key(Rows[Slots[at].Row]) == key) return;
+        Slots[at] = {hash, row};
+        ++Count;
+    }
+    void Grow(size_t rows) {
+        size_t capacity = 16;
+        while (capacity < rows * 2) capacity *= 2;
+        std::vector<Slot> old(capacity, Slot{0, kEmpty});
+        old.swap(Slots);
+        for (const Slot& slot : old) {
+            if (slot.Row == kEmpty) continue;
+            size_t at = slot.Hash & Mask();
+            while (Slots[at].Row != kEmpty) at = (at + 1) & Mask();
+            Slots[at] = slot;
+        }
+    }
+
+    const std::vector<MergeRow>& Rows;
+    KeyOf Key;
+    std::vector<Slot> Slots;
+    size_t Count = 0;
+    size_t Entered = 0;
+};
+
 }  // namespace
 
 // The merge's result, computed with the look-ups the steps make before anything is stored,
@@ -242,44 +300,35 @@ TInfoMan::MergePlan TInfoMan::PlanMerge() {
     // The first row of the result with an ID, a code, or a code and name: the look-ups of the
     // steps, kept as indexes so that the merge stays linear in the number of items. The keys
     // view the sources' texts, which no step changes.
-    std::unordered_map<std::string_view, size_t> byId, byCode;
-    std::map<std::pair<std::string_view, std::string_view>, size_t> byCodeName;
-    byId.reserve(current.size() + TemplateList.size());
-    byCode.reserve(current.size() + TemplateList.size());
+    FirstRowIndex byId(result, [](const MergeRow& row) { return std::string_view(row.Source->ID); });
+    FirstRowIndex byCode(result,
+                         [](const MergeRow& row) { return std::string_view(row.Source->Code); });
     // Only the template's records are looked up by code and name, before the items follow.
-    bool byName = !TemplateList.empty();
-    const auto index = [&](size_t at) {
-        const TBaseInfo& row = *result[at].Source;
-        byId.emplace(row.ID, at);
-        byCode.emplace(row.Code, at);
-        if (byName)
-            byCodeName.emplace(
-                std::make_pair(std::string_view(row.Code), std::string_view(row.Name)), at);
-    };
-    for (size_t at = 0; at < result.size(); ++at) index(at);
-    const auto found = [&](const auto& map, const auto& key) -> MergeRow* {
-        auto it = map.find(key);
-        return it == map.end() ? nullptr : &result[it->second];
+    std::map<std::pair<std::string_view, std::string_view>, size_t> byCodeName;
+    size_t namesEntered = 0;
+    const auto foundByCodeName = [&](const TBaseInfo& record) {
+        for (; namesEntered < result.size(); ++namesEntered) {
+            const TBaseInfo& row = *result[namesEntered].Source;
+            byCodeName.emplace(std::make_pair(std::string_view(row.Code), std::string_view(row.Name)),
+                               namesEntered);
+        }
+        return byCodeName.count(std::make_pair(std::string_view(record.Code),
+                                               std::string_view(record.Name))) > 0;
     };
 
     for (const auto& record : TemplateList) {
         if (record->GroupNo == kAttrGroup && hasAttributes) continue;
-        if (found(byId, std::string_view(record->ID))) continue;
-        if (found(byCodeName,
-                  std::make_pair(std::string_view(record->Code), std::string_view(record->Name))))
-            continue;
+        if (byId.Find(record->ID)) continue;
+        if (foundByCodeName(*record)) continue;
         result.push_back({nullptr, record.get(), nullptr});
-        index(result.size() - 1);
     }
 
-    byName = false;
     for (TBaseInfo* other : others) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
         // its ID: by the blank code it would land on whichever item has none, and be lost.
-        MergeRow* same =
-            Trim(other->Code).empty()
-                ? (other->ID.empty() ? nullptr : found(byId, std::string_view(other->ID)))
-                : found(byCode, std::string_view(other->Code));
+        auto* same = const_cast<MergeRow*>(
+            Trim(other->Code).empty() ? (other->ID.empty() ? nullptr : byId.Find(other->ID))
+                                      : byCode.Find(other->Code));
         if (same) {
             plan.Merged.push_back(other);
             const bool blob = other->Code == "BZXX";
@@ -289,7 +338,6 @@ TInfoMan::MergePlan TInfoMan::PlanMerge() {
             same->Carry(*other, blob);
         } else {
             result.push_back({other, other, nullptr});
-            index(result.size() - 1);
         }
     }
 
