@@ -165,6 +165,7 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     // The rows go: the filing index must not keep them either, also when no filing load
     // follows (an empty table).
     FilingIndex->Clear();
+    IndexedList.clear();
     IndexedCodes.clear();
     platform::TBusyWork busy("正在加载…", table->GetRecordCount());
     LoadProgress = &busy;
@@ -187,21 +188,28 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     if (Group == 8) {
         FilingLoad(*table, *tree);
     } else {
-        const TChildLists children = GroupByParent(*table);
+        size_t rows = 0;
+        const TChildLists children = GroupByParent(*table, rows);
+        // Sized for the rows to come, so that it is not grown again and again on the way.
+        CodeIndex = std::make_unique<TStrHashMap>(false, static_cast<int>(rows));
+        IndexedList.reserve(rows);
         std::vector<std::string> path;
         LevelLoad(children, *tree, "-1", nullptr, path);
     }
     return true;
 }
 
-TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table) const {
+TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table,
+                                                     size_t& records) const {
     // What the level condition "PARENTID=... and GroupNo=... Order By SEQ" selects for every
     // parent, read in one walk: the stored items of the group, in sequence and then table order.
     TChildLists children;
+    records = 0;
     for (table.MoveFirst(); !table.Eof(); table.MoveNext()) {
         auto* record = dynamic_cast<TBaseInfo*>(table.GetCurObject());
         if (!record || record->RowId() <= 0 || record->GroupNo != Group) continue;
         children[record->PARENTID].push_back(record);
+        ++records;
     }
     table.MoveFirst();
     for (auto& entry : children)
@@ -234,6 +242,8 @@ void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
     table.SelectObjects(" RECORDID LIKE " + Quoted("Record%") +
                             " order by Cast(substring(RECORDID from 7 for 100) as integer)",
                         records);
+    FilingIndex = std::make_unique<TStrHashMap>(false, records.Count());
+    IndexedList.reserve(static_cast<size_t>(records.Count()));
     for (TIoObject* object : records) {
         auto* record = dynamic_cast<TBaseInfo*>(object);
         if (!record || record->RECORDID.find("Record") == std::string::npos) continue;
@@ -297,10 +307,19 @@ void TInfoTreeMan::StoreNode(TBaseInfo* record, TTreeListNode* node, const std::
 void TInfoTreeMan::EnterIndex(TStrHashMap& index, const std::string& code, TTreeListNode* node) {
     if (index.GetValue(code)) return;
     index.PutValue(code, node);
-    IndexedCodes[node] = code;
+    if (IndexedList.empty() && !IndexedCodes.empty())
+        IndexedCodes[node] = code;
+    else
+        IndexedList.emplace_back(node, code);
 }
 
 void TInfoTreeMan::ForgetIndexedRow(const TTreeListNode* node) {
+    if (!IndexedList.empty()) {
+        IndexedCodes.reserve(IndexedCodes.size() + IndexedList.size());
+        for (auto& [row, code] : IndexedList) IndexedCodes.emplace(row, std::move(code));
+        IndexedList.clear();
+        IndexedList.shrink_to_fit();
+    }
     const auto it = IndexedCodes.find(node);
     if (it == IndexedCodes.end()) return;
     for (TStrHashMap* index : {CodeIndex.get(), FilingIndex.get()})
