@@ -195,6 +195,7 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
         IndexedList.reserve(rows);
         std::vector<std::string> path;
         LevelLoad(children, *tree, "-1", nullptr, path);
+        EnterIndex(*CodeIndex);
     }
     return true;
 }
@@ -204,6 +205,8 @@ TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table,
     // What the level condition "PARENTID=... and GroupNo=... Order By SEQ" selects for every
     // parent, read in one walk: the stored items of the group, in sequence and then table order.
     TChildLists children;
+    // At most one list a record: the map is not grown again and again on the way.
+    children.reserve(static_cast<size_t>(std::max(0, table.GetRecordCount())));
     records = 0;
     for (table.MoveFirst(); !table.Eof(); table.MoveNext()) {
         auto* record = dynamic_cast<TBaseInfo*>(table.GetCurObject());
@@ -228,7 +231,7 @@ void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
         // An item that is its own ancestor (a damaged document or template) is shown once.
         if (std::find(path.begin(), path.end(), record->ID) != path.end()) continue;
         TTreeListNode* node = parent ? parent->addChild() : tree.add();
-        EnterIndex(*CodeIndex, record->Code, node);
+        IndexedList.emplace_back(node, record->Code);
         FillNode(node, record);
         if (LoadProgress) LoadProgress->step(++LoadedRows);
         path.push_back(record->ID);
@@ -249,8 +252,9 @@ void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
         if (!record || record->RECORDID.find("Record") == std::string::npos) continue;
         TTreeListNode* node = tree.add();
         FillNode(node, record);
-        EnterIndex(*FilingIndex, record->Code, node);
+        IndexedList.emplace_back(node, record->Code);
     }
+    EnterIndex(*FilingIndex);
 }
 
 void TInfoTreeMan::FillNode(TTreeListNode* node, TBaseInfo* record) {
@@ -304,13 +308,10 @@ void TInfoTreeMan::StoreNode(TBaseInfo* record, TTreeListNode* node, const std::
     node->setData(record);
 }
 
-void TInfoTreeMan::EnterIndex(TStrHashMap& index, const std::string& code, TTreeListNode* node) {
-    if (index.GetValue(code)) return;
-    index.PutValue(code, node);
-    if (IndexedList.empty() && !IndexedCodes.empty())
-        IndexedCodes[node] = code;
-    else
-        IndexedList.emplace_back(node, code);
+void TInfoTreeMan::EnterIndex(TStrHashMap& index) {
+    // Last row first: a code keeps the first row loaded with it, in one look-up a row.
+    for (auto it = IndexedList.rbegin(); it != IndexedList.rend(); ++it)
+        index.PutValue(it->second, const_cast<TTreeListNode*>(it->first));
 }
 
 void TInfoTreeMan::ForgetIndexedRow(const TTreeListNode* node) {

@@ -125,7 +125,8 @@ private:
     int RecordIdColumn() const;
     int FlagColumn() const;
     platform::TTreeListNode* IndexedRow(const std::string& code) const;
-    void EnterIndex(TStrHashMap& index, const std::string& code, platform::TTreeListNode* node);
+    // Enters the rows of IndexedList, each code with the first of its rows.
+    void EnterIndex(TStrHashMap& index);
     void ForgetIndexedRow(const platform::TTreeListNode* node);
     void ExchangeWithSibling(platform::TTreeListNode* node, platform::TTreeListNode* sibling,
                              bool up);
