@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,7 +197,12 @@ private:
     void WriteBudgetItem(const std::string& code, const std::string& text);
 
     void ApplyWhole();
+    struct MergePlan;
+    MergePlan PlanMerge();
     void Merge();
+    // The whole application would store nothing: the table was read just now and is in the
+    // template's shape already, and the document flag is reset.
+    bool WholeLeavesAsIs();
     void RemoveOldItems(int32_t group, SavedValues& saved);
     void InsertTemplateItems(int32_t group);
     void RestoreValues(const SavedValues& saved);
@@ -218,4 +224,6 @@ private:
     }
 
     InfoManFactories Factories;
+    // The table's change count right after LoadInfo read it, until the template is applied.
+    std::optional<uint64_t> JustReadChanges;
 };

@@ -33,7 +33,10 @@ bool TInfoMan::LoadInfo() {
     const auto step = [&] {
         if (busy) busy->Step(++done);
     };
+    JustReadChanges.reset();
+    const bool wasOpen = Table && Table->IsOpen();
     if (!Table || !Table->Open()) return false;
+    if (!wasOpen) JustReadChanges = Table->ChangeCount();
     step();
 
     std::string projectType = Table->GetInfo("GCLX");

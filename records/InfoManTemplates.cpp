@@ -88,6 +88,15 @@ bool TInfoMan::SaveTemplateFile(const std::string& path) {
 void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
     if (!TableAttached()) return;
     OpenTable();
+    // A document read just now that the whole application would leave as it is gets no
+    // write, and so needs no transaction to keep another program's change from being
+    // overwritten: the application is done as of the read.
+    const bool justRead = JustReadChanges && *JustReadChanges == Table->ChangeCount();
+    JustReadChanges.reset();
+    if (whole && justRead && WholeLeavesAsIs()) {
+        if (!GroupMode && Owner && Owner->DocRegistry) Owner->DocRegistry->SetDocumentFlag(0);
+        return;
+    }
     TIoModule* module = Table->Module();
     // All or nothing: an error half-way must not leave the document without its values.
     const bool ownTransaction = module && !module->InTransaction();
@@ -200,19 +209,86 @@ struct MergeRow {
     }
 };
 
+// The first row of the merge's result with a key (an ID or a code), for look-ups while the
+// result grows. Rows are entered in their order when the next look-up comes, so that a key
+// keeps its first row. An open-addressing table of (hash, row) slots that reads the keys from
+// the rows: a look-up touches a slot or two and, on a matching hash, one row.
+class FirstRowIndex {
+public:
+    using KeyOf = std::string_view (*)(const MergeRow&);
+    FirstRowIndex(const std::vector<MergeRow>& rows, KeyOf key) : Rows(rows), Key(key) {}
+
+    const MergeRow* Find(std::string_view key) {
+        for (; Entered < Rows.size(); ++Entered) Enter(Entered);
+        if (Slots.empty()) return nullptr;
+        const size_t hash = std::hash<std::string_view>{}(key);
+        for (size_t at = hash & Mask();; at = (at + 1) & Mask()) {
+            const Slot& slot = Slots[at];
+            if (slot.Row == kEmpty) return nullptr;
+            if (slot.Hash == hash && Key(Rows[slot.Row]) == key) return &Rows[slot.Row];
+        }
+    }
+
+private:
+    struct Slot {
+        size_t Hash;
+        size_t Row;
+    };
+    static constexpr size_t kEmpty = static_cast<size_t>(-1);
+
+    size_t Mask() const { return Slots.size() - 1; }
+    void Enter(size_t row) {
+        if ((Count + 1) * 2 > Slots.size()) Grow(std::max<size_t>(Rows.size(), Count + 1));
+        const std::string_view key = Key(Rows[row]);
+        const size_t hash = std::hash<std::string_view>{}(key);
+        size_t at = hash & Mask();
+        for (; Slots[at].Row != kEmpty; at = (at + 1) & Mask())
+            if (Slots[at].Hash == hash && Key(Rows[Slots[at].Row]) == key) return;
+        Slots[at] = {hash, row};
+        ++Count;
+    }
+    void Grow(size_t rows) {
+        size_t capacity = 16;
+        while (capacity < rows * 2) capacity *= 2;
+        std::vector<Slot> old(capacity, Slot{0, kEmpty});
+        old.swap(Slots);
+        for (const Slot& slot : old) {
+            if (slot.Row == kEmpty) continue;
+            size_t at = slot.Hash & Mask();
+            while (Slots[at].Row != kEmpty) at = (at + 1) & Mask();
+            Slots[at] = slot;
+        }
+    }
+
+    const std::vector<MergeRow>& Rows;
+    KeyOf Key;
+    std::vector<Slot> Slots;
+    size_t Count = 0;
+    size_t Entered = 0;
+};
+
 }  // namespace
 
-void TInfoMan::Merge() {
-    // The merge's result is computed first, with the look-ups the steps make, so that a
-    // document it would leave as it is is not written at all.
+// The merge's result, computed with the look-ups the steps make before anything is stored,
+// so that a document it would leave as it is is not written at all.
+struct TInfoMan::MergePlan {
+    std::vector<TBaseInfo*> Merged;  // items carried into another row: they leave the table
+    std::vector<MergeRow> Result;    // the table after "GroupNo <> 2" is removed, then as it grows
+    bool Same = false;               // the table holds the result already
+};
+
+TInfoMan::MergePlan TInfoMan::PlanMerge() {
+    MergePlan plan;
     std::vector<TBaseInfo*> current;
+    current.reserve(static_cast<size_t>(std::max(0, Table->GetRecordCount())));
     for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
         if (TBaseInfo* item = CurrentItem()) current.push_back(item);
 
     bool hasAttributes = false;
     std::vector<TBaseInfo*> others;  // the items that "GroupNo <> 2" removes
-    std::vector<MergeRow> result;    // the table after "GroupNo <> 2" is removed, then as it grows
+    std::vector<MergeRow>& result = plan.Result;
     result.reserve(current.size() + TemplateList.size());
+    others.reserve(current.size());
     for (TBaseInfo* item : current) {
         if (item->GroupNo == kAttrGroup) {
             hasAttributes = true;
@@ -224,47 +300,37 @@ void TInfoMan::Merge() {
     // The first row of the result with an ID, a code, or a code and name: the look-ups of the
     // steps, kept as indexes so that the merge stays linear in the number of items. The keys
     // view the sources' texts, which no step changes.
-    std::unordered_map<std::string_view, size_t> byId, byCode;
-    std::map<std::pair<std::string_view, std::string_view>, size_t> byCodeName;
-    byId.reserve(current.size() + TemplateList.size());
-    byCode.reserve(current.size() + TemplateList.size());
+    FirstRowIndex byId(result, [](const MergeRow& row) { return std::string_view(row.Source->ID); });
+    FirstRowIndex byCode(result,
+                         [](const MergeRow& row) { return std::string_view(row.Source->Code); });
     // Only the template's records are looked up by code and name, before the items follow.
-    bool byName = true;
-    const auto index = [&](size_t at) {
-        const TBaseInfo& row = *result[at].Source;
-        byId.emplace(row.ID, at);
-        byCode.emplace(row.Code, at);
-        if (byName)
-            byCodeName.emplace(
-                std::make_pair(std::string_view(row.Code), std::string_view(row.Name)), at);
-    };
-    for (size_t at = 0; at < result.size(); ++at) index(at);
-    const auto found = [&](const auto& map, const auto& key) -> MergeRow* {
-        auto it = map.find(key);
-        return it == map.end() ? nullptr : &result[it->second];
+    std::map<std::pair<std::string_view, std::string_view>, size_t> byCodeName;
+    size_t namesEntered = 0;
+    const auto foundByCodeName = [&](const TBaseInfo& record) {
+        for (; namesEntered < result.size(); ++namesEntered) {
+            const TBaseInfo& row = *result[namesEntered].Source;
+            byCodeName.emplace(std::make_pair(std::string_view(row.Code), std::string_view(row.Name)),
+                               namesEntered);
+        }
+        return byCodeName.count(std::make_pair(std::string_view(record.Code),
+                                               std::string_view(record.Name))) > 0;
     };
 
     for (const auto& record : TemplateList) {
         if (record->GroupNo == kAttrGroup && hasAttributes) continue;
-        if (found(byId, std::string_view(record->ID))) continue;
-        if (found(byCodeName,
-                  std::make_pair(std::string_view(record->Code), std::string_view(record->Name))))
-            continue;
+        if (byId.Find(record->ID)) continue;
+        if (foundByCodeName(*record)) continue;
         result.push_back({nullptr, record.get(), nullptr});
-        index(result.size() - 1);
     }
 
-    byName = false;
-    std::vector<TBaseInfo*> merged;  // items carried into another row: they leave the table
     for (TBaseInfo* other : others) {
         // A row without a code (a heading, or a row added in a tree) is the same row only by
         // its ID: by the blank code it would land on whichever item has none, and be lost.
-        MergeRow* same =
-            Trim(other->Code).empty()
-                ? (other->ID.empty() ? nullptr : found(byId, std::string_view(other->ID)))
-                : found(byCode, std::string_view(other->Code));
+        auto* same = const_cast<MergeRow*>(
+            Trim(other->Code).empty() ? (other->ID.empty() ? nullptr : byId.Find(other->ID))
+                                      : byCode.Find(other->Code));
         if (same) {
-            merged.push_back(other);
+            plan.Merged.push_back(other);
             const bool blob = other->Code == "BZXX";
             if (same->Content() == other->Content && same->ExtValue() == other->ExtValue &&
                 (!blob || same->Blob() == other->Blob.Bytes()))
@@ -272,20 +338,24 @@ void TInfoMan::Merge() {
             same->Carry(*other, blob);
         } else {
             result.push_back({other, other, nullptr});
-            index(result.size() - 1);
         }
     }
 
-    const bool same =
+    plan.Same =
         result.size() == current.size() &&
         std::equal(current.begin(), current.end(), result.begin(),
                    [](const TBaseInfo* item, const MergeRow& row) { return row.SameAs(*item); });
-    if (same) return;
+    return plan;
+}
+
+void TInfoMan::Merge() {
+    const MergePlan plan = PlanMerge();
+    if (plan.Same) return;
     // Stored as the steps leave it: the characteristics in place, the template's records
     // added, then the items that stay move behind them as the same objects, in their order.
-    for (TBaseInfo* item : merged) Table->DeleteObject(item, 2);
+    for (TBaseInfo* item : plan.Merged) Table->DeleteObject(item, 2);
     std::vector<TIoObject*> moving;
-    for (const MergeRow& row : result) {
+    for (const MergeRow& row : plan.Result) {
         if (!row.Item) {
             if (!row.Carried) {
                 Table->InsertCopy(*row.Source, 0);
@@ -304,6 +374,13 @@ void TInfoMan::Merge() {
         }
     }
     Table->StoreAtEnd(moving);
+}
+
+bool TInfoMan::WholeLeavesAsIs() {
+    if (Table->GetRecordCount() > 0 ? !PlanMerge().Same : !TemplateList.empty()) return false;
+    if (GroupMode) return true;
+    const TExtraValue* extra = FindExtraValue(kDocumentFlagKey, false, false);
+    return !extra || extra->Value == "0";
 }
 
 void TInfoMan::RemoveOldItems(int32_t group, SavedValues& saved) {

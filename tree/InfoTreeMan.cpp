@@ -165,6 +165,7 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     // The rows go: the filing index must not keep them either, also when no filing load
     // follows (an empty table).
     FilingIndex->Clear();
+    IndexedList.clear();
     IndexedCodes.clear();
     platform::TBusyWork busy("正在加载…", table->GetRecordCount());
     LoadProgress = &busy;
@@ -187,21 +188,31 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     if (Group == 8) {
         FilingLoad(*table, *tree);
     } else {
-        const TChildLists children = GroupByParent(*table);
+        size_t rows = 0;
+        const TChildLists children = GroupByParent(*table, rows);
+        // Sized for the rows to come, so that it is not grown again and again on the way.
+        CodeIndex = std::make_unique<TStrHashMap>(false, static_cast<int>(rows));
+        IndexedList.reserve(rows);
         std::vector<std::string> path;
         LevelLoad(children, *tree, "-1", nullptr, path);
+        EnterIndex(*CodeIndex);
     }
     return true;
 }
 
-TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table) const {
+TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table,
+                                                     size_t& records) const {
     // What the level condition "PARENTID=... and GroupNo=... Order By SEQ" selects for every
     // parent, read in one walk: the stored items of the group, in sequence and then table order.
     TChildLists children;
+    // At most one list a record: the map is not grown again and again on the way.
+    children.reserve(static_cast<size_t>(std::max(0, table.GetRecordCount())));
+    records = 0;
     for (table.MoveFirst(); !table.Eof(); table.MoveNext()) {
         auto* record = dynamic_cast<TBaseInfo*>(table.GetCurObject());
         if (!record || record->RowId() <= 0 || record->GroupNo != Group) continue;
         children[record->PARENTID].push_back(record);
+        ++records;
     }
     table.MoveFirst();
     for (auto& entry : children)
@@ -220,7 +231,7 @@ void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
         // An item that is its own ancestor (a damaged document or template) is shown once.
         if (std::find(path.begin(), path.end(), record->ID) != path.end()) continue;
         TTreeListNode* node = parent ? parent->addChild() : tree.add();
-        EnterIndex(*CodeIndex, record->Code, node);
+        IndexedList.emplace_back(node, record->Code);
         FillNode(node, record);
         if (LoadProgress) LoadProgress->step(++LoadedRows);
         path.push_back(record->ID);
@@ -234,13 +245,16 @@ void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
     table.SelectObjects(" RECORDID LIKE " + Quoted("Record%") +
                             " order by Cast(substring(RECORDID from 7 for 100) as integer)",
                         records);
+    FilingIndex = std::make_unique<TStrHashMap>(false, records.Count());
+    IndexedList.reserve(static_cast<size_t>(records.Count()));
     for (TIoObject* object : records) {
         auto* record = dynamic_cast<TBaseInfo*>(object);
         if (!record || record->RECORDID.find("Record") == std::string::npos) continue;
         TTreeListNode* node = tree.add();
         FillNode(node, record);
-        EnterIndex(*FilingIndex, record->Code, node);
+        IndexedList.emplace_back(node, record->Code);
     }
+    EnterIndex(*FilingIndex);
 }
 
 void TInfoTreeMan::FillNode(TTreeListNode* node, TBaseInfo* record) {
@@ -294,13 +308,19 @@ void TInfoTreeMan::StoreNode(TBaseInfo* record, TTreeListNode* node, const std::
     node->setData(record);
 }
 
-void TInfoTreeMan::EnterIndex(TStrHashMap& index, const std::string& code, TTreeListNode* node) {
-    if (index.GetValue(code)) return;
-    index.PutValue(code, node);
-    IndexedCodes[node] = code;
+void TInfoTreeMan::EnterIndex(TStrHashMap& index) {
+    // Last row first: a code keeps the first row loaded with it, in one look-up a row.
+    for (auto it = IndexedList.rbegin(); it != IndexedList.rend(); ++it)
+        index.PutValue(it->second, const_cast<TTreeListNode*>(it->first));
 }
 
 void TInfoTreeMan::ForgetIndexedRow(const TTreeListNode* node) {
+    if (!IndexedList.empty()) {
+        IndexedCodes.reserve(IndexedCodes.size() + IndexedList.size());
+        for (auto& [row, code] : IndexedList) IndexedCodes.emplace(row, std::move(code));
+        IndexedList.clear();
+        IndexedList.shrink_to_fit();
+    }
     const auto it = IndexedCodes.find(node);
     if (it == IndexedCodes.end()) return;
     for (TStrHashMap* index : {CodeIndex.get(), FilingIndex.get()})

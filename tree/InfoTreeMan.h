@@ -114,7 +114,8 @@ public:
 private:
     // The group's stored items by parent id, each list in the order a level shows them.
     using TChildLists = std::unordered_map<std::string, std::vector<TBaseInfo*>>;
-    TChildLists GroupByParent(TBaseInfoTable& table) const;
+    // records: how many the lists hold.
+    TChildLists GroupByParent(TBaseInfoTable& table, size_t& records) const;
     void LevelLoad(const TChildLists& children, platform::TTreeList& tree,
                    const std::string& parentId, platform::TTreeListNode* parent,
                    std::vector<std::string>& path);
@@ -124,11 +125,14 @@ private:
     int RecordIdColumn() const;
     int FlagColumn() const;
     platform::TTreeListNode* IndexedRow(const std::string& code) const;
-    void EnterIndex(TStrHashMap& index, const std::string& code, platform::TTreeListNode* node);
+    // Enters the rows of IndexedList, each code with the first of its rows.
+    void EnterIndex(TStrHashMap& index);
     void ForgetIndexedRow(const platform::TTreeListNode* node);
     void ExchangeWithSibling(platform::TTreeListNode* node, platform::TTreeListNode* sibling,
                              bool up);
-    // The code each indexed row was entered under, so a deleted row leaves no entry behind.
+    // The code each indexed row was entered under, so a deleted row leaves no entry behind:
+    // a list in load order, made a map by the first row deleted.
+    std::vector<std::pair<const platform::TTreeListNode*, std::string>> IndexedList;
     std::unordered_map<const platform::TTreeListNode*, std::string> IndexedCodes;
     // The date editor's drop-down opened last, and whether the tree is still there when the
     // manager goes (the window may be freed first).

@@ -114,6 +114,60 @@ TEST_P(LifecycleTest, TypeTemplateIsChosenByTheProjectType) {
     EXPECT_TRUE(FindAll(Table(), "YSMC").empty());
 }
 
+// Opened again as the host opens a document: the file read anew by a fresh records manager.
+TEST_P(LifecycleTest, ReopeningTakesTheTemplateAndTheDocumentFlagEachTime) {
+    WriteTemplate("Conf/BaseInfo/Info.Data", {{.Code = "YSMC", .Group = 1, .Id = "t1"},
+                                              {.Code = "DQLB", .Group = 1, .Id = "t2"}});
+    Registry.Existing = true;
+    ASSERT_TRUE(Man->LoadInfo());
+    Man->WriteContent("YSMC", "我的工程", 1);
+    const auto reopen = [&] {
+        Man.reset();
+        Owner.UnitProject = nullptr;
+        Document.reset();
+        Document = TIoModule::OpenDocument(DocumentName);
+        Owner.UnitProject = Document.get();
+        Man = std::make_unique<TInfoMan>(&Owner, FakeFactories(Calls));
+        Registry.DocumentFlag = -99;
+        EXPECT_TRUE(Man->LoadInfo());
+        std::vector<std::string> codes;
+        for (Table().MoveFirst(); !Table().Eof(); Table().MoveNext())
+            codes.push_back(dynamic_cast<TBaseInfo*>(Table().GetCurObject())->Code);
+        return codes;
+    };
+    const struct {
+        const char* Flag;  // stored before the opening; nullptr: left as the last one left it
+        std::vector<Item> Template;
+        std::vector<std::string> Codes;
+        int Passed;
+    } cases[] = {
+        // In the template's shape, a flag to pass: it is passed, and reset in the file.
+        {"5", {}, {"YSMC", "DQLB"}, 5},
+        {nullptr, {}, {"YSMC", "DQLB"}, 0},
+        // A template item the document lacks arrives, and stays.
+        {nullptr, {{.Code = "BZZT", .Group = 1, .Id = "t3"}}, {"YSMC", "DQLB", "BZZT"}, 0},
+        {"-2", {}, {"YSMC", "DQLB", "BZZT"}, -2},
+        {nullptr, {}, {"YSMC", "DQLB", "BZZT"}, 0},
+    };
+    std::vector<Item> shape = {{.Code = "YSMC", .Group = 1, .Id = "t1"},
+                               {.Code = "DQLB", .Group = 1, .Id = "t2"}};
+    for (const auto& c : cases) {
+        if (c.Flag) {
+            TExtraValue* extra = Man->FindExtraValue("7E3AE9AA981B4B61", false, true);
+            extra->Value = c.Flag;
+            extra->Save(0);
+        }
+        shape.insert(shape.end(), c.Template.begin(), c.Template.end());
+        WriteTemplate("Conf/BaseInfo/Info.Data", shape);
+        // The pick lists of the first opening made their items, behind the template's.
+        std::vector<std::string> codes = c.Codes;
+        codes.insert(codes.end(), {"WJQDK", "WJDEK", "WJBZMB"});
+        EXPECT_EQ(reopen(), codes) << (c.Flag ? c.Flag : "-");
+        EXPECT_EQ(Registry.DocumentFlag, c.Passed) << (c.Flag ? c.Flag : "-");
+        EXPECT_EQ(C("YSMC", 1), "我的工程");
+    }
+}
+
 TEST_P(LifecycleTest, LoadInfoWithoutDataModuleFails) {
     Owner.UnitProject = nullptr;
     EXPECT_FALSE(Man->LoadInfo());

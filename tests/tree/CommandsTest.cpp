@@ -74,6 +74,25 @@ TEST_F(CommandsTest, DeletingARowRemovesItsRecordsAndRenumbersTheRest) {
     EXPECT_TRUE(Calls.empty());  // no edit was reported
 }
 
+TEST_F(CommandsTest, RowsDeletedOneAfterAnotherAreNoLongerFoundByCode) {
+    Load({{.Code = "A", .GroupNo = 2, .ID = "a", .SEQ = 1},
+          {.Code = "B", .GroupNo = 2, .ID = "b", .SEQ = 2},
+          {.Code = "C", .GroupNo = 2, .ID = "c", .SEQ = 3}});
+    for (const char* code : {"B", "A"}) {
+        AttrTree->focusCell(Row(AttrTree, code), InfoColumn::Content);
+        Man->DeleteFocused(InfoPage::Attributes);
+        EXPECT_EQ(Attr().CodeIndexRecord(code), nullptr) << code;
+        EXPECT_FALSE(Attr().RefreshNodeByCode(code)) << code;
+    }
+    ASSERT_EQ(AttrTree->totalCount(), 1);
+    EXPECT_TRUE(Attr().RefreshNodeByCode("C"));
+    // A load after the deletions indexes its rows afresh.
+    Attr().Reload();
+    AttrTree->focusCell(Row(AttrTree, "C"), InfoColumn::Content);
+    Man->DeleteFocused(InfoPage::Attributes);
+    EXPECT_FALSE(Attr().RefreshNodeByCode("C"));
+}
+
 TEST_F(CommandsTest, DeletedRowsAreNoLongerFoundByCode) {
     Load(
         {RegionItem(),

@@ -106,6 +106,21 @@ TEST_F(LoadingTest, RefreshByCodeUsesTheFirstRowOfACode) {
     EXPECT_FALSE(Budget().RefreshNodeByCode(" D"));  // looked up as given
 }
 
+TEST_F(LoadingTest, TheFilingTreeTooRefreshesTheFirstRowOfACode) {
+    Load({
+        {.Code = "F", .Content = "3", .GroupNo = 0, .SEQ = 0, .RECORDID = "Record3"},
+        {.Code = "F", .Content = "1", .GroupNo = 0, .SEQ = 0, .RECORDID = "Record1"},
+        {.Code = "F", .Content = "2", .GroupNo = 0, .SEQ = 0, .RECORDID = "Record2"},
+    });
+    ASSERT_EQ(Shape(FilingTree, 0), "1 2 3");
+    for (int i = 0; i < 3; ++i) NodeRecord(FilingTree->item(i))->Content = "新";
+    EXPECT_TRUE(Filing().RefreshNodeByCode("F"));
+    // The first row loaded is the first in the record numbers' order, not in the table's.
+    EXPECT_EQ(FilingTree->item(0)->text(7), "新");
+    EXPECT_EQ(FilingTree->item(1)->text(7), "2");
+    EXPECT_EQ(FilingTree->item(2)->text(7), "3");
+}
+
 TEST_F(LoadingTest, TypedContentIsTrimmedStoredAndReported) {
     Load({{.Code = "YSMC", .Content = "旧", .SEQ = 1, .Kind = 1}});
     TypeContent(BudgetTree, BudgetTree->item(0), "  新名称 ");
