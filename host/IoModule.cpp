@@ -140,7 +140,7 @@ bool LogHasChanges(const std::string& path) {
 
 // The document as it stands, read through a read-only connection that holds one read
 // transaction: the snapshot the session reads, which a writer neither waits for nor changes.
-// The session's first change copies it into memory (see TSqliteConnection); an older
+// The session's first change copies it to a private database (see TSqliteConnection); an older
 // document, which this version reads only once upgraded, is copied at once (copied is set).
 // Reading a WAL document needs its shared-memory file: where it can be neither opened nor
 // made (a folder or medium that cannot be written), the file is read as unchangeable
@@ -180,8 +180,8 @@ hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copie
         if (version >= hostdb::kSchemaVersion) return reader;
         // An older document is read as this version reads it; only the copy changes.
         sqlite3* raw = nullptr;
-        rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
-        hostdb::DbHandle memory(raw);
+        rc = hostdb::OpenPrivate(&raw);
+        hostdb::DbHandle copy(raw);
         if (rc == SQLITE_OK) rc = hostdb::CopyDatabase(reader.get(), raw);
         if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(raw, rc));
         hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
@@ -189,7 +189,7 @@ hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copie
         hostdb::UpgradeSchema(raw, version);
         hostdb::Exec(raw, "COMMIT");
         copied = true;
-        return memory;
+        return copy;
     } catch (const EHostError& error) {
         const std::string prefix = "cannot open document";
         if (std::string(error.what()).compare(0, prefix.size(), prefix) == 0) throw;
@@ -197,10 +197,10 @@ hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copie
     }
 }
 
-// An empty document in memory, for a copy that is never written back.
-hostdb::DbHandle CreateInMemory(const std::string& shown) {
+// An empty private document, for a copy that is never written back.
+hostdb::DbHandle CreatePrivate(const std::string& shown) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = hostdb::OpenPrivate(&raw);
     hostdb::DbHandle db(raw);
     if (rc != SQLITE_OK) Refuse(shown, hostdb::Describe(raw, rc));
     hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
@@ -283,7 +283,7 @@ std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool
 std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
     if (file.empty()) throw EHostError("no document file given");
     if (hostpg::IsServerName(file)) {
-        // The document as the server holds it, read at once into memory; the server's
+        // The document as the server holds it, read at once into a private copy; the server's
         // rows are never written from here.
         std::unique_ptr<TIoModule> source = OpenDocument(file, false);
         const std::string shown = source->GetDBFile();
@@ -293,7 +293,7 @@ std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
         module->Data->ReadOnly = true;
         module->Data->Server = true;
         module->Data->Connection =
-            std::make_unique<TSqliteConnection>(CreateInMemory(shown), shown);
+            std::make_unique<TSqliteConnection>(CreatePrivate(shown), shown);
         {
             // One snapshot of the server: its tables are read as they stand together.
             TIoTransaction reading(source.get());
@@ -334,7 +334,7 @@ bool TIoModule::IsReadOnly() const {
 
 void TIoModule::LetGoOfFile() {
     if (!Data->ReadOnly) return;
-    if (auto* file = dynamic_cast<TSqliteConnection*>(Data->Connection.get())) file->KeepInMemory();
+    if (auto* file = dynamic_cast<TSqliteConnection*>(Data->Connection.get())) file->KeepOwnCopy();
 }
 
 bool TIoModule::IsOnServer() const {

@@ -22,14 +22,15 @@ public:
                                                    int waitMs = kDefaultWaitMs);
     // Opens a document for reading only: the document as it stands at the open, read
     // without waiting for a program that writes it, also from a file, folder or medium that
-    // cannot be written. The session's own changes stay in memory; the document is never
+    // cannot be written. The session's own changes stay in a private copy; the document is never
     // written. Throws EHostError as OpenDocument does.
     static std::unique_ptr<TIoModule> OpenForReading(const std::string& path);
     // True for a document opened with OpenForReading.
     bool IsReadOnly() const;
     // A document opened for reading reads the file's snapshot in place until its first
     // change; a session that stays open long (a window) lets go of the file here instead:
-    // the snapshot is kept in memory and writers' logs can be folded into the file again.
+    // the snapshot is copied to a private database and writers' logs can be folded into the
+    // file again.
     // Nothing for a document opened otherwise.
     void LetGoOfFile();
     // True for a document on a database server (which has no folder of its own).

@@ -158,6 +158,36 @@ bool TIoTable::Impl::SameAsRead() {
     return true;
 }
 
+bool TIoTable::Impl::HoldsStored(const TIoObject& object, uint64_t& fingerprint) const {
+    const TFieldHashes& stored = TSqliteTable::StoredHashes(object);
+    if (stored.empty()) return false;
+    const auto& fields = *Schema.Fields;
+    uint64_t combined = fields.size();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const uint64_t hash = HashOfField(object, i, fields[i].Type);
+        if (hash != stored.data()[i]) return false;
+        combined = std::rotl(combined, 23) * 0x9e3779b97f4a7c15ULL + hash;
+    }
+    fingerprint = combined;
+    return true;
+}
+
+void TIoTable::Impl::ReadBack(const std::vector<TIoObject*>& records) {
+    std::unordered_map<int64_t, TIoObject*> byRow;
+    byRow.reserve(records.size());
+    for (TIoObject* object : records) byRow.emplace(object->RowId(), object);
+    Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
+        auto found = byRow.find(key);
+        if (found == byRow.end()) return;
+        TakeRow(*found->second, values);
+        byRow.erase(found);
+    });
+    // A row gone meanwhile (another program removed it before the transaction): the record
+    // keeps its last values and counts as changed; its next save is refused.
+    for (auto& entry : byRow) TSqliteTable::StoredHashes(*entry.second).clear();
+    ++Changes;
+}
+
 std::vector<TFieldValue> TIoTable::Impl::ValuesOf(const TIoObject& object) const {
     const auto& fields = *Schema.Fields;
     std::vector<TFieldValue> values;
@@ -177,6 +207,22 @@ bool SameItem(const TIoObject& known, const TIoObject& read) {
 
 }  // namespace
 
+void TIoTable::Impl::TakeRow(TIoObject& object, std::vector<TFieldValue>& values) const {
+    const auto& fields = *Schema.Fields;
+    // The stored state is what the record holds of what was read. A text read for a text
+    // column is what the record takes as it is: hashed before it is taken, so it is not
+    // copied back out; other values are hashed as the record converted them.
+    uint64_t* hashes = TSqliteTable::StoredHashes(object).reset(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const TFieldType type = fields[i].Type;
+        const bool text = (type == TFieldType::Text || type == TFieldType::Blob) &&
+                          std::holds_alternative<std::string>(values[i]);
+        if (text) hashes[i] = HashOfValue(values[i], type);
+        object.TakeField(i, std::move(values[i]));
+        if (!text) hashes[i] = HashOfField(object, i, type);
+    }
+}
+
 void TIoTable::Impl::Reload() {
     const auto& fields = *Schema.Fields;
     // Read first, into fresh records: a failed read leaves the table as it was.
@@ -185,18 +231,7 @@ void TIoTable::Impl::Reload() {
         Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
             std::unique_ptr<TIoObject> object = Self->CreateRecord();
             TSqliteTable::SetRow(*object, key);
-            // The stored state is what the record holds of what was read. A text read for a
-            // text column is what the record takes as it is: hashed before it is taken, so it
-            // is not copied back out; other values are hashed as the record converted them.
-            uint64_t* hashes = TSqliteTable::StoredHashes(*object).reset(fields.size());
-            for (size_t i = 0; i < fields.size(); ++i) {
-                const TFieldType type = fields[i].Type;
-                const bool text = (type == TFieldType::Text || type == TFieldType::Blob) &&
-                                  std::holds_alternative<std::string>(values[i]);
-                if (text) hashes[i] = HashOfValue(values[i], type);
-                object->TakeField(i, std::move(values[i]));
-                if (!text) hashes[i] = HashOfField(*object, i, type);
-            }
+            TakeRow(*object, values);
             rows.push_back(std::move(object));
         });
     const TIoObject* current = Cursor < Objects.size() ? Objects[Cursor].get() : nullptr;
@@ -425,9 +460,18 @@ void TIoTable::Impl::PushSnapshot() {
     Snapshot saved;
     saved.Records.reserve(Objects.size());
     const size_t count = Schema.Fields->size();
+    // Only while the store is known to hold what was read (nobody, this program included,
+    // wrote it since) does a rollback bring back every unchanged record's row as it is now.
+    const bool storeAsRead =
+        ReadMark.Known() && Self->Connection && Self->Connection->Mark() == ReadMark;
     for (const auto& object : Objects) {
+        uint64_t fingerprint = 0;
+        if (storeAsRead && HoldsStored(*object, fingerprint)) {
+            saved.Records.push_back({object.get(), object->RowId(), fingerprint, false, false});
+            continue;
+        }
         const TFieldHashes& hashes = TSqliteTable::StoredHashes(*object);
-        saved.Records.push_back({object.get(), object->RowId(), !hashes.empty()});
+        saved.Records.push_back({object.get(), object->RowId(), 0, true, !hashes.empty()});
         for (size_t i = 0; i < count; ++i) PackValue(saved.Values, object->GetField(i));
         if (!hashes.empty())
             saved.Hashes.insert(saved.Hashes.end(), hashes.data(), hashes.data() + count);
@@ -457,24 +501,34 @@ void TIoTable::Impl::RestoreSnapshot() {
     Stored = 0;
     const size_t count = Schema.Fields->size();
     size_t at = 0, hashAt = 0;
+    // Records that held the stored state and were changed inside the level.
+    std::vector<TIoObject*> changed;
     for (const SavedRecord& record : saved.Records) {
         const size_t hashes = record.HasHashes ? count : 0;
         hashAt += hashes;
         auto found = pool.find(record.Object);
         if (found == pool.end()) {
-            for (size_t i = 0; i < count; ++i) UnpackValue(saved.Values, at);
+            if (record.Packed)
+                for (size_t i = 0; i < count; ++i) UnpackValue(saved.Values, at);
             continue;
         }
         std::unique_ptr<TIoObject> object = std::move(found->second);
         pool.erase(found);
-        for (size_t i = 0; i < count; ++i) object->SetField(i, UnpackValue(saved.Values, at));
         TSqliteTable::Attach(*object, Self, record.Row);
-        TFieldHashes& stored = TSqliteTable::StoredHashes(*object);
-        if (hashes == 0) {
-            stored.clear();
+        if (record.Packed) {
+            for (size_t i = 0; i < count; ++i)
+                object->SetField(i, UnpackValue(saved.Values, at));
+            TFieldHashes& stored = TSqliteTable::StoredHashes(*object);
+            if (hashes == 0) {
+                stored.clear();
+            } else {
+                auto first = saved.Hashes.begin() + static_cast<ptrdiff_t>(hashAt - hashes);
+                std::copy(first, first + static_cast<ptrdiff_t>(hashes), stored.reset(hashes));
+            }
         } else {
-            auto first = saved.Hashes.begin() + static_cast<ptrdiff_t>(hashAt - hashes);
-            std::copy(first, first + static_cast<ptrdiff_t>(hashes), stored.reset(hashes));
+            uint64_t now = 0;
+            if (!HoldsStored(*object, now) || now != record.Fingerprint)
+                changed.push_back(object.get());
         }
         if (record.Row > 0) ++Stored;
         Objects.push_back(std::move(object));
@@ -486,14 +540,19 @@ void TIoTable::Impl::RestoreSnapshot() {
     }
     Cursor = std::min(Cursor, Objects.size());
     ++Changes;
-    // The rows were read again inside the transaction: what the database holds after the
-    // rollback may be newer than the objects held before it began.
-    if (saved.ReadAgain && Self->Connection) {
-        try {
+    // The store is back as the level found it. The rows were read again inside the level:
+    // what the store holds may be newer than the objects held before it began, so all are
+    // read again; otherwise only the records changed inside it read their rows again.
+    try {
+        if (!Self->Connection) throw EHostError("the table has no store");
+        if (saved.ReadAgain)
             Reload();
-        } catch (const EHostError&) {
-            // The objects keep what they held before the transaction.
-        }
+        else if (!changed.empty())
+            ReadBack(changed);
+    } catch (const EHostError&) {
+        // The packed records hold what they held before; the others changed inside the
+        // level keep their last values and count as changed.
+        for (TIoObject* object : changed) TSqliteTable::StoredHashes(*object).clear();
     }
 }
 

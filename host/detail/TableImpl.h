@@ -45,14 +45,20 @@ struct TIoTable::Impl {
     TStoreMark ReadMark;
     uint64_t ReadChanges = 0;
 
+    // A record as a transaction level found it. When nobody wrote the store since the rows
+    // were read, a record that holds what was read keeps only a fingerprint of it: the
+    // rollback puts the store back, so such a record, if changed inside the level, reads its
+    // row again. Any other record has its fields packed into the snapshot.
     struct SavedRecord {
         TIoObject* Object;
         int64_t Row;
-        bool HasHashes;
+        uint64_t Fingerprint;  // of the stored state, when not packed
+        bool Packed;
+        bool HasHashes;  // packed with its stored hashes
     };
     struct Snapshot {
         std::vector<SavedRecord> Records;
-        // The records' fields packed one after the other in record order, and the stored
+        // The packed records' fields one after the other in record order, and the stored
         // hashes of those that have them: far fewer allocations than a copy per value.
         std::string Values;
         std::vector<uint64_t> Hashes;
@@ -65,9 +71,16 @@ struct TIoTable::Impl {
     void Load();
     // Reads every row again, keeping one object per row (see TIoTable::Reload).
     void Reload();
+    // The record takes the values of a row read, and the stored state they make.
+    void TakeRow(TIoObject& object, std::vector<TFieldValue>& values) const;
     // True when a reload would change nothing: nobody wrote the store since the rows were
     // read, nothing changed the table since, and every stored record holds what was read.
     bool SameAsRead();
+    // The fingerprint of the record's fields as they are now, set only when they are what
+    // its stored hashes say the store holds.
+    bool HoldsStored(const TIoObject& object, uint64_t& fingerprint) const;
+    // The records take their rows' values from the store again (after a rollback).
+    void ReadBack(const std::vector<TIoObject*>& records);
     std::vector<TFieldValue> ValuesOf(const TIoObject& object) const;
     // Records the fields as the database now holds them: a save writes only the fields
     // changed since, and nothing when none changed.

@@ -40,15 +40,16 @@ TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path, bool
 
 void TSqliteConnection::EnsureWritable() {
     if (!Snapshot) return;
+    // The changes go to a private copy, not to memory, which would hold the whole document.
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
-    hostdb::DbHandle memory(raw);
+    int rc = hostdb::OpenPrivate(&raw);
+    hostdb::DbHandle copy(raw);
     if (rc == SQLITE_OK) rc = hostdb::CopyDatabase(Db(), raw);
     if (rc != SQLITE_OK) hostdb::Fail(raw, rc, "cannot keep the changes of \"" + File + "\"");
     hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
     // The statements belong to the file's connection, which ends with its snapshot.
     Statements.clear();
-    Handle = std::move(memory);
+    Handle = std::move(copy);
     Snapshot = false;
     for (int level = 1; level <= Depth(); ++level) BeginLevel(level);
 }

@@ -12,13 +12,14 @@ class TSqliteConnection final : public TIoConnection {
 public:
     // With snapshot, db is a read-only connection that holds the read transaction a session
     // reads, for a session that never writes the file: its first change copies the snapshot
-    // into memory, where the session's changes then stay.
+    // to a private database (hostdb::OpenPrivate), where the session's changes then stay.
     TSqliteConnection(hostdb::DbHandle db, std::string path, bool snapshot = false);
     ~TSqliteConnection() override;
 
     sqlite3* Db() const { return Handle.get(); }
-    // A snapshot copied into memory now, ending its read of the file (no-op otherwise).
-    void KeepInMemory() { EnsureWritable(); }
+    // A snapshot copied to its private database now, ending its read of the file (no-op
+    // otherwise).
+    void KeepOwnCopy() { EnsureWritable(); }
     const std::string& Path() const { return File; }
 
     // A prepared statement kept for the connection's life.
@@ -48,7 +49,7 @@ private:
         std::string Load, Insert, DeleteRun, LastKey, MoveRow;
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);
-    // Before a change of a snapshot: the snapshot copied into memory, the transaction levels
+    // Before a change of a snapshot: the snapshot copied to a private database, the levels
     // open there.
     void EnsureWritable();
 

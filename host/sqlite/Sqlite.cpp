@@ -42,13 +42,17 @@ void Configure(sqlite3* db, int waitMs) {
     Exec(db, "PRAGMA case_sensitive_like = ON");
 }
 
+int OpenPrivate(sqlite3** db) {
+    return sqlite3_open_v2("", db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+}
+
 int CopyDatabase(sqlite3* source, sqlite3* target) {
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
     if (!backup) return sqlite3_extended_errcode(target);
     int rc = sqlite3_backup_step(backup, -1);
     int finished = sqlite3_backup_finish(backup);
     if (rc == SQLITE_DONE) return finished;
-    // The reason lies with the source: the target is memory.
+    // The reason lies with the source: the target is a private copy.
     int reason = sqlite3_extended_errcode(source);
     return reason != SQLITE_OK ? reason : rc;
 }

@@ -31,6 +31,9 @@ void Exec(sqlite3* db, const std::string& sql);
 // What every connection of a document is set to: the wait for another program's write,
 // extended result codes, LIKE in exact letter case.
 void Configure(sqlite3* db, int waitMs);
+// Opens a private database: a temporary file of SQLite's own, deleted when it closes, whose
+// pages stay in memory only as far as its page cache goes. An SQLite result code.
+int OpenPrivate(sqlite3** db);
 // Copies the whole database into target, as one read (inside the source's transaction
 // when it has one); an SQLite result code.
 int CopyDatabase(sqlite3* source, sqlite3* target);
