@@ -240,6 +240,45 @@ TEST_P(TransactionTest, RollbackBringsBackTheDocumentAndTheObjects) {
     EXPECT_EQ(Table->GetInfo("B"), "after");
 }
 
+// A rollback gives every record back what it held when the transaction began: a stored
+// record changed inside it from the store, an edit not saved before it from the snapshot.
+TEST_P(TransactionTest, RollbackKeepsAnEditNotSavedBeforeTheTransaction) {
+    TBaseInfo* a = Item("1");
+    TBaseInfo* b = Item("2");
+    TBaseInfo* c = Item("3");
+    b->Name = "not saved";
+    {
+        TIoTransaction transaction(Doc.get());
+        a->Content = "inside";
+        ASSERT_TRUE(a->Save(0));
+        b->Content = "inside";
+        EXPECT_EQ(Table->DeleteWhere("Code = 'C'"), 1);
+    }
+    EXPECT_EQ(a->Content, "a");
+    EXPECT_EQ(b->Name, "not saved");
+    EXPECT_EQ(b->Content, "b");
+    EXPECT_EQ(Item("3"), c);
+    EXPECT_EQ(c->Content, "c");
+    EXPECT_TRUE(a->Save(0));
+    EXPECT_TRUE(c->Save(0));
+}
+
+// What another program stored after the table was read is not what the records held: a
+// rollback does not hand it to them (the next read of the table does).
+TEST_P(TransactionTest, RollbackAfterAnotherProgramsWriteKeepsWhatTheRecordsHeld) {
+    TBaseInfo* a = Item("1");
+    TBaseInfo* b = Item("2");
+    Docs.RunSql(Path, "UPDATE BaseInfo SET Content = 'theirs' WHERE ID = '2'");
+    {
+        TIoTransaction transaction(Doc.get());
+        a->Content = "inside";
+        ASSERT_TRUE(a->Save(0));
+        b->Content = "inside";
+    }
+    EXPECT_EQ(a->Content, "a");
+    EXPECT_EQ(b->Content, "b");
+}
+
 TEST_P(TransactionTest, CommitKeepsAndNestedRollbackUndoesOnlyItsPart) {
     Item("1")->Content = "outer";
     {
