@@ -233,7 +233,7 @@ void TTreeListNode::moveBefore(TTreeListNode* sibling) {
 void TTreeListNode::setExpanded(bool e) {
     if (expanded_ == e) return;
     expanded_ = e;
-    if (!tree_->updating() && hasChildren()) {
+    if (!tree_->updating() && hasChildren() && tree_->viewFollowsExpansion()) {
         const bool s = tree_->syncing_;
         tree_->syncing_ = true;
         tree_->view_->setExpanded(tree_->model_->indexOf(this), e);
@@ -610,24 +610,8 @@ void TTreeList::endUpdate() {
     if (--updateDepth_ > 0) return;
     model_->endResetModel();
     // The view forgot its expanded rows with the reset: give them back.
-    bool all = true;
-    std::vector<TTreeListNode*> open;
-    std::function<void(TTreeListNode*)> walk = [&](TTreeListNode* n) {
-        if (n->hasChildren()) {
-            if (n->expanded_)
-                open.push_back(n);
-            else
-                all = false;
-        }
-        for (auto* c : n->children_) walk(c);
-    };
-    for (auto* n : roots_) walk(n);
-    syncing_ = true;
-    if (all && !open.empty())
-        view_->expandAll();
-    else
-        for (auto* n : open) view_->setExpanded(model_->indexOf(n), true);
-    syncing_ = false;
+    viewBehind_ = true;
+    if (view_->isVisible()) catchUpExpansion();
     if (options_.autoWidth)
         autoSizeColumns();
     else
@@ -682,7 +666,7 @@ void TTreeList::fullExpand() {
         for (auto* c : n->children_) walk(c);
     };
     for (auto* n : roots_) walk(n);
-    if (!updating()) {
+    if (!updating() && viewFollowsExpansion()) {
         syncing_ = true;
         view_->expandAll();
         syncing_ = false;
@@ -695,7 +679,7 @@ void TTreeList::fullCollapse() {
         for (auto* c : n->children_) walk(c);
     };
     for (auto* n : roots_) walk(n);
-    if (!updating()) {
+    if (!updating() && viewFollowsExpansion()) {
         syncing_ = true;
         view_->collapseAll();
         syncing_ = false;
@@ -703,7 +687,7 @@ void TTreeList::fullCollapse() {
 }
 
 void TTreeList::syncExpanded(TTreeListNode* node) {
-    if (updating()) return;
+    if (updating() || !viewFollowsExpansion()) return;
     const bool s = syncing_;
     syncing_ = true;
     std::function<void(TTreeListNode*)> walk = [&](TTreeListNode* n) {
@@ -711,6 +695,42 @@ void TTreeList::syncExpanded(TTreeListNode* node) {
         for (auto* c : n->children_) walk(c);
     };
     walk(node);
+    syncing_ = s;
+}
+
+bool TTreeList::viewFollowsExpansion() {
+    if (view_->isVisible()) {
+        catchUpExpansion();
+        return true;
+    }
+    viewBehind_ = true;
+    return false;
+}
+
+void TTreeList::catchUpExpansion() {
+    if (!viewBehind_ || updating()) return;
+    viewBehind_ = false;
+    bool all = true;
+    std::vector<TTreeListNode*> open;
+    std::function<void(TTreeListNode*)> walk = [&](TTreeListNode* n) {
+        if (n->hasChildren()) {
+            if (n->expanded_)
+                open.push_back(n);
+            else
+                all = false;
+        }
+        for (auto* c : n->children_) walk(c);
+    };
+    for (auto* n : roots_) walk(n);
+    const bool s = syncing_;
+    syncing_ = true;
+    if (all && !open.empty()) {
+        view_->expandAll();
+    } else {
+        // What the view had open before it fell behind may be closed since.
+        view_->collapseAll();
+        for (auto* n : open) view_->setExpanded(model_->indexOf(n), true);
+    }
     syncing_ = s;
 }
 
@@ -1394,6 +1414,17 @@ void TreeListView::resizeEvent(QResizeEvent* e) {
     QTreeView::resizeEvent(e);
     tree_->autoSizeColumns();
     tree_->placeEditor();
+}
+
+void TreeListView::showEvent(QShowEvent* e) {
+    tree_->catchUpExpansion();
+    QTreeView::showEvent(e);
+}
+
+void TreeListView::doItemsLayout() {
+    // A picture of a view never shown lays it out first: it shows the open nodes too.
+    tree_->catchUpExpansion();
+    QTreeView::doItemsLayout();
 }
 
 void TreeListView::relayoutRows() {

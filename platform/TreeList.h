@@ -315,6 +315,11 @@ private:
     void columnChanged(TTreeListColumn* column);
     void syncColumns();
     void syncExpanded(TTreeListNode* node);
+    // True when the view is to hear of expanded nodes now; a view that cannot be seen is
+    // marked as behind instead.
+    bool viewFollowsExpansion();
+    // A view behind gets the nodes' expanded state (it is shown or laid out).
+    void catchUpExpansion();
     void syncCurrent();
     void viewCurrentChanged(TTreeListNode* node, int column);
     void viewExpandedChanged(TTreeListNode* node, bool expanded);
@@ -353,6 +358,10 @@ private:
     TTreeListNode* focused_ = nullptr;
     int focusedColumn_ = -1;
     bool syncing_ = false;
+    // The nodes keep their expanded state; a view never shown (a command's session, a page
+    // not turned to) hears of it only once shown or laid out, since expanding it would hold
+    // a row layout and a persistent index per open node for nothing.
+    bool viewBehind_ = false;
 
     bool editing_ = false;
     TTreeListNode* editNode_ = nullptr;

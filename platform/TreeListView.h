@@ -64,6 +64,7 @@ public:
     explicit TreeListView(TTreeList* tree, QWidget* parent);
     // Row heights are measured again at the next layout (column widths changed).
     void relayoutRows();
+    void doItemsLayout() override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -73,6 +74,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool focusNextPrevChild(bool) override { return false; }
 
 private:

@@ -15,6 +15,7 @@
 
 #include "platform/Form.h"
 #include "platform/Framework.h"
+#include "platform/Render.h"
 #include "platform/TreeList.h"
 #include "platform/TreeListView.h"
 
@@ -394,6 +395,10 @@ TEST_F(TreeListNodes, BulkUpdateWithExpandAllReachesTheView) {
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(tree->model()->rowCount(), 3);
     EXPECT_EQ(tree->totalCount(), 15);
+    // A view never shown holds no open rows; it gets them when shown.
+    EXPECT_TRUE(tree->item(0)->expanded());
+    EXPECT_FALSE(tree->view()->isExpanded(tree->model()->indexOf(tree->item(0))));
+    tree->widget()->show();
     for (int i = 0; i < 3; ++i) {
         auto* top = tree->item(i);
         EXPECT_TRUE(tree->view()->isExpanded(tree->model()->indexOf(top)));
@@ -402,6 +407,31 @@ TEST_F(TreeListNodes, BulkUpdateWithExpandAllReachesTheView) {
     tree->clearNodes();
     EXPECT_EQ(tree->totalCount(), 0);
     EXPECT_EQ(tree->model()->rowCount(), 0);
+}
+
+TEST_F(TreeListNodes, AHiddenViewCatchesUpWithTheOpenNodesWhenPicturedOrShown) {
+    auto* first = node("first");
+    auto* second = node("second");
+    node("a", first);
+    node("b", second);
+    auto isOpen = [&](TTreeListNode* n) {
+        return tree->view()->isExpanded(tree->model()->indexOf(n));
+    };
+    tree->fullExpand();
+    first->collapse();
+    EXPECT_FALSE(renderToImage(*tree).isNull());
+    EXPECT_FALSE(isOpen(first));
+    EXPECT_TRUE(isOpen(second));
+    // Expanded while it showed, then hidden and changed: shown again, it follows the nodes.
+    tree->widget()->show();
+    second->collapse();
+    EXPECT_FALSE(isOpen(second));
+    tree->widget()->hide();
+    tree->fullExpand();
+    second->collapse();
+    tree->widget()->show();
+    EXPECT_TRUE(isOpen(first));
+    EXPECT_FALSE(isOpen(second));
 }
 
 TEST_F(TreeListNodes, CellValuesAndTheirTexts) {
