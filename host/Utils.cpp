@@ -110,15 +110,6 @@ std::string GenLiteGUID() {
     return id;
 }
 
-TStrHashMap::TStrHashMap(bool /*ownsObjects*/, int capacity) {
-    Map.reserve(static_cast<size_t>(capacity > 0 ? capacity : 16));
-}
-
-void* TStrHashMap::GetValue(const std::string& key) const {
-    auto found = Map.find(key);
-    return found == Map.end() ? nullptr : found->second;
-}
-
 TStrStrHashMap::TStrStrHashMap(int capacity) {
     Map.reserve(static_cast<size_t>(capacity > 0 ? capacity : 16));
 }

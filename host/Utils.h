@@ -7,6 +7,7 @@
 #include "host/DateTime.h"
 #include "host/HostApi.h"
 #include "host/Stream.h"
+#include "host/StrHashMap.h"
 
 // The host application's folder (the running executable's folder), without a
 // trailing separator. Tests and tools may point it elsewhere.
@@ -21,19 +22,6 @@ HOST_API std::string ParsePath(const std::string& path);
 
 // A new identifier text, unique among all record ids.
 HOST_API std::string GenLiteGUID();
-
-// Text -> object map with exact keys; it never frees the objects.
-class HOST_API TStrHashMap {
-public:
-    explicit TStrHashMap(bool ownsObjects = false, int capacity = 16);
-    void PutValue(const std::string& key, void* object) { Map[key] = object; }
-    void* GetValue(const std::string& key) const;
-    int Count() const { return static_cast<int>(Map.size()); }
-    void Clear() { Map.clear(); }
-
-private:
-    std::unordered_map<std::string, void*> Map;
-};
 
 // Text -> text map with exact keys; a missing key gives the empty text.
 class HOST_API TStrStrHashMap {

@@ -165,8 +165,8 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     // The rows go: the filing index must not keep them either, also when no filing load
     // follows (an empty table).
     FilingIndex->Clear();
-    IndexedList.clear();
     IndexedCodes.clear();
+    IndexedCodesTaken = false;
     platform::TBusyWork busy("正在加载…", table->GetRecordCount());
     LoadProgress = &busy;
     LoadedRows = 0;
@@ -192,10 +192,8 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
         const TChildLists children = GroupByParent(*table, rows);
         // Sized for the rows to come, so that it is not grown again and again on the way.
         CodeIndex = std::make_unique<TStrHashMap>(false, static_cast<int>(rows));
-        IndexedList.reserve(rows);
         std::vector<std::string> path;
         LevelLoad(children, *tree, "-1", nullptr, path);
-        EnterIndex(*CodeIndex);
     }
     return true;
 }
@@ -231,7 +229,7 @@ void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
         // An item that is its own ancestor (a damaged document or template) is shown once.
         if (std::find(path.begin(), path.end(), record->ID) != path.end()) continue;
         TTreeListNode* node = parent ? parent->addChild() : tree.add();
-        IndexedList.emplace_back(node, record->Code);
+        CodeIndex->PutValueIfNew(record->Code, node);
         FillNode(node, record);
         if (LoadProgress) LoadProgress->step(++LoadedRows);
         path.push_back(record->ID);
@@ -246,15 +244,13 @@ void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
                             " order by Cast(substring(RECORDID from 7 for 100) as integer)",
                         records);
     FilingIndex = std::make_unique<TStrHashMap>(false, records.Count());
-    IndexedList.reserve(static_cast<size_t>(records.Count()));
     for (TIoObject* object : records) {
         auto* record = dynamic_cast<TBaseInfo*>(object);
         if (!record || record->RECORDID.find("Record") == std::string::npos) continue;
         TTreeListNode* node = tree.add();
         FillNode(node, record);
-        IndexedList.emplace_back(node, record->Code);
+        FilingIndex->PutValueIfNew(record->Code, node);
     }
-    EnterIndex(*FilingIndex);
 }
 
 void TInfoTreeMan::FillNode(TTreeListNode* node, TBaseInfo* record) {
@@ -308,18 +304,13 @@ void TInfoTreeMan::StoreNode(TBaseInfo* record, TTreeListNode* node, const std::
     node->setData(record);
 }
 
-void TInfoTreeMan::EnterIndex(TStrHashMap& index) {
-    // Last row first: a code keeps the first row loaded with it, in one look-up a row.
-    for (auto it = IndexedList.rbegin(); it != IndexedList.rend(); ++it)
-        index.PutValue(it->second, const_cast<TTreeListNode*>(it->first));
-}
-
 void TInfoTreeMan::ForgetIndexedRow(const TTreeListNode* node) {
-    if (!IndexedList.empty()) {
-        IndexedCodes.reserve(IndexedCodes.size() + IndexedList.size());
-        for (auto& [row, code] : IndexedList) IndexedCodes.emplace(row, std::move(code));
-        IndexedList.clear();
-        IndexedList.shrink_to_fit();
+    if (!IndexedCodesTaken) {
+        IndexedCodesTaken = true;
+        for (TStrHashMap* index : {CodeIndex.get(), FilingIndex.get()})
+            index->ForEach([this](std::string_view code, void* row) {
+                if (row) IndexedCodes.emplace(static_cast<TTreeListNode*>(row), code);
+            });
     }
     const auto it = IndexedCodes.find(node);
     if (it == IndexedCodes.end()) return;

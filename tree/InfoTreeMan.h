@@ -125,15 +125,13 @@ private:
     int RecordIdColumn() const;
     int FlagColumn() const;
     platform::TTreeListNode* IndexedRow(const std::string& code) const;
-    // Enters the rows of IndexedList, each code with the first of its rows.
-    void EnterIndex(TStrHashMap& index);
     void ForgetIndexedRow(const platform::TTreeListNode* node);
     void ExchangeWithSibling(platform::TTreeListNode* node, platform::TTreeListNode* sibling,
                              bool up);
     // The code each indexed row was entered under, so a deleted row leaves no entry behind:
-    // a list in load order, made a map by the first row deleted.
-    std::vector<std::pair<const platform::TTreeListNode*, std::string>> IndexedList;
+    // taken from the indexes by the first row deleted after a load.
     std::unordered_map<const platform::TTreeListNode*, std::string> IndexedCodes;
+    bool IndexedCodesTaken = false;
     // The date editor's drop-down opened last, and whether the tree is still there when the
     // manager goes (the window may be freed first).
     platform::TControl* DatePanel = nullptr;

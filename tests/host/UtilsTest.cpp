@@ -79,6 +79,30 @@ TEST(UtilsTest, StringMapsUseExactKeys) {
     EXPECT_EQ(objects.Count(), 1);
     objects.Clear();
     EXPECT_EQ(objects.Count(), 0);
+    EXPECT_EQ(objects.GetValue("A"), nullptr);
+
+    // Grown far past its first size, every key keeps its own object; the first one entered
+    // stays with PutValueIfNew, and the walk gives the keys in the order entered.
+    TStrHashMap many(false, 4);
+    std::vector<int> rows(5000);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(many.PutValueIfNew("code" + std::to_string(i), &rows[i]));
+    EXPECT_FALSE(many.PutValueIfNew("code7", &node));
+    EXPECT_TRUE(many.PutValueIfNew("", &node));
+    EXPECT_FALSE(many.PutValueIfNew("", &rows[0]));
+    EXPECT_EQ(many.Count(), 5001);
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(many.GetValue("code" + std::to_string(i)), &rows[i]) << i;
+    EXPECT_EQ(many.GetValue(""), &node);
+    EXPECT_EQ(many.GetValue("code"), nullptr);
+    many.PutValue("code7", nullptr);
+    EXPECT_EQ(many.GetValue("code7"), nullptr);
+    size_t walked = 0;
+    many.ForEach([&](std::string_view key, void*) {
+        if (walked < rows.size()) EXPECT_EQ(key, "code" + std::to_string(walked));
+        ++walked;
+    });
+    EXPECT_EQ(walked, 5001u);
 
     TStrStrHashMap texts(16);
     EXPECT_EQ(texts.GetValue("ZZJ"), "");
