@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,36 +12,41 @@
 class HOST_API TMemoryStream {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::vector<uint8_t> bytes) : Data(std::move(bytes)) {}
+    explicit TMemoryStream(std::vector<uint8_t> bytes) { SetBytes(std::move(bytes)); }
+    TMemoryStream(const TMemoryStream& other) { *this = other; }
+    TMemoryStream& operator=(const TMemoryStream& other);
+    TMemoryStream(TMemoryStream&&) noexcept = default;
+    TMemoryStream& operator=(TMemoryStream&&) noexcept = default;
 
-    size_t Size() const { return Data.size(); }
-    size_t Position() const { return Pos; }
-    void SetPosition(size_t pos) { Pos = pos <= Data.size() ? pos : Data.size(); }
-    size_t Remaining() const { return Data.size() - Pos; }
-    void Clear() {
-        Data.clear();
-        Pos = 0;
+    size_t Size() const { return Held ? Held->Data.size() : 0; }
+    size_t Position() const { return Held ? Held->Pos : 0; }
+    void SetPosition(size_t pos) {
+        if (Held) Held->Pos = pos <= Held->Data.size() ? pos : Held->Data.size();
     }
+    size_t Remaining() const { return Size() - Position(); }
+    void Clear() { Held.reset(); }
 
     void Write(const void* buffer, size_t count);
     // Reads up to count bytes; returns how many were read.
     size_t Read(void* buffer, size_t count);
 
-    const std::vector<uint8_t>& Bytes() const { return Data; }
-    void SetBytes(std::vector<uint8_t> bytes) {
-        Data = std::move(bytes);
-        Pos = 0;
-    }
-    std::string AsString() const { return std::string(Data.begin(), Data.end()); }
+    const std::vector<uint8_t>& Bytes() const { return Held ? Held->Data : NoBytes(); }
+    void SetBytes(std::vector<uint8_t> bytes);
+    std::string AsString() const { return std::string(Bytes().begin(), Bytes().end()); }
 
     bool LoadFromFile(const std::string& path);
     bool SaveToFile(const std::string& path) const;
 
-    bool operator==(const TMemoryStream& other) const { return Data == other.Data; }
+    bool operator==(const TMemoryStream& other) const { return Bytes() == other.Bytes(); }
 
 private:
-    std::vector<uint8_t> Data;
-    size_t Pos = 0;
+    struct Body {
+        std::vector<uint8_t> Data;
+        size_t Pos = 0;
+    };
+    static const std::vector<uint8_t>& NoBytes();
+    // Nothing until the first byte: a record's blob, mostly empty, costs one pointer.
+    std::unique_ptr<Body> Held;
 };
 
 // Raised when a stream ends before a value that must be there.
