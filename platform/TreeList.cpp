@@ -514,10 +514,20 @@ TTreeListNode* TTreeList::newNode(TTreeListNode* parent, int index) {
     return node;
 }
 
+void TTreeListChildren::insertAt(size_t i, TTreeListNode* node) {
+    if (!list_) list_ = std::make_unique<std::vector<TTreeListNode*>>();
+    list_->insert(list_->begin() + static_cast<ptrdiff_t>(i), node);
+}
+
+void TTreeListChildren::eraseAt(size_t i) {
+    list_->erase(list_->begin() + static_cast<ptrdiff_t>(i));
+    if (list_->empty()) list_.reset();
+}
+
 void TTreeList::attach(TTreeListNode* node, TTreeListNode* parent, int index) {
     auto& s = parent ? parent->children_ : roots_;
     index = std::clamp(index, 0, static_cast<int>(s.size()));
-    s.insert(s.begin() + index, node);
+    s.insertAt(static_cast<size_t>(index), node);
     node->parent_ = parent;
     for (size_t i = static_cast<size_t>(index); i < s.size(); ++i)
         s[i]->index_ = static_cast<int>(i);
@@ -525,7 +535,7 @@ void TTreeList::attach(TTreeListNode* node, TTreeListNode* parent, int index) {
 
 void TTreeList::detach(TTreeListNode* node) {
     auto& s = node->parent_ ? node->parent_->children_ : roots_;
-    s.erase(s.begin() + node->index_);
+    s.eraseAt(static_cast<size_t>(node->index_));
     for (size_t i = static_cast<size_t>(node->index_); i < s.size(); ++i)
         s[i]->index_ = static_cast<int>(i);
 }

@@ -104,6 +104,27 @@ private:
     bool multiLine_ = false;
 };
 
+class TTreeListNode;
+
+// The children of a node (or the top-level nodes) in order: only a pointer while there are
+// none, which is what most rows of a tree have.
+class PLATFORM_API TTreeListChildren {
+public:
+    size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return !list_; }
+    TTreeListNode* operator[](size_t i) const { return (*list_)[i]; }
+    TTreeListNode* front() const { return list_->front(); }
+    TTreeListNode* back() const { return list_->back(); }
+    TTreeListNode* const* begin() const { return list_ ? list_->data() : nullptr; }
+    TTreeListNode* const* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+    void insertAt(size_t i, TTreeListNode* node);
+    void eraseAt(size_t i);
+    void clear() { list_.reset(); }
+
+private:
+    std::unique_ptr<std::vector<TTreeListNode*>> list_;  // never empty
+};
+
 class PLATFORM_API TTreeListNode {
 public:
     TTreeList* treeList() const { return tree_; }
@@ -156,7 +177,7 @@ private:
     explicit TTreeListNode(TTreeList* tree, TTreeListNode* parent) : tree_(tree), parent_(parent) {}
     TTreeList* tree_;
     TTreeListNode* parent_;
-    std::vector<TTreeListNode*> children_;
+    TTreeListChildren children_;
     TCellStore cells_;
     void* data_ = nullptr;
     int index_ = 0;
@@ -349,7 +370,7 @@ private:
     void userResizedAutoColumn(int logical, int oldSize, int size);
 
     std::vector<std::unique_ptr<TTreeListColumn>> columns_;
-    std::vector<TTreeListNode*> roots_;
+    TTreeListChildren roots_;
     int totalCount_ = 0;
     TTreeListBand band_;
     TTreeListOptions options_;
