@@ -85,6 +85,7 @@ const TSqliteConnection::TableSql& TSqliteConnection::SqlOf(const hostdb::TableS
     sql.DeleteRun = "DELETE FROM " + table + " WHERE " + row + " BETWEEN ?1 AND ?2";
     sql.LastKey = "SELECT IFNULL(MAX(" + row + "), 0) FROM " + table;
     sql.MoveRow = "UPDATE " + table + " SET " + row + " = ?1 WHERE " + row + " = ?2";
+    sql.Count = "SELECT count(*) FROM " + table;
     return Sql.emplace(&schema, std::move(sql)).first->second;
 }
 
@@ -138,6 +139,17 @@ bool TSqliteConnection::MoveRowsToEnd(const hostdb::TableSchema& table,
         StatementUse use(query);
         if (query.Step()) last = query.Int(0);
     }
+    // Moving most rows of a big table, making its indexes again afterwards costs less than
+    // moving every row's entry in each of them.
+    std::vector<hostdb::IndexSql> remade;
+    if (rows.size() >= kRemakeIndexesFrom) {
+        hostdb::Statement& count = Cached(sql.Count);
+        StatementUse use(count);
+        if (count.Step() && static_cast<int64_t>(rows.size()) * 2 >= count.Int(0))
+            remade = hostdb::IndexesOf(table);
+    }
+    for (const hostdb::IndexSql& index : remade)
+        hostdb::Exec(Db(), "DROP INDEX " + Quote(index.Name));
     // The row keeps what it holds; only its key moves.
     hostdb::Statement& move = Cached(sql.MoveRow);
     keys.reserve(rows.size());
@@ -151,6 +163,7 @@ bool TSqliteConnection::MoveRowsToEnd(const hostdb::TableSchema& table,
                              " is no longer stored");
         keys.push_back(last);
     }
+    for (const hostdb::IndexSql& index : remade) hostdb::Exec(Db(), index.Create);
     change.Done();
     return true;
 }

@@ -17,6 +17,9 @@ public:
     ~TSqliteConnection() override;
 
     sqlite3* Db() const { return Handle.get(); }
+    // Moving this many rows or more, when they are at least half the table, the table's
+    // indexes are dropped for the move and made again.
+    static constexpr size_t kRemakeIndexesFrom = 1000;
     // A snapshot copied to its private database now, ending its read of the file (no-op
     // otherwise).
     void KeepOwnCopy() { EnsureWritable(); }
@@ -46,7 +49,7 @@ protected:
 
 private:
     struct TableSql {
-        std::string Load, Insert, DeleteRun, LastKey, MoveRow;
+        std::string Load, Insert, DeleteRun, LastKey, MoveRow, Count;
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);
     // Before a change of a snapshot: the snapshot copied to a private database, the levels

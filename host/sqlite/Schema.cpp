@@ -57,6 +57,21 @@ const TableSchema& SchemaOf(TTableClass tableClass) {
     throw EHostError("unknown table class");
 }
 
+std::vector<IndexSql> IndexesOf(const TableSchema& table) {
+    std::vector<IndexSql> indexes;
+    for (const auto& columns : table.Indexes) {
+        std::string name = "ix_" + std::string(table.Name);
+        std::string list;
+        for (const char* column : columns) {
+            name += std::string("_") + column;
+            list += (list.empty() ? "" : ", ") + Quote(column);
+        }
+        indexes.push_back(
+            {name, "CREATE INDEX " + Quote(name) + " ON " + Quote(table.Name) + " (" + list + ")"});
+    }
+    return indexes;
+}
+
 void CreateSchema(sqlite3* db) {
     Exec(db, std::string("CREATE TABLE ") + kMetaTable +
                  " (Name TEXT PRIMARY KEY, Value TEXT NOT NULL)");
@@ -72,16 +87,7 @@ void CreateSchema(sqlite3* db) {
     }
     for (const TableSchema& table : AllTables()) {
         Exec(db, CreateTableSql(table));
-        for (const auto& columns : table.Indexes) {
-            std::string name = std::string(table.Name);
-            std::string list;
-            for (const char* column : columns) {
-                name += std::string("_") + column;
-                list += (list.empty() ? "" : ", ") + Quote(column);
-            }
-            Exec(db, "CREATE INDEX " + Quote("ix_" + name) + " ON " + Quote(table.Name) + " (" +
-                         list + ")");
-        }
+        for (const IndexSql& index : IndexesOf(table)) Exec(db, index.Create);
     }
 }
 

@@ -24,6 +24,13 @@ struct TableSchema {
 const std::vector<TableSchema>& AllTables();
 const TableSchema& SchemaOf(TTableClass tableClass);
 
+// An index of a table: its name and the statement that makes it.
+struct IndexSql {
+    std::string Name;
+    std::string Create;
+};
+std::vector<IndexSql> IndexesOf(const TableSchema& table);
+
 // Creates every table of a new document and stores the version (caller holds a transaction).
 void CreateSchema(sqlite3* db);
 // The stored version; throws EHostError when the database is not one of our documents,

@@ -396,6 +396,53 @@ TEST_P(IoTableTest, ARolledBackMoveLeavesTheRowsAndRecordsWhereTheyWere) {
     EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "A");
 }
 
+// Moving most rows of a big table takes another way on a file (its indexes made again); the
+// rows, the look-ups through the indexes and a rollback behave the same.
+TEST_P(IoTableTest, MovingMostRowsOfABigTableKeepsItsIndexesAndOrder) {
+    std::vector<TIoObject*> moving;
+    {
+        TIoTransaction transaction(Doc.get());
+        for (int i = 0; i < 1200; ++i) {
+            auto* item = static_cast<TBaseInfo*>(Table->NewObject(""));
+            item->ID = "N" + std::to_string(i);
+            item->Code = "C" + std::to_string(i);
+            ASSERT_TRUE(item->Save(0));
+            moving.push_back(item);
+        }
+        transaction.Commit();
+    }
+    const auto first = [&] {
+        Table->MoveFirst();
+        return static_cast<TBaseInfo*>(Table->GetCurObject())->ID;
+    };
+    {
+        TIoTransaction transaction(Doc.get());
+        ASSERT_TRUE(Table->StoreAtEnd(moving));
+        EXPECT_EQ(first(), "A");
+    }  // rolled back
+    EXPECT_EQ(first(), "A");
+    moving.insert(moving.begin(), ById("A"));
+    ASSERT_TRUE(Table->StoreAtEnd(moving));
+    EXPECT_EQ(first(), "B");
+    Reopen();
+    std::vector<std::string> order;
+    for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
+        order.push_back(static_cast<TBaseInfo*>(Table->GetCurObject())->ID);
+    ASSERT_EQ(order.size(), 1210u);
+    EXPECT_EQ(order[8], "J");
+    EXPECT_EQ(order[9], "A");
+    EXPECT_EQ(order[10], "N0");
+    EXPECT_EQ(order.back(), "N1199");
+    EXPECT_EQ(static_cast<TBaseInfo*>(Table->FindObject("N700"))->Code, "C700");
+    ASSERT_TRUE(Table->Locate("Code", std::string("C1199")));
+    EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "N1199");
+    if (GetParam() == TStore::File)
+        EXPECT_EQ(Docs.ReadRows(Path, "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                      "tbl_name = 'BaseInfo' ORDER BY name"),
+                  (std::vector<std::string>{"ix_BaseInfo_Code", "ix_BaseInfo_ID",
+                                            "ix_BaseInfo_PARENTID_GroupNo"}));
+}
+
 TEST_P(IoTableTest, DeletingTheCurrentRecordDuringAWalkVisitsTheRest) {
     std::vector<std::string> kept;
     Table->MoveFirst();
