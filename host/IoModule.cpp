@@ -88,7 +88,8 @@ hostdb::DbHandle OpenExisting(const std::string& path, int waitMs, int& version)
     if (::access(FolderOf(path).c_str(), W_OK) != 0)
         RefuseWriting(path, "its folder cannot be written");
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | hostdb::kConnectionFlags,
+                             nullptr);
     hostdb::DbHandle db(raw);
     if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(raw, rc));
     if (sqlite3_db_readonly(raw, "main") == 1) RefuseWriting(path, "the file cannot be written");
@@ -151,7 +152,8 @@ hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copie
     hostdb::DbHandle reader;
     auto read = [&](const std::string& name, int flags) {
         sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(name.c_str(), &raw, SQLITE_OPEN_READONLY | flags, nullptr);
+        int rc = sqlite3_open_v2(name.c_str(), &raw,
+                                 SQLITE_OPEN_READONLY | flags | hostdb::kConnectionFlags, nullptr);
         reader.reset(raw);
         if (rc != SQLITE_OK) return rc;
         sqlite3_extended_result_codes(raw, 1);
@@ -213,7 +215,8 @@ hostdb::DbHandle CreatePrivate(const std::string& shown) {
 hostdb::DbHandle CreateNew(const std::string& path) {
     sqlite3* raw = nullptr;
     int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | hostdb::kConnectionFlags, nullptr);
     hostdb::DbHandle db(raw);
     if (rc != SQLITE_OK) {
         std::string reason = hostdb::Describe(raw, rc);

@@ -43,7 +43,8 @@ void Configure(sqlite3* db, int waitMs) {
 }
 
 int OpenPrivate(sqlite3** db) {
-    return sqlite3_open_v2("", db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    return sqlite3_open_v2("", db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kConnectionFlags,
+                           nullptr);
 }
 
 int CopyDatabase(sqlite3* source, sqlite3* target) {

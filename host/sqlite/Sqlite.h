@@ -31,6 +31,10 @@ void Exec(sqlite3* db, const std::string& sql);
 // What every connection of a document is set to: the wait for another program's write,
 // extended result codes, LIKE in exact letter case.
 void Configure(sqlite3* db, int waitMs);
+// Flags every connection of a document opens with besides its own: a connection is used
+// only by the thread that opened it, so SQLite need not lock it on every call.
+constexpr int kConnectionFlags = SQLITE_OPEN_NOMUTEX;
+
 // Opens a private database: a temporary file of SQLite's own, deleted when it closes, whose
 // pages stay in memory only as far as its page cache goes. An SQLite result code.
 int OpenPrivate(sqlite3** db);
