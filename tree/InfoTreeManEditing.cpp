@@ -158,7 +158,7 @@ void TInfoTreeMan::FlagCloseUp(std::string& value, bool& accept) {
     // The window has put the confirmed flags into the cell: that is the value to take, and a
     // confirmed panel is a change to write back.
     accept = true;
-    if (TTreeListNode* node = Tree->focusedNode()) value = node->text(InfoColumn::Flag);
+    if (TTreeListNode* node = Tree->focusedNode()) value = node->text(FlagColumn());
     EditorChanged = true;
 }
 
