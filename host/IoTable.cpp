@@ -188,15 +188,6 @@ void TIoTable::Impl::ReadBack(const std::vector<TIoObject*>& records) {
     ++Changes;
 }
 
-std::vector<TFieldValue> TIoTable::Impl::ValuesOf(const TIoObject& object) const {
-    const auto& fields = *Schema.Fields;
-    std::vector<TFieldValue> values;
-    values.reserve(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i)
-        values.push_back(hostdetail::FieldAs(object.GetField(i), fields[i].Type));
-    return values;
-}
-
 namespace {
 
 bool SameItem(const TIoObject& known, const TIoObject& read) {
@@ -291,7 +282,7 @@ int TIoTable::Impl::IndexOfRow(int64_t row) const {
 
 int TIoTable::Impl::IndexOf(const TIoObject* object) const {
     if (!object || object->Owner() != Self) return -1;
-    if (object->RowId() > 0) {
+    if (object->RowId() != 0) {
         int index = IndexOfRow(object->RowId());
         return index >= 0 && Objects[static_cast<size_t>(index)].get() == object ? index : -1;
     }
@@ -346,19 +337,21 @@ int64_t TIoTable::Impl::InsertRow(const TIoObject& object) {
 
 bool TIoTable::Impl::UpdateRow(TIoObject& object) {
     const auto& defs = *Schema.Fields;
-    std::vector<TFieldValue> values = ValuesOf(object);
     const TFieldHashes& last = TSqliteTable::StoredHashes(object);
     // Only what this program changed is written: another program's change of another
-    // field of the row stays, and a record that did not change writes nothing.
-    std::vector<uint64_t> hashes(defs.size());
+    // field of the row stays, and a record that did not change writes nothing (most saves of
+    // a bulk change), found without copying its values out.
+    uint64_t few[32];
+    std::vector<uint64_t> many(defs.size() > std::size(few) ? defs.size() : 0);
+    uint64_t* hashes = many.empty() ? few : many.data();
     std::vector<size_t> changed;
     for (size_t i = 0; i < defs.size(); ++i) {
-        hashes[i] = HashOf(values[i]);
+        hashes[i] = HashOfField(object, i, defs[i].Type);
         if (last.empty() || last.data()[i] != hashes[i]) changed.push_back(i);
     }
     if (changed.empty()) return true;
     if (!Self->Connection->UpdateRow(Schema, object, changed)) return false;
-    std::copy(hashes.begin(), hashes.end(), TSqliteTable::StoredHashes(object).reset(defs.size()));
+    std::copy(hashes, hashes + defs.size(), TSqliteTable::StoredHashes(object).reset(defs.size()));
     return true;
 }
 
@@ -436,17 +429,20 @@ void TIoTable::Impl::MoveTo(size_t from, size_t to) {
         ++Cursor;
 }
 
-void TIoTable::Impl::MoveToEnd(const std::vector<size_t>& indexes) {
+void TIoTable::Impl::Regroup(const std::vector<size_t>& indexes, bool front) {
     const TIoObject* current = Cursor < Objects.size() ? Objects[Cursor].get() : nullptr;
     std::vector<std::unique_ptr<TIoObject>> moving;
     moving.reserve(indexes.size());
     for (size_t index : indexes) moving.push_back(std::move(Objects[index]));
     std::vector<std::unique_ptr<TIoObject>> next;
     next.reserve(Objects.size());
+    if (front)
+        for (auto& object : moving) next.push_back(std::move(object));
     const size_t stored = Stored;
     for (size_t i = 0; i < stored; ++i)
         if (Objects[i]) next.push_back(std::move(Objects[i]));
-    for (auto& object : moving) next.push_back(std::move(object));
+    if (!front)
+        for (auto& object : moving) next.push_back(std::move(object));
     Stored = next.size();
     for (size_t i = stored; i < Objects.size(); ++i)
         if (Objects[i]) next.push_back(std::move(Objects[i]));
@@ -454,6 +450,20 @@ void TIoTable::Impl::MoveToEnd(const std::vector<size_t>& indexes) {
     Cursor = Objects.size();
     for (size_t i = 0; i < Objects.size(); ++i)
         if (Objects[i].get() == current) Cursor = i;
+}
+
+bool TIoTable::Impl::IndexesOf(const std::vector<TIoObject*>& records,
+                               std::vector<size_t>& indexes) const {
+    indexes.clear();
+    indexes.reserve(records.size());
+    for (TIoObject* object : records) {
+        const int index = IndexOf(object);
+        if (index < 0) return false;
+        indexes.push_back(static_cast<size_t>(index));
+    }
+    std::vector<size_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
 void TIoTable::Impl::PushSnapshot() {
@@ -530,7 +540,7 @@ void TIoTable::Impl::RestoreSnapshot() {
             if (!HoldsStored(*object, now) || now != record.Fingerprint)
                 changed.push_back(object.get());
         }
-        if (record.Row > 0) ++Stored;
+        if (record.Row != 0) ++Stored;
         Objects.push_back(std::move(object));
     }
     // Whatever joined the table during the transaction leaves it again.
@@ -631,23 +641,15 @@ bool TIoTable::Reload() {
 bool TIoTable::StoreAtEnd(const std::vector<TIoObject*>& records) {
     if (!Connection || !Data->Opened) return false;
     std::vector<size_t> indexes;
-    indexes.reserve(records.size());
-    for (TIoObject* object : records) {
-        const int index = Data->IndexOf(object);
-        if (index < 0) return false;
-        indexes.push_back(static_cast<size_t>(index));
-    }
+    if (!Data->IndexesOf(records, indexes)) return false;
     if (records.empty()) return true;
-    std::vector<size_t> sorted = indexes;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) return false;
     ++Data->Changes;
     std::vector<int64_t> rows;
     rows.reserve(records.size());
     for (TIoObject* object : records)
-        if (object->RowId() > 0) rows.push_back(object->RowId());
+        if (object->RowId() != 0) rows.push_back(object->RowId());
     std::vector<int64_t> keys;
-    if (sorted == indexes && rows.size() == records.size() &&
+    if (std::is_sorted(indexes.begin(), indexes.end()) && rows.size() == records.size() &&
         Connection->MoveRowsToEnd(Data->Schema, rows, keys)) {
         // The rows moved as stored: what the records changed since is written as a save would.
         for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
@@ -662,7 +664,27 @@ bool TIoTable::StoreAtEnd(const std::vector<TIoObject*>& records) {
         Data->DeleteRows(rows);
         for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
     }
-    Data->MoveToEnd(indexes);
+    Data->Regroup(indexes, false);
+    return true;
+}
+
+bool TIoTable::StoreAtFront(const std::vector<TIoObject*>& records) {
+    if (!Connection || !Data->Opened) return false;
+    std::vector<size_t> indexes;
+    if (!Data->IndexesOf(records, indexes)) return false;
+    std::vector<int64_t> rows;
+    rows.reserve(records.size());
+    for (TIoObject* object : records) {
+        if (object->RowId() == 0) return false;
+        rows.push_back(object->RowId());
+    }
+    if (records.empty()) return true;
+    std::vector<int64_t> keys;
+    if (!Connection->MoveRowsToFront(Data->Schema, rows, keys)) return false;
+    ++Data->Changes;
+    for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
+    for (TIoObject* object : records) Data->UpdateRow(*object);
+    Data->Regroup(indexes, true);
     return true;
 }
 
@@ -696,7 +718,7 @@ bool TIoTable::SaveObject(TIoObject* object) {
     int index = Data->IndexOf(object);
     if (index < 0) return false;
     ++Data->Changes;
-    if (object->RowId() > 0) return Data->UpdateRow(*object);
+    if (object->RowId() != 0) return Data->UpdateRow(*object);
     int64_t row = Data->InsertRow(*object);
     TSqliteTable::SetRow(*object, row);
     Data->Remember(*object);
@@ -709,7 +731,7 @@ bool TIoTable::SaveObject(TIoObject* object) {
 bool TIoTable::DeleteObject(TIoObject* object, int /*action*/) {
     int index = Data->IndexOf(object);
     if (index < 0) return false;
-    if (object->RowId() > 0) {
+    if (object->RowId() != 0) {
         if (!Connection) return false;
         Data->DeleteRow(object->RowId());
     }

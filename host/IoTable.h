@@ -75,6 +75,12 @@ public:
     // stay the table's, the same objects; one not stored yet is stored. All or nothing inside
     // a transaction. False, and nothing done, when one is not of this table or comes twice.
     bool StoreAtEnd(const std::vector<TIoObject*>& records);
+    // Stores these records, all stored already, as the table's first rows, in the order given,
+    // the others following in their order: each row takes a new key lower than every other
+    // (below 1 when there is no room above it) and holds the record as it now stands. False,
+    // and nothing done, when the store cannot do it (the server's) or a record is not stored,
+    // not of this table, or comes twice.
+    bool StoreAtFront(const std::vector<TIoObject*>& records);
 
     // Stores one record (used by TIoObject::Save).
     bool SaveObject(TIoObject* object);

@@ -351,27 +351,36 @@ TInfoMan::MergePlan TInfoMan::PlanMerge() {
 void TInfoMan::Merge() {
     const MergePlan plan = PlanMerge();
     if (plan.Same) return;
-    // Stored as the steps leave it: the characteristics in place, the template's records
-    // added, then the items that stay move behind them as the same objects, in their order.
+    // Stored in the order the steps leave: the characteristics, the template's records added,
+    // then the items that stay, as the same objects, in their order.
     for (TBaseInfo* item : plan.Merged) Table->DeleteObject(item, 2);
-    std::vector<TIoObject*> moving;
+    std::vector<TIoObject*> first;   // the characteristics and the template's records
+    std::vector<TIoObject*> moving;  // the items that stay
     for (const MergeRow& row : plan.Result) {
         if (!row.Item) {
             if (!row.Carried) {
-                Table->InsertCopy(*row.Source, 0);
+                first.push_back(Table->InsertCopy(*row.Source, 0));
                 continue;
             }
             TBaseInfo copy(nullptr, osDetached);
             copy.Assign(*row.Source);
             row.ApplyTo(copy);
-            Table->InsertCopy(copy, 0);
+            first.push_back(Table->InsertCopy(copy, 0));
         } else {
             row.ApplyTo(*row.Item);
-            if (row.Item->GroupNo == kAttrGroup)
+            if (row.Item->GroupNo == kAttrGroup) {
                 row.Item->Save(2);
-            else
+                first.push_back(row.Item);
+            } else {
                 moving.push_back(row.Item);
+            }
         }
+    }
+    // The fewer rows take new keys: the first ones go before the items that stay, which keep
+    // theirs, or the items that stay go behind them (also where the store cannot do the first).
+    if (first.size() < moving.size() && Table->StoreAtFront(first)) {
+        for (TIoObject* item : moving) item->Save(2);
+        return;
     }
     Table->StoreAtEnd(moving);
 }

@@ -208,7 +208,7 @@ TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table,
     records = 0;
     for (table.MoveFirst(); !table.Eof(); table.MoveNext()) {
         auto* record = dynamic_cast<TBaseInfo*>(table.GetCurObject());
-        if (!record || record->RowId() <= 0 || record->GroupNo != Group) continue;
+        if (!record || record->RowId() == 0 || record->GroupNo != Group) continue;
         children[record->PARENTID].push_back(record);
         ++records;
     }

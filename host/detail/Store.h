@@ -36,7 +36,7 @@ public:
     // The mark of the store as this connection sees it now (inside a transaction: as the
     // transaction sees it). A store that cannot tell gives an unknown mark.
     virtual TStoreMark Mark() { return {}; }
-    // Stores a new row and returns its key, higher than every key read before.
+    // Stores a new row and returns its key, higher than every stored key and above 0.
     virtual int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) = 0;
     // Writes these fields of the record (field indexes, ascending) over its row, leaving
     // the others as they are; false when the row is no longer there.
@@ -48,6 +48,14 @@ public:
     virtual bool MoveRowsToEnd(const hostdb::TableSchema& /*table*/,
                                const std::vector<int64_t>& /*rows*/,
                                std::vector<int64_t>& /*keys*/) {
+        return false;
+    }
+    // Gives the rows (each once) new keys lower than every stored key, in the order given,
+    // and leaves what they hold; the new keys in keys. Keys may go below 1 for it, never to
+    // 0. False when the store cannot, and nothing is changed then.
+    virtual bool MoveRowsToFront(const hostdb::TableSchema& /*table*/,
+                                 const std::vector<int64_t>& /*rows*/,
+                                 std::vector<int64_t>& /*keys*/) {
         return false;
     }
     // Removes the rows (keys ascending, each once), all or none.

@@ -81,7 +81,6 @@ struct TIoTable::Impl {
     bool HoldsStored(const TIoObject& object, uint64_t& fingerprint) const;
     // The records take their rows' values from the store again (after a rollback).
     void ReadBack(const std::vector<TIoObject*>& records);
-    std::vector<TFieldValue> ValuesOf(const TIoObject& object) const;
     // Records the fields as the database now holds them: a save writes only the fields
     // changed since, and nothing when none changed.
     void Remember(TIoObject& object) const;
@@ -101,8 +100,10 @@ struct TIoTable::Impl {
     void DeleteRows(std::vector<int64_t> rows);
     void MoveTo(size_t from, size_t to);
     // The records at these indexes (each once, all stored now) follow the other stored
-    // records, in the order given.
-    void MoveToEnd(const std::vector<size_t>& indexes);
+    // records (or, to the front, go before them), in the order given.
+    void Regroup(const std::vector<size_t>& indexes, bool front);
+    // The indexes of the records, each of this table and once; false otherwise.
+    bool IndexesOf(const std::vector<TIoObject*>& records, std::vector<size_t>& indexes) const;
 
     void PushSnapshot();
     void DropSnapshot();

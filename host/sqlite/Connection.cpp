@@ -81,9 +81,15 @@ const TSqliteConnection::TableSql& TSqliteConnection::SqlOf(const hostdb::TableS
     }
     TableSql sql;
     sql.Load = "SELECT " + row + ", " + columns + " FROM " + table + " ORDER BY " + row;
-    sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
+    // A new row's key is one above the highest, and above 0 also when rows moved to the front
+    // took every key below it.
+    const std::string nextKey =
+        "MAX(COALESCE((SELECT MAX(" + row + ") FROM " + table + "), 0), 0) + 1";
+    sql.Insert = "INSERT INTO " + table + " (" + row + ", " + columns + ") VALUES (" + nextKey +
+                 ", " + marks + ")";
     sql.DeleteRun = "DELETE FROM " + table + " WHERE " + row + " BETWEEN ?1 AND ?2";
     sql.LastKey = "SELECT IFNULL(MAX(" + row + "), 0) FROM " + table;
+    sql.FirstKey = "SELECT IFNULL(MIN(" + row + "), 0) FROM " + table;
     sql.MoveRow = "UPDATE " + table + " SET " + row + " = ?1 WHERE " + row + " = ?2";
     sql.Count = "SELECT count(*) FROM " + table;
     return Sql.emplace(&schema, std::move(sql)).first->second;
@@ -125,43 +131,62 @@ TStoreMark TSqliteConnection::LoadRows(const hostdb::TableSchema& table, const R
     return mark;
 }
 
+int64_t TSqliteConnection::QueryKey(const std::string& sql) {
+    hostdb::Statement& query = Cached(sql);
+    StatementUse use(query);
+    return query.Step() ? query.Int(0) : 0;
+}
+
 bool TSqliteConnection::MoveRowsToEnd(const hostdb::TableSchema& table,
                                       const std::vector<int64_t>& rows,
                                       std::vector<int64_t>& keys) {
+    return MoveRows(table, rows, keys, [&] {
+        // Above 0 even when every stored key is below it.
+        return std::max<int64_t>(QueryKey(SqlOf(table).LastKey), 0) + 1;
+    });
+}
+
+bool TSqliteConnection::MoveRowsToFront(const hostdb::TableSchema& table,
+                                        const std::vector<int64_t>& rows,
+                                        std::vector<int64_t>& keys) {
+    return MoveRows(table, rows, keys, [&] {
+        const int64_t lowest = QueryKey(SqlOf(table).FirstKey);
+        const int64_t count = static_cast<int64_t>(rows.size());
+        // Below the lowest key, and past 0 to the keys below it when there is no room above
+        // it: 0 is the key of a record not stored.
+        return lowest - count >= 1 ? lowest - count : std::min<int64_t>(lowest, 0) - count;
+    });
+}
+
+bool TSqliteConnection::MoveRows(const hostdb::TableSchema& table,
+                                 const std::vector<int64_t>& rows, std::vector<int64_t>& keys,
+                                 const std::function<int64_t()>& firstKey) {
     keys.clear();
     if (rows.empty()) return true;
     EnsureWritable();
-    const TableSql& sql = SqlOf(table);
     hostdb::AtomicChange change(Db());
-    int64_t last = 0;
-    {
-        hostdb::Statement& query = Cached(sql.LastKey);
-        StatementUse use(query);
-        if (query.Step()) last = query.Int(0);
-    }
+    const TableSql& sql = SqlOf(table);
     // Moving most rows of a big table, making its indexes again afterwards costs less than
     // moving every row's entry in each of them.
     std::vector<hostdb::IndexSql> remade;
-    if (rows.size() >= kRemakeIndexesFrom) {
-        hostdb::Statement& count = Cached(sql.Count);
-        StatementUse use(count);
-        if (count.Step() && static_cast<int64_t>(rows.size()) * 2 >= count.Int(0))
-            remade = hostdb::IndexesOf(table);
-    }
+    if (rows.size() >= kRemakeIndexesFrom &&
+        static_cast<int64_t>(rows.size()) * 2 >= QueryKey(sql.Count))
+        remade = hostdb::IndexesOf(table);
     for (const hostdb::IndexSql& index : remade)
         hostdb::Exec(Db(), "DROP INDEX " + Quote(index.Name));
     // The row keeps what it holds; only its key moves.
     hostdb::Statement& move = Cached(sql.MoveRow);
     keys.reserve(rows.size());
+    int64_t key = firstKey();
     for (int64_t row : rows) {
         StatementUse use(move);
-        move.BindInt(1, ++last);
+        move.BindInt(1, key);
         move.BindInt(2, row);
         move.Step();
         if (sqlite3_changes(Db()) != 1)
             throw EHostError("row " + std::to_string(row) + " of " + table.Name +
                              " is no longer stored");
-        keys.push_back(last);
+        keys.push_back(key++);
     }
     for (const hostdb::IndexSql& index : remade) hostdb::Exec(Db(), index.Create);
     change.Done();

@@ -1,6 +1,7 @@
 #pragma once
 // The open SQLite file of one document, private to the host runtime.
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     TStoreMark Mark() override;
     bool MoveRowsToEnd(const hostdb::TableSchema& table, const std::vector<int64_t>& rows,
                        std::vector<int64_t>& keys) override;
+    bool MoveRowsToFront(const hostdb::TableSchema& table, const std::vector<int64_t>& rows,
+                         std::vector<int64_t>& keys) override;
     int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) override;
     bool UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,
                    const std::vector<size_t>& fields) override;
@@ -49,9 +52,14 @@ protected:
 
 private:
     struct TableSql {
-        std::string Load, Insert, DeleteRun, LastKey, MoveRow, Count;
+        std::string Load, Insert, DeleteRun, LastKey, FirstKey, MoveRow, Count;
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);
+    int64_t QueryKey(const std::string& sql);
+    // Gives the rows the keys firstKey(), firstKey() + 1, ... in the order given (keys free
+    // now), all or none; the new keys in keys.
+    bool MoveRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows,
+                  std::vector<int64_t>& keys, const std::function<int64_t()>& firstKey);
     // Before a change of a snapshot: the snapshot copied to a private database, the levels
     // open there.
     void EnsureWritable();

@@ -396,6 +396,51 @@ TEST_P(IoTableTest, ARolledBackMoveLeavesTheRowsAndRecordsWhereTheyWere) {
     EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "A");
 }
 
+TEST_P(IoTableTest, StoringRecordsAtTheFrontKeepsTheOthersWhereTheyAre) {
+    const auto walk = [&] {
+        std::vector<std::string> order;
+        for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
+            order.push_back(static_cast<TBaseInfo*>(Table->GetCurObject())->ID);
+        return order;
+    };
+    std::vector<std::string> before = walk();
+    auto* pending = static_cast<TBaseInfo*>(Table->NewObject(""));
+    pending->ID = "P";
+    TBaseInfo outside;
+    EXPECT_FALSE(Table->StoreAtFront({ById("E"), pending}));
+    EXPECT_FALSE(Table->StoreAtFront({ById("E"), ById("E")}));
+    EXPECT_FALSE(Table->StoreAtFront({&outside}));
+    if (GetParam() == TStore::Server) {
+        // The server gives no keys below its own: the caller stores at the end instead.
+        EXPECT_FALSE(Table->StoreAtFront({ById("E")}));
+        before.push_back("P");
+        EXPECT_EQ(walk(), before);
+        return;
+    }
+    TBaseInfo* b = ById("B");
+    const int64_t row = b->RowId();
+    const int64_t jRow = ById("J")->RowId();
+    {
+        TIoTransaction transaction(Doc.get());
+        ASSERT_TRUE(Table->StoreAtFront({ById("J"), ById("E")}));
+    }  // rolled back
+    EXPECT_EQ(ById("J")->RowId(), jRow);
+    std::vector<std::string> unchanged = before;
+    unchanged.push_back("P");
+    EXPECT_EQ(walk(), unchanged);
+    ById("E")->Content = "moved with a change";
+    ASSERT_TRUE(Table->StoreAtFront({ById("J"), ById("E")}));
+    const std::vector<std::string> moved = {"J", "E", "A", "B", "C", "D", "F", "G", "H", "I", "P"};
+    EXPECT_EQ(walk(), moved);
+    EXPECT_EQ(b->RowId(), row);
+    EXPECT_LT(ById("J")->RowId(), ById("E")->RowId());
+    EXPECT_LT(ById("E")->RowId(), ById("A")->RowId());
+    EXPECT_NE(ById("J")->RowId(), 0);
+    Reopen();
+    EXPECT_EQ(walk(), (std::vector<std::string>(moved.begin(), moved.end() - 1)));
+    EXPECT_EQ(ById("E")->Content, "moved with a change");
+}
+
 // Moving most rows of a big table takes another way on a file (its indexes made again); the
 // rows, the look-ups through the indexes and a rollback behave the same.
 TEST_P(IoTableTest, MovingMostRowsOfABigTableKeepsItsIndexesAndOrder) {

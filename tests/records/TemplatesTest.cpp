@@ -618,6 +618,55 @@ TEST_P(TemplateAtomicityTest, TheItemsThatStayAreTheSameObjectsInTheMergedOrder)
     EXPECT_EQ(WriteMark(), version);
 }
 
+// Characteristics among more items that stay: the characteristics and the template's records
+// take the new keys in front (on a file; the server moves the items behind them instead), and
+// the order is the same either way.
+TEST_P(TemplateAtomicityTest, TheFewerRowsTakeNewKeysAndTheOrderIsTheMergedOne) {
+    std::vector<TBaseInfo*> stay;
+    stay.push_back(Add({.Code = "O1", .Group = 1, .Id = "o1"}));
+    TBaseInfo* c1 = Add({.Code = "C1", .Group = 2, .Content = "1", .Id = "c1"});
+    TBaseInfo* carried = Add({.Code = "O2", .Group = 1, .Content = "我的", .Id = "o2"});
+    stay.push_back(Add({.Code = "O3", .Group = 3, .Id = "o3"}));
+    TBaseInfo* c2 = Add({.Code = "C2", .Group = 2, .Content = "2", .Id = "c2"});
+    stay.push_back(Add({.Code = "O4", .Group = 0, .Id = "o4"}));
+    stay.push_back(Add({.Code = "O5", .Group = 1, .Id = "o5"}));
+    stay.push_back(Add({.Code = "O6", .Group = 1, .Id = "o6"}));
+    std::vector<int64_t> keys;
+    for (TBaseInfo* item : stay) keys.push_back(item->RowId());
+    UseTemplate({{.Code = "O2", .Group = 1, .Content = "默认", .Name = "二", .Id = "t2"},
+                 {.Code = "T1", .Group = 1, .Content = "新", .Id = "t1"}});
+    Man->ApplyTemplateList(true, 0);
+
+    const auto walk = [&] {
+        std::vector<std::string> order;
+        for (Table().MoveFirst(); !Table().Eof(); Table().MoveNext())
+            order.push_back(static_cast<TBaseInfo*>(Table().GetCurObject())->ID);
+        return order;
+    };
+    EXPECT_EQ(walk(), (std::vector<std::string>{"c1", "c2", "t2", "t1", "o1", "o3", "o4", "o5",
+                                                "o6"}));
+    EXPECT_EQ(Table().FindObject("c1"), c1);
+    EXPECT_EQ(Table().FindObject("c2"), c2);
+    for (TBaseInfo* item : stay) EXPECT_EQ(Table().FindObject(item->ID), item) << item->ID;
+    if (!OnServer())
+        for (size_t k = 0; k < stay.size(); ++k) EXPECT_EQ(stay[k]->RowId(), keys[k]);
+    EXPECT_TRUE(carried->Detached());
+    EXPECT_EQ(Content("O2", 1), "我的");
+    EXPECT_EQ(Content("T1", 1), "新");
+    EXPECT_EQ(Stored(), FullSnapshot(Table()));
+    const std::string version = WriteMark();
+    Man->ApplyTemplateList(true, 0);
+    EXPECT_EQ(WriteMark(), version);
+    // A new item comes after the others, also once the items that stay are gone.
+    for (TBaseInfo* item : stay) ASSERT_TRUE(Table().DeleteObject(item, 0));
+    auto* added = static_cast<TBaseInfo*>(Table().NewObject(""));
+    added->ID = "n1";
+    ASSERT_TRUE(added->Save(0));
+    EXPECT_GT(added->RowId(), 0);
+    EXPECT_EQ(walk(), (std::vector<std::string>{"c1", "c2", "t2", "t1", "n1"}));
+    EXPECT_EQ(Stored(), FullSnapshot(Table()));
+}
+
 TEST_P(TemplateAtomicityTest, TheMergeReadsWhatAnotherProgramCommittedSinceTheTableWasRead) {
     Populate();
     UseTemplate({{.Code = "YSMC", .Group = 1, .Id = "t1"},
