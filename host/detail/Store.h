@@ -36,7 +36,7 @@ public:
     // The mark of the store as this connection sees it now (inside a transaction: as the
     // transaction sees it). A store that cannot tell gives an unknown mark.
     virtual TStoreMark Mark() { return {}; }
-    // Stores a new row and returns its key, higher than every stored key and above 0.
+    // Stores a new row and returns its key, higher than every stored key and never 0.
     virtual int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) = 0;
     // Writes these fields of the record (field indexes, ascending) over its row, leaving
     // the others as they are; false when the row is no longer there.

@@ -81,12 +81,7 @@ const TSqliteConnection::TableSql& TSqliteConnection::SqlOf(const hostdb::TableS
     }
     TableSql sql;
     sql.Load = "SELECT " + row + ", " + columns + " FROM " + table + " ORDER BY " + row;
-    // A new row's key is one above the highest, and above 0 also when rows moved to the front
-    // took every key below it.
-    const std::string nextKey =
-        "MAX(COALESCE((SELECT MAX(" + row + ") FROM " + table + "), 0), 0) + 1";
-    sql.Insert = "INSERT INTO " + table + " (" + row + ", " + columns + ") VALUES (" + nextKey +
-                 ", " + marks + ")";
+    sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
     sql.DeleteRun = "DELETE FROM " + table + " WHERE " + row + " BETWEEN ?1 AND ?2";
     sql.LastKey = "SELECT IFNULL(MAX(" + row + "), 0) FROM " + table;
     sql.FirstKey = "SELECT IFNULL(MIN(" + row + "), 0) FROM " + table;
@@ -201,7 +196,16 @@ int64_t TSqliteConnection::InsertRow(const hostdb::TableSchema& table, const TIo
     for (size_t i = 0; i < defs.size(); ++i)
         insert.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
     insert.Step();
-    return sqlite3_last_insert_rowid(Db());
+    const int64_t key = sqlite3_last_insert_rowid(Db());
+    if (key != 0) return key;
+    // The file gives one above its highest key, which rows moved to the front can leave at
+    // -1; 0 is the key of a record not stored, and 1 is free then.
+    hostdb::Statement& move = Cached(SqlOf(table).MoveRow);
+    StatementUse moving(move);
+    move.BindInt(1, 1);
+    move.BindInt(2, 0);
+    move.Step();
+    return 1;
 }
 
 bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& object,

@@ -657,12 +657,14 @@ TEST_P(TemplateAtomicityTest, TheFewerRowsTakeNewKeysAndTheOrderIsTheMergedOne) 
     const std::string version = WriteMark();
     Man->ApplyTemplateList(true, 0);
     EXPECT_EQ(WriteMark(), version);
-    // A new item comes after the others, also once the items that stay are gone.
+    // A new item comes after the others, also once the items that stay are gone (on a file
+    // the highest key is then -1, and 0 is no key).
     for (TBaseInfo* item : stay) ASSERT_TRUE(Table().DeleteObject(item, 0));
     auto* added = static_cast<TBaseInfo*>(Table().NewObject(""));
     added->ID = "n1";
     ASSERT_TRUE(added->Save(0));
-    EXPECT_GT(added->RowId(), 0);
+    EXPECT_NE(added->RowId(), 0);
+    EXPECT_GT(added->RowId(), Table().FindObject("t1")->RowId());
     EXPECT_EQ(walk(), (std::vector<std::string>{"c1", "c2", "t2", "t1", "n1"}));
     EXPECT_EQ(Stored(), FullSnapshot(Table()));
 }
