@@ -354,8 +354,9 @@ void TInfoMan::Merge() {
     // Stored in the order the steps leave: the characteristics, the template's records added,
     // then the items that stay, as the same objects, in their order.
     for (TBaseInfo* item : plan.Merged) Table->DeleteObject(item, 2);
-    std::vector<TIoObject*> first;   // the characteristics and the template's records
-    std::vector<TIoObject*> moving;  // the items that stay
+    std::vector<TIoObject*> first;    // the characteristics and the template's records
+    std::vector<TIoObject*> moving;   // the items that stay
+    std::vector<TIoObject*> carried;  // those of them that took another item's values
     for (const MergeRow& row : plan.Result) {
         if (!row.Item) {
             if (!row.Carried) {
@@ -373,13 +374,15 @@ void TInfoMan::Merge() {
                 first.push_back(row.Item);
             } else {
                 moving.push_back(row.Item);
+                if (row.Carried) carried.push_back(row.Item);
             }
         }
     }
     // The fewer rows take new keys: the first ones go before the items that stay, which keep
     // theirs, or the items that stay go behind them (also where the store cannot do the first).
     if (first.size() < moving.size() && Table->StoreAtFront(first)) {
-        for (TIoObject* item : moving) item->Save(2);
+        // The others hold what the table read inside this transaction but what they took.
+        for (TIoObject* item : carried) item->Save(2);
         return;
     }
     Table->StoreAtEnd(moving);

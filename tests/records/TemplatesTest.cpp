@@ -631,6 +631,7 @@ TEST_P(TemplateAtomicityTest, TheFewerRowsTakeNewKeysAndTheOrderIsTheMergedOne) 
     stay.push_back(Add({.Code = "O4", .Group = 0, .Id = "o4"}));
     stay.push_back(Add({.Code = "O5", .Group = 1, .Id = "o5"}));
     stay.push_back(Add({.Code = "O6", .Group = 1, .Id = "o6"}));
+    TBaseInfo* later = Add({.Code = "O5", .Group = 1, .Content = "后来的", .Id = "o7"});
     std::vector<int64_t> keys;
     for (TBaseInfo* item : stay) keys.push_back(item->RowId());
     UseTemplate({{.Code = "O2", .Group = 1, .Content = "默认", .Name = "二", .Id = "t2"},
@@ -652,6 +653,9 @@ TEST_P(TemplateAtomicityTest, TheFewerRowsTakeNewKeysAndTheOrderIsTheMergedOne) 
         for (size_t k = 0; k < stay.size(); ++k) EXPECT_EQ(stay[k]->RowId(), keys[k]);
     EXPECT_TRUE(carried->Detached());
     EXPECT_EQ(Content("O2", 1), "我的");
+    // An item that stays took the value of a later one of its code, which left.
+    EXPECT_TRUE(later->Detached());
+    EXPECT_EQ(stay[3]->Content, "后来的");
     EXPECT_EQ(Content("T1", 1), "新");
     EXPECT_EQ(Stored(), FullSnapshot(Table()));
     const std::string version = WriteMark();
