@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <algorithm>
 
 #include "platform/QtText.h"
 
@@ -29,7 +30,10 @@ TPieChart::TPieChart(TWinControl* parent) : TWinControl(parent, new QChartView()
     view->setRenderHint(QPainter::Antialiasing);
     QChart* chart = view->chart();
     auto* series = new QPieSeries();
-    series->setPieSize(0.4);
+    // A little right of the middle: the small slices, which come after the large first one,
+    // sit at the top left, and their labels need the room on that side.
+    series->setPieSize(0.36);
+    series->setHorizontalPosition(0.53);
     chart->addSeries(series);
     // The slices carry their own labels: a legend has no room for amounts beside a tree.
     chart->legend()->hide();
@@ -47,16 +51,22 @@ void TPieChart::setSlices(const std::vector<TChartSlice>& slices) {
     double total = 0;
     for (const TChartSlice& slice : slices)
         if (slice.Amount > 0) total += slice.Amount;
+    // Labels of small slices side by side would lie over each other: each next one of a run
+    // of them stands further out, up to four steps.
+    constexpr double kSmallShare = 0.08;
+    int smallRun = 0;
     for (const TChartSlice& slice : slices) {
         if (slice.Amount <= 0) continue;
+        const double share = slice.Amount / total;
         const QString label = QStringLiteral("%1<br>%2 (%3%)")
                                   .arg(qs(slice.Name))
                                   .arg(slice.Amount, 0, 'f', 2)
-                                  .arg(100.0 * slice.Amount / total, 0, 'f', 1);
+                                  .arg(100.0 * share, 0, 'f', 1);
         QPieSlice* part = series->append(label, slice.Amount);
         part->setLabelVisible(true);
         part->setLabelPosition(QPieSlice::LabelOutside);
-        part->setLabelArmLengthFactor(0.08);
+        smallRun = share < kSmallShare ? smallRun + 1 : 0;
+        part->setLabelArmLengthFactor(0.08 + 0.45 * ((std::max(smallRun, 1) - 1) % 4));
     }
 }
 
