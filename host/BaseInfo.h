@@ -30,6 +30,7 @@ public:
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
     void TakeField(size_t index, TFieldValue&& value) override;
+    TFieldView ViewField(size_t index) const override;
 };
 
 // One record of the extra-value table: a value found by its key.
@@ -46,4 +47,5 @@ public:
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
     void TakeField(size_t index, TFieldValue&& value) override;
+    TFieldView ViewField(size_t index) const override;
 };

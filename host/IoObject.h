@@ -73,6 +73,8 @@ public:
     virtual void SetField(size_t index, const TFieldValue& value) = 0;
     // As SetField, taking the value's text instead of copying it (reading rows).
     virtual void TakeField(size_t index, TFieldValue&& value) { SetField(index, value); }
+    // The field in place, valid until the record changes (comparing and hashing it).
+    virtual TFieldView ViewField(size_t /*index*/) const { return {}; }
 
     TIoTable* Owner() const { return OwnerTable; }
     int State() const { return ObjectState; }

@@ -52,18 +52,28 @@ std::string TrimBlanks(const std::string& s) {
 
 // A hash of a value converted to its field's type, equal for values that compare equal.
 // Numbers map one to one; texts go through the standard 64-bit string hash.
-uint64_t HashOf(const TFieldValue& value) {
-    uint64_t x = 0;
-    if (auto* text = std::get_if<std::string>(&value)) return std::hash<std::string_view>{}(*text);
-    if (auto* integer = std::get_if<int64_t>(&value)) x = static_cast<uint64_t>(*integer);
-    if (auto* number = std::get_if<double>(&value))
-        x = *number == 0 ? 0 : std::bit_cast<uint64_t>(*number);  // -0 equals 0
-    // The finaliser of splitmix64: a bijection, so distinct numbers never collide.
+uint64_t HashOfText(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+// The finaliser of splitmix64: a bijection, so distinct numbers never collide.
+uint64_t HashOfBits(uint64_t x) {
     x ^= x >> 30;
     x *= 0xbf58476d1ce4e5b9ULL;
     x ^= x >> 27;
     x *= 0x94d049bb133111ebULL;
     return x ^ (x >> 31);
+}
+
+uint64_t HashOfNumber(double number) {
+    return HashOfBits(number == 0 ? 0 : std::bit_cast<uint64_t>(number));  // -0 equals 0
+}
+
+uint64_t HashOf(const TFieldValue& value) {
+    if (auto* text = std::get_if<std::string>(&value)) return HashOfText(*text);
+    if (auto* integer = std::get_if<int64_t>(&value)) return HashOfBits(static_cast<uint64_t>(*integer));
+    if (auto* number = std::get_if<double>(&value)) return HashOfNumber(*number);
+    return HashOfBits(0);
 }
 
 // The hash of a record's field as its column stores it; no conversion for a value that
@@ -76,6 +86,15 @@ uint64_t HashOfValue(const TFieldValue& value, TFieldType type) {
 }
 
 uint64_t HashOfField(const TIoObject& object, size_t index, TFieldType type) {
+    // In place where the record holds the column's type, as HashOfValue hashes it.
+    const TFieldView view = object.ViewField(index);
+    if (auto* text = std::get_if<std::string_view>(&view);
+        text && (type == TFieldType::Text || type == TFieldType::Blob))
+        return HashOfText(*text);
+    if (auto* integer = std::get_if<int64_t>(&view); integer && type == TFieldType::Integer)
+        return HashOfBits(static_cast<uint64_t>(*integer));
+    if (auto* number = std::get_if<double>(&view); number && type == TFieldType::Float)
+        return HashOfNumber(*number);
     return HashOfValue(object.GetField(index), type);
 }
 

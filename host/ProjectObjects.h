@@ -26,6 +26,7 @@ public:
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
     void TakeField(size_t index, TFieldValue&& value) override;
+    TFieldView ViewField(size_t index) const override;
 };
 
 // A project of a project group: the group's summary (root) or one of its projects.
@@ -66,6 +67,7 @@ public:
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
     void TakeField(size_t index, TFieldValue&& value) override;
+    TFieldView ViewField(size_t index) const override;
 };
 
 // A line of the cost tree: a cost code and its amount.
@@ -82,4 +84,5 @@ public:
     TFieldValue GetField(size_t index) const override;
     void SetField(size_t index, const TFieldValue& value) override;
     void TakeField(size_t index, TFieldValue&& value) override;
+    TFieldView ViewField(size_t index) const override;
 };

@@ -36,6 +36,17 @@ TFieldValue GetOf(const T& object, const std::array<Member<T>, N>& members, size
     return (object.*std::get<TMemoryStream T::*>(ptr)).AsString();
 }
 
+template <class T, size_t N>
+TFieldView ViewOf(const T& object, const std::array<Member<T>, N>& members, size_t index) {
+    if (index >= N) return {};
+    const auto& ptr = members[index].Ptr;
+    if (auto* text = std::get_if<std::string T::*>(&ptr)) return std::string_view(object.*(*text));
+    if (auto* integer = std::get_if<int32_t T::*>(&ptr)) return int64_t{object.*(*integer)};
+    if (auto* number = std::get_if<double T::*>(&ptr)) return object.*(*number);
+    const std::vector<uint8_t>& bytes = (object.*std::get<TMemoryStream T::*>(ptr)).Bytes();
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 template <class T, size_t N, class Value>
 void SetOf(T& object, const std::array<Member<T>, N>& members, size_t index, Value&& value) {
     if (index >= N) return;
@@ -138,6 +149,9 @@ constexpr std::array<Member<C>, 2> kCalcItem = {{{"Code", &C::Code}, {"Amount", 
     }                                                               \
     void Class::TakeField(size_t index, TFieldValue&& value) {      \
         SetOf(*this, members, index, std::move(value));             \
+    }                                                               \
+    TFieldView Class::ViewField(size_t index) const {               \
+        return ViewOf(*this, members, index);                       \
     }
 
 HOST_RECORD_FIELDS(TBaseInfo, kBaseInfo)
