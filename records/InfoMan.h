@@ -226,4 +226,8 @@ private:
     InfoManFactories Factories;
     // The table's change count right after LoadInfo read it, until the template is applied.
     std::optional<uint64_t> JustReadChanges;
+    // The merge's plan from the look at whether the application writes anything, with the
+    // table's change count then: the merge itself takes it while the table is unchanged since.
+    std::shared_ptr<MergePlan> KeptPlan;
+    uint64_t KeptPlanChanges = 0;
 };

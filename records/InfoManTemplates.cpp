@@ -93,6 +93,7 @@ void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
     // overwritten: the application is done as of the read.
     const bool justRead = JustReadChanges && *JustReadChanges == Table->ChangeCount();
     JustReadChanges.reset();
+    KeptPlan.reset();
     if (whole && justRead && WholeLeavesAsIs()) {
         if (!GroupMode && Owner && Owner->DocRegistry) Owner->DocRegistry->SetDocumentFlag(0);
         return;
@@ -349,7 +350,9 @@ TInfoMan::MergePlan TInfoMan::PlanMerge() {
 }
 
 void TInfoMan::Merge() {
-    const MergePlan plan = PlanMerge();
+    const std::shared_ptr<MergePlan> kept = std::move(KeptPlan);
+    const MergePlan plan =
+        kept && KeptPlanChanges == Table->ChangeCount() ? std::move(*kept) : PlanMerge();
     if (plan.Same) return;
     // Stored in the order the steps leave: the characteristics, the template's records added,
     // then the items that stay, as the same objects, in their order.
@@ -389,7 +392,16 @@ void TInfoMan::Merge() {
 }
 
 bool TInfoMan::WholeLeavesAsIs() {
-    if (Table->GetRecordCount() > 0 ? !PlanMerge().Same : !TemplateList.empty()) return false;
+    if (Table->GetRecordCount() > 0) {
+        auto plan = std::make_shared<MergePlan>(PlanMerge());
+        if (!plan->Same) {
+            KeptPlan = std::move(plan);
+            KeptPlanChanges = Table->ChangeCount();
+            return false;
+        }
+    } else if (!TemplateList.empty()) {
+        return false;
+    }
     if (GroupMode) return true;
     const TExtraValue* extra = FindExtraValue(kDocumentFlagKey, false, false);
     return !extra || extra->Value == "0";
