@@ -179,7 +179,7 @@ bool SameShape(const TBaseInfo& a, const TBaseInfo& b) {
 // A row of the merge's result. It reads its source (an item or a template record) and what
 // the steps carried into it; nothing of the source is copied.
 struct MergeRow {
-    TBaseInfo* Item;  // an item of the table: it stays (a characteristic) or moves to the end
+    TBaseInfo* Item;  // an item of the table: a characteristic or an item that stays
     const TBaseInfo* Source;
     std::unique_ptr<CarriedValues> Carried;
 
@@ -384,7 +384,8 @@ void TInfoMan::Merge() {
     // The fewer rows take new keys: the first ones go before the items that stay, which keep
     // theirs, or the items that stay go behind them (also where the store cannot do the first).
     if (first.size() < moving.size() && Table->StoreAtFront(first)) {
-        // The others hold what the table read inside this transaction but what they took.
+        // The items that stay hold what the table read inside this transaction, except the
+        // values some of them took from a later item of their code.
         for (TIoObject* item : carried) item->Save(2);
         return;
     }
