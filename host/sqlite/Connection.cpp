@@ -1,6 +1,7 @@
 #include "host/sqlite/Connection.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "host/HostError.h"
 #include "host/IoModule.h"
@@ -159,7 +160,6 @@ bool TSqliteConnection::MoveRows(const hostdb::TableSchema& table,
     keys.clear();
     if (rows.empty()) return true;
     EnsureWritable();
-    hostdb::AtomicChange change(Db());
     const TableSql& sql = SqlOf(table);
     // Moving most rows of a big table, making its indexes again afterwards costs less than
     // moving every row's entry in each of them.
@@ -167,24 +167,47 @@ bool TSqliteConnection::MoveRows(const hostdb::TableSchema& table,
     if (rows.size() >= kRemakeIndexesFrom &&
         static_cast<int64_t>(rows.size()) * 2 >= QueryKey(sql.Count))
         remade = hostdb::IndexesOf(table);
+    // The move is whole. Outside a transaction a savepoint is the transaction and costs
+    // nothing; inside one it would copy aside every page the move touches (all of the table
+    // and its indexes when the rows lie all over it), so there the rows moved so far are put
+    // back should one of them fail. Dropped indexes are the savepoint's to bring back.
+    std::optional<hostdb::AtomicChange> change;
+    if (sqlite3_get_autocommit(Db()) || !remade.empty()) change.emplace(Db());
     for (const hostdb::IndexSql& index : remade)
         hostdb::Exec(Db(), "DROP INDEX " + Quote(index.Name));
     // The row keeps what it holds; only its key moves.
     hostdb::Statement& move = Cached(sql.MoveRow);
+    const auto moveRow = [&](int64_t from, int64_t to) {
+        StatementUse use(move);
+        move.BindInt(1, to);
+        move.BindInt(2, from);
+        move.Step();
+        return sqlite3_changes(Db()) == 1;
+    };
     keys.reserve(rows.size());
     int64_t key = firstKey();
-    for (int64_t row : rows) {
-        StatementUse use(move);
-        move.BindInt(1, key);
-        move.BindInt(2, row);
-        move.Step();
-        if (sqlite3_changes(Db()) != 1)
-            throw EHostError("row " + std::to_string(row) + " of " + table.Name +
-                             " is no longer stored");
-        keys.push_back(key++);
+    try {
+        for (int64_t row : rows) {
+            if (!moveRow(row, key))
+                throw EHostError("row " + std::to_string(row) + " of " + table.Name +
+                                 " is no longer stored");
+            keys.push_back(key++);
+        }
+    } catch (...) {
+        if (!change) {
+            for (size_t k = keys.size(); k-- > 0;) {
+                try {
+                    moveRow(keys[k], rows[k]);
+                } catch (...) {
+                    break;  // the store failed: the transaction is the caller's to roll back
+                }
+            }
+        }
+        keys.clear();
+        throw;
     }
     for (const hostdb::IndexSql& index : remade) hostdb::Exec(Db(), index.Create);
-    change.Done();
+    if (change) change->Done();
     return true;
 }
 

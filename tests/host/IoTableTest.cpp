@@ -396,6 +396,34 @@ TEST_P(IoTableTest, ARolledBackMoveLeavesTheRowsAndRecordsWhereTheyWere) {
     EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "A");
 }
 
+TEST_P(IoTableTest, AMoveThatFailsHalfWayMovesNothingInsideATransaction) {
+    if (GetParam() == TStore::Server) GTEST_SKIP() << "the server moves rows to the end only";
+    const std::vector<std::string> before = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+    TBaseInfo* e = ById("E");
+    {
+        // Another program removes E's row after this one read it.
+        auto other = TIoModule::OpenDocument(Path);
+        TBaseInfoTable* theirs = other->BaseInfoTable();
+        ASSERT_TRUE(theirs->DeleteObject(theirs->FindObject("E"), 0));
+    }
+    const int64_t jRow = ById("J")->RowId();
+    {
+        TIoTransaction transaction(Doc.get());
+        // J moves, E's row is gone: the move fails and J is where it was.
+        EXPECT_THROW(Table->StoreAtFront({ById("J"), e, ById("I")}), EHostError);
+        EXPECT_EQ(ById("J")->RowId(), jRow);
+        transaction.Commit();  // what the caller kept of the transaction is stored
+    }
+    EXPECT_EQ(RowCount("RowNo = " + std::to_string(jRow) + " AND ID = 'J'"), 1);
+    Reopen();
+    std::vector<std::string> order;
+    for (Table->MoveFirst(); !Table->Eof(); Table->MoveNext())
+        order.push_back(static_cast<TBaseInfo*>(Table->GetCurObject())->ID);
+    std::vector<std::string> expected = before;
+    std::erase(expected, "E");
+    EXPECT_EQ(order, expected);
+}
+
 TEST_P(IoTableTest, StoringRecordsAtTheFrontKeepsTheOthersWhereTheyAre) {
     const auto walk = [&] {
         std::vector<std::string> order;
