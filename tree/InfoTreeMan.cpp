@@ -192,7 +192,7 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
         const TChildLists children = GroupByParent(*table, rows);
         // Sized for the rows to come, so that it is not grown again and again on the way.
         CodeIndex = std::make_unique<TStrHashMap>(false, static_cast<int>(rows));
-        std::vector<std::string> path;
+        std::vector<const TBaseInfo*> path;
         LevelLoad(children, *tree, "-1", nullptr, path);
     }
     return true;
@@ -207,7 +207,8 @@ TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table,
     children.reserve(static_cast<size_t>(std::max(0, table.GetRecordCount())));
     records = 0;
     for (table.MoveFirst(); !table.Eof(); table.MoveNext()) {
-        auto* record = dynamic_cast<TBaseInfo*>(table.GetCurObject());
+        // The item table makes only items.
+        auto* record = static_cast<TBaseInfo*>(table.GetCurObject());
         if (!record || record->RowId() == 0 || record->GroupNo != Group) continue;
         children[record->PARENTID].push_back(record);
         ++records;
@@ -220,19 +221,23 @@ TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table,
 }
 
 void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
-                             const std::string& parentId, TTreeListNode* parent,
-                             std::vector<std::string>& path) {
+                             std::string_view parentId, TTreeListNode* parent,
+                             std::vector<const TBaseInfo*>& path) {
     const auto level = children.find(parentId);
     if (level == children.end()) return;
     for (TBaseInfo* record : level->second) {
         if (record->SEQ == 0) continue;
         // An item that is its own ancestor (a damaged document or template) is shown once.
-        if (std::find(path.begin(), path.end(), record->ID) != path.end()) continue;
+        if (std::find_if(path.begin(), path.end(), [&](const TBaseInfo* above) {
+                return above->ID == record->ID;
+            }) != path.end())
+            continue;
         TTreeListNode* node = parent ? parent->addChild() : tree.add();
         CodeIndex->PutValueIfNew(record->Code, node);
         FillNode(node, record);
-        if (LoadProgress) LoadProgress->step(++LoadedRows);
-        path.push_back(record->ID);
+        // The progress needs no word on every row.
+        if (LoadProgress && ++LoadedRows % 64 == 0) LoadProgress->step(LoadedRows);
+        path.push_back(record);
         LevelLoad(children, tree, record->ID, node, path);
         path.pop_back();
     }
@@ -245,7 +250,7 @@ void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
                         records);
     FilingIndex = std::make_unique<TStrHashMap>(false, records.Count());
     for (TIoObject* object : records) {
-        auto* record = dynamic_cast<TBaseInfo*>(object);
+        auto* record = static_cast<TBaseInfo*>(object);  // items only, as above
         if (!record || record->RECORDID.find("Record") == std::string::npos) continue;
         TTreeListNode* node = tree.add();
         FillNode(node, record);

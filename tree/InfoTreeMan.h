@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -112,13 +113,14 @@ public:
     std::unique_ptr<TStrHashMap> FilingIndex;
 
 private:
-    // The group's stored items by parent id, each list in the order a level shows them.
-    using TChildLists = std::unordered_map<std::string, std::vector<TBaseInfo*>>;
+    // The group's stored items by parent id, each list in the order a level shows them. The
+    // keys view the items' own PARENTID: the lists live only while the records stay as read.
+    using TChildLists = std::unordered_map<std::string_view, std::vector<TBaseInfo*>>;
     // records: how many the lists hold.
     TChildLists GroupByParent(TBaseInfoTable& table, size_t& records) const;
     void LevelLoad(const TChildLists& children, platform::TTreeList& tree,
-                   const std::string& parentId, platform::TTreeListNode* parent,
-                   std::vector<std::string>& path);
+                   std::string_view parentId, platform::TTreeListNode* parent,
+                   std::vector<const TBaseInfo*>& path);
     void FilingLoad(TBaseInfoTable& table, platform::TTreeList& tree);
     void CopyContentToMemo();
     void RefreshCalcRow(platform::TTreeListNode* node, const TStrStrHashMap& lines);
