@@ -220,24 +220,79 @@ void FillFilingTree(std::vector<TRawItem>& items, TTreeList& tree) {
     for (auto& [number, item] : filing) Fill(tree.add(), *item, 8);
 }
 
-void BM_OpenDocumentFloor(benchmark::State& state) {
+// The items' ids in row order, straight from the file.
+std::vector<std::string> StoredOrder(const std::string& path) {
+    std::vector<std::string> ids;
+    for (const TRawItem& item : ReadRows(path)) ids.push_back(item.ID);
+    return ids;
+}
+
+// A first opening writes what the template's merge makes of the document: every
+// characteristic before the other items. The floor's side of that write: the
+// characteristics' rows take keys below the lowest, in row order, in one transaction.
+void MoveCharacteristicsFirst(sqlite3* db, const std::vector<TRawItem>& items) {
+    if (items.empty()) return;
+    std::vector<int64_t> rows;
+    for (const TRawItem& item : items)
+        if (item.GroupNo == 2) rows.push_back(item.Row);
+    sqlite3_stmt* move = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE BaseInfo SET RowNo = ?1 WHERE RowNo = ?2", -1, &move, nullptr);
+    int64_t key = std::min<int64_t>(items.front().Row, 1) - static_cast<int64_t>(rows.size());
+    for (int64_t row : rows) {
+        sqlite3_bind_int64(move, 1, key++);
+        sqlite3_bind_int64(move, 2, row);
+        if (sqlite3_step(move) != SQLITE_DONE) throw std::runtime_error("move failed");
+        sqlite3_reset(move);
+    }
+    sqlite3_finalize(move);
+}
+
+// The rows read as the floor reads them; with `write`, read and moved inside one write
+// transaction, the file's durability set as the host sets it.
+std::vector<TRawItem> ReadRowsForFloor(const std::string& path, bool write) {
+    if (!write) return ReadRows(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("open failed");
+    sqlite3_exec(db, "PRAGMA synchronous = NORMAL; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    std::vector<TRawItem> items = benchraw::ReadItems(db);
+    MoveCharacteristicsFirst(db, items);
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("commit failed");
+    sqlite3_close(db);
+    return items;
+}
+
+void OpenFloor(benchmark::State& state, bool write) {
     const int count = static_cast<int>(state.range(0));
     const std::string source = PreparedDocument(count);
     Trees& trees = SharedTrees();
-    // The same number of nodes as the records manager fills, or the floor is not fair.
+    // The same number of nodes as the records manager fills, and with `write` the same rows
+    // left in the same order, or the floor is not fair.
+    std::vector<std::string> merged;
     const int expected = [&] {
         const std::string saved = GetAppDir();
         SetAppDir(Dir().File("app"));
-        const int nodes = OpenThroughManager(nullptr, FreshCopy(source, "floor-check.db"), trees);
+        const std::string copy = FreshCopy(source, "floor-check.db");
+        const int nodes = OpenThroughManager(nullptr, copy, trees);
+        merged = StoredOrder(copy);
         SetAppDir(saved);
         return nodes;
     }();
+    if (write) {
+        const std::string copy = FreshCopy(source, "floor-check.db");
+        ReadRowsForFloor(copy, true);
+        if (StoredOrder(copy) != merged) {
+            state.SkipWithError("the floor's write leaves the rows in another order");
+            return;
+        }
+    }
     int nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = FreshCopy(source, "floor.db");
         state.ResumeTiming();
-        std::vector<TRawItem> items = ReadRows(path);
+        std::vector<TRawItem> items = ReadRowsForFloor(path, write);
         for (int t = 0; t < 4; ++t) {
             TTreeList& tree = *trees.List[t];
             tree.beginUpdate();
@@ -260,6 +315,16 @@ void BM_OpenDocumentFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Reads the rows and fills the nodes: the floor of every opening.
+void BM_OpenDocumentFloor(benchmark::State& state) {
+    OpenFloor(state, false);
+}
+
+// Also writes the first opening's change as SQLite's C API does it at the least.
+void BM_OpenDocumentWriteFloor(benchmark::State& state) {
+    OpenFloor(state, true);
+}
+
 // Each size beside its floor, one right after the other, so that the machine's load meets
 // both alike; timed as wall time (the tree grid works on the main thread).
 const bool registered = [] {
@@ -267,6 +332,7 @@ const bool registered = [] {
         {"BM_OpenDocument", BM_OpenDocument},
         {"BM_OpenDocumentOpenedBefore", BM_OpenDocumentOpenedBefore},
         {"BM_OpenDocumentFloor", BM_OpenDocumentFloor},
+        {"BM_OpenDocumentWriteFloor", BM_OpenDocumentWriteFloor},
     };
     for (int count : {1000, 5000, 10000, 100000})
         for (const auto& [name, run] : runs)
