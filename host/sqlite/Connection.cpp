@@ -37,7 +37,10 @@ bool OnlyBlanks(const char* text) {
 }  // namespace
 
 TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path, bool snapshot)
-    : Handle(std::move(db)), File(std::move(path)), Snapshot(snapshot) {}
+    : Handle(std::move(db)), File(std::move(path)), Snapshot(snapshot) {
+    // A snapshot never writes the file, nor does the private copy it may become.
+    if (!Snapshot) WriteBack = std::make_unique<hostdb::LogWriteBack>(Db());
+}
 
 void TSqliteConnection::EnsureWritable() {
     if (!Snapshot) return;

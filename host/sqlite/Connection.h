@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/detail/Store.h"
+#include "host/sqlite/LogWriteBack.h"
 #include "host/sqlite/Sqlite.h"
 
 class TSqliteConnection final : public TIoConnection {
@@ -69,6 +70,8 @@ private:
     bool Snapshot = false;
     std::map<std::string, std::unique_ptr<hostdb::Statement>> Statements;
     std::map<const hostdb::TableSchema*, TableSql> Sql;
+    // Last, so that a write-back under way ends before the connection closes.
+    std::unique_ptr<hostdb::LogWriteBack> WriteBack;
 };
 
 namespace hostdb {
