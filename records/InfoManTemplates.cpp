@@ -357,9 +357,10 @@ void TInfoMan::Merge() {
     // Stored in the order the steps leave: the characteristics, the template's records added,
     // then the items that stay, as the same objects, in their order.
     for (TBaseInfo* item : plan.Merged) Table->DeleteObject(item, 2);
-    std::vector<TIoObject*> first;    // the characteristics and the template's records
-    std::vector<TIoObject*> moving;   // the items that stay
-    std::vector<TIoObject*> carried;  // those of them that took another item's values
+    std::vector<TIoObject*> first;       // the characteristics and the template's records
+    std::vector<TIoObject*> attributes;  // the characteristics among them
+    std::vector<TIoObject*> moving;      // the items that stay
+    std::vector<TIoObject*> carried;     // those of them that took another item's values
     for (const MergeRow& row : plan.Result) {
         if (!row.Item) {
             if (!row.Carried) {
@@ -373,8 +374,8 @@ void TInfoMan::Merge() {
         } else {
             row.ApplyTo(*row.Item);
             if (row.Item->GroupNo == kAttrGroup) {
-                row.Item->Save(2);
                 first.push_back(row.Item);
+                attributes.push_back(row.Item);
             } else {
                 moving.push_back(row.Item);
                 if (row.Carried) carried.push_back(row.Item);
@@ -384,11 +385,13 @@ void TInfoMan::Merge() {
     // The fewer rows take new keys: the first ones go before the items that stay, which keep
     // theirs, or the items that stay go behind them (also where the store cannot do the first).
     if (first.size() < moving.size() && Table->StoreAtFront(first)) {
-        // The items that stay hold what the table read inside this transaction, except the
-        // values some of them took from a later item of their code.
+        // The rows moved are written as saves would write them, with what the
+        // characteristics took. The items that stay hold what the table read inside this
+        // transaction, except the values some of them took from a later item of their code.
         for (TIoObject* item : carried) item->Save(2);
         return;
     }
+    for (TIoObject* item : attributes) item->Save(2);
     Table->StoreAtEnd(moving);
 }
 

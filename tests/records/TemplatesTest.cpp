@@ -632,6 +632,8 @@ TEST_P(TemplateAtomicityTest, TheFewerRowsTakeNewKeysAndTheOrderIsTheMergedOne) 
     stay.push_back(Add({.Code = "O5", .Group = 1, .Id = "o5"}));
     stay.push_back(Add({.Code = "O6", .Group = 1, .Id = "o6"}));
     TBaseInfo* later = Add({.Code = "O5", .Group = 1, .Content = "后来的", .Id = "o7"});
+    // A later item of a characteristic's code gives the characteristic its value.
+    TBaseInfo* toAttribute = Add({.Code = "C2", .Group = 1, .Content = "给特征的", .Id = "o8"});
     std::vector<int64_t> keys;
     for (TBaseInfo* item : stay) keys.push_back(item->RowId());
     UseTemplate({{.Code = "O2", .Group = 1, .Content = "默认", .Name = "二", .Id = "t2"},
@@ -656,6 +658,8 @@ TEST_P(TemplateAtomicityTest, TheFewerRowsTakeNewKeysAndTheOrderIsTheMergedOne) 
     // An item that stays took the value of a later one of its code, which left.
     EXPECT_TRUE(later->Detached());
     EXPECT_EQ(stay[3]->Content, "后来的");
+    EXPECT_TRUE(toAttribute->Detached());
+    EXPECT_EQ(c2->Content, "给特征的");
     EXPECT_EQ(Content("T1", 1), "新");
     EXPECT_EQ(Stored(), FullSnapshot(Table()));
     const std::string version = WriteMark();
