@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -99,6 +101,40 @@ TEST(LogWriteBack, AReaderKeepsItsSnapshotAndWritesGoOnDuringTheWriteBack) {
     auto again = TIoModule::OpenDocument(path);
     ASSERT_TRUE(again->BaseInfoTable()->Open());
     EXPECT_EQ(again->BaseInfoTable()->GetRecordCount(), 6000);
+}
+
+TEST(LogWriteBack, AnotherProgramReadsTheDocumentWholeWhileItsLogGoesBack) {
+    TTempDir dir;
+    const std::string path = dir.File("doc.db");
+    TIoModule::OpenDocument(path, true).reset();
+    // The writing program: long commits one after the other, each with its write-back.
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        int failed = 0;
+        try {
+            auto doc = TIoModule::OpenDocument(path);
+            for (const char* prefix : {"A", "B", "C", "D"}) AddLongItems(*doc, prefix);
+        } catch (...) {
+            failed = 1;
+        }
+        ::_exit(failed || ::testing::Test::HasFailure() ? 1 : 0);
+    }
+    ASSERT_GT(writer, 0);
+    // This program reads meanwhile: always whole commits, never fewer items than before.
+    int64_t seen = 0;
+    int status = 0;
+    for (bool done = false; !done;) {
+        done = ::waitpid(writer, &status, WNOHANG) == writer;
+        const int64_t count = CountItems(path, "", false);
+        EXPECT_EQ(count % 1500, 0) << count;
+        EXPECT_GE(count, seen);
+        seen = count;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    auto doc = TIoModule::OpenDocument(path);
+    ASSERT_TRUE(doc->BaseInfoTable()->Open());
+    EXPECT_EQ(doc->BaseInfoTable()->GetRecordCount(), 6000);
 }
 
 }  // namespace
