@@ -40,6 +40,8 @@ int64_t CountItems(const std::string& path, const std::string& prefix, bool file
     const std::string name = fileOnly ? "file:" + path + "?immutable=1" : path;
     EXPECT_EQ(sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
               SQLITE_OK);
+    // As the program's own readers: a writer's close may hold the file for a moment.
+    sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt* stmt = nullptr;
     const std::string sql = "SELECT count(*) FROM BaseInfo WHERE ID LIKE '" + prefix + "%'";
     sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
