@@ -1,6 +1,7 @@
 #include "platform/TreeList.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -641,14 +642,24 @@ int TTreeList::treeColumnNeed() const {
     const QFontMetrics fm(view_->font());
     const int indent = view_->indentation();
     const int decorated = view_->rootIsDecorated() ? 1 : 0;
+    // Measuring a text shapes it; a column's texts repeat (sequence numbers, names), so
+    // each one is measured once.
+    QHash<QString, int> advances;
     int need = 0;
-    std::function<void(const TTreeListNode*, int)> walk = [&](const TTreeListNode* n, int level) {
+    std::vector<std::pair<const TTreeListNode*, int>> pending;  // node, level; any order
+    for (const auto* n : roots_) pending.emplace_back(n, 0);
+    while (!pending.empty()) {
+        const auto [n, level] = pending.back();
+        pending.pop_back();
         const QString text = cellQString(n, c->index_);
-        if (!text.isEmpty())
-            need = std::max(need, indent * (level + decorated) + fm.horizontalAdvance(text) + 8);
-        for (const auto* ch : n->children_) walk(ch, level + 1);
-    };
-    for (const auto* n : roots_) walk(n, 0);
+        if (!text.isEmpty()) {
+            auto found = advances.constFind(text);
+            if (found == advances.constEnd())
+                found = advances.insert(text, fm.horizontalAdvance(text));
+            need = std::max(need, indent * (level + decorated) + *found + 8);
+        }
+        for (const auto* child : n->children_) pending.emplace_back(child, level + 1);
+    }
     return need;
 }
 

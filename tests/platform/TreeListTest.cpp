@@ -638,7 +638,7 @@ TEST_F(TreeListLayout, TheTreeColumnHasRoomForItsTextsAtTheirDepth) {
         setClientWidth(600);
         tree->beginUpdate();
         auto* top = tree->add();
-        top->setText(0, "1");
+        top->setText(0, "1.2.13");  // the same text deeper down needs more room
         auto* mid = top->addChild();
         mid->setText(0, "1.2");
         auto* leaf = mid->addChild();
