@@ -161,9 +161,13 @@ void TIoTable::Impl::Remember(TIoObject& object) const {
     for (size_t i = 0; i < fields.size(); ++i) hashes[i] = HashOfField(object, i, fields[i].Type);
 }
 
+bool TIoTable::Impl::UnwrittenSinceRead() {
+    return ReadMark.Known() && Changes == ReadChanges && Self->Connection &&
+           Self->Connection->Mark() == ReadMark;
+}
+
 bool TIoTable::Impl::SameAsRead() {
-    if (!ReadMark.Known() || Changes != ReadChanges || !Self->Connection) return false;
-    if (!(Self->Connection->Mark() == ReadMark)) return false;
+    if (!UnwrittenSinceRead()) return false;
     // A record changed in memory and not stored would get the stored values back.
     const auto& fields = *Schema.Fields;
     for (size_t k = 0; k < Stored; ++k) {
@@ -653,6 +657,14 @@ bool TIoTable::Reload() {
     if (!Connection) return false;
     // Nobody wrote since the rows were read: reading them again would give the same records.
     if (Data->SameAsRead()) return true;
+    Data->Reload();
+    return true;
+}
+
+bool TIoTable::ReloadIfWritten() {
+    if (!Data->Opened) return Open();
+    if (!Connection) return false;
+    if (Data->UnwrittenSinceRead()) return true;
     Data->Reload();
     return true;
 }

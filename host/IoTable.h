@@ -68,6 +68,10 @@ public:
     // wrote since the rows were read and the records still hold what was read. False when
     // the table is not attached.
     bool Reload();
+    // Reload only where the store was written since the rows were read (by another program,
+    // or through another connection): records changed in memory and not stored keep their
+    // changes while nobody wrote. What a change under a transaction's lock reads first.
+    bool ReloadIfWritten();
 
     // Stores these records of the table again as its last stored rows, in the order given:
     // each row leaves its place for a new key higher than every other, and holds the record

@@ -112,7 +112,7 @@ void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
         try {
             // What the application reads, it reads under the transaction's lock: another
             // program's change committed since the table was read is not overwritten.
-            if (ownTransaction) Table->Reload();
+            if (ownTransaction) Table->ReloadIfWritten();
             if (whole) {
                 ApplyWhole();
                 if (!GroupMode) documentFlag = ConsumeDocumentFlag();

@@ -73,8 +73,11 @@ struct TIoTable::Impl {
     void Reload();
     // The record takes the values of a row read, and the stored state they make.
     void TakeRow(TIoObject& object, std::vector<TFieldValue>& values) const;
-    // True when a reload would change nothing: nobody wrote the store since the rows were
-    // read, nothing changed the table since, and every stored record holds what was read.
+    // Nobody wrote the table's rows since they were read: the store's mark and the table's
+    // change count as they were then.
+    bool UnwrittenSinceRead();
+    // True when a reload would change nothing: unwritten since read, and every stored record
+    // holds what was read.
     bool SameAsRead();
     // The fingerprint of the record's fields as they are now, set only when they are what
     // its stored hashes say the store holds.

@@ -208,6 +208,30 @@ TEST_P(SharingTest, ReadingAgainWhenNobodyWroteStillGivesWhatTheDocumentHolds) {
     EXPECT_EQ(Ids(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
+TEST_P(SharingTest, ReadingAgainOnlyWhereWrittenKeepsChangesInMemoryWhileNobodyWrote) {
+    TBaseInfo* a = Item("1");
+    a->Content = "not stored yet";
+    ASSERT_TRUE(Table->ReloadIfWritten());
+    // The server tells no store mark: it reads again, as Reload does.
+    EXPECT_EQ(a->Content, OnServer() ? "a" : "not stored yet");
+    a->Content = "a";
+    // Another program's write, and another connection's of this program, are read.
+    Other("UPDATE BaseInfo SET Content = 'theirs' WHERE ID = '3'");
+    {
+        TIoTransaction transaction(Doc.get());
+        ASSERT_TRUE(Table->ReloadIfWritten());
+        EXPECT_EQ(Item("3")->Content, "theirs");
+        transaction.Commit();
+    }
+    {
+        auto second = TIoModule::OpenDocument(Path);
+        ASSERT_TRUE(second->BaseInfoTable()->SetInfo("B", "the second's"));
+    }
+    ASSERT_TRUE(Table->ReloadIfWritten());
+    EXPECT_EQ(Item("2")->Content, "the second's");
+    EXPECT_EQ(Item("1"), a);
+}
+
 TEST_P(SharingTest, ASaveWritesOnlyTheChangedFieldsAndNothingWhenNothingChanged) {
     TBaseInfo* a = Item("1");
     Other("UPDATE BaseInfo SET Name = 'their name' WHERE ID = '1'");

@@ -111,7 +111,9 @@ void TemplateRaceTest::RaceAgainstWriters(bool whole) {
     // is there twice.
     std::vector<std::string> names;
     ForEachItem(stored, [&](const TBaseInfo& r) {
-        if (whole || r.GroupNo == writersGroup) EXPECT_EQ(r.Name, shapedAs + r.Code);
+        if (whole || r.GroupNo == writersGroup) {
+            EXPECT_EQ(r.Name, shapedAs + r.Code);
+        }
         names.push_back(r.Code);
     });
     const size_t itemsKept = whole ? shape.size() : 40 + kWriters;

@@ -651,8 +651,9 @@ TEST_P(TemplateAtomicityTest, TheFewerRowsTakeNewKeysAndTheOrderIsTheMergedOne) 
     EXPECT_EQ(Table().FindObject("c1"), c1);
     EXPECT_EQ(Table().FindObject("c2"), c2);
     for (TBaseInfo* item : stay) EXPECT_EQ(Table().FindObject(item->ID), item) << item->ID;
-    if (!OnServer())
+    if (!OnServer()) {
         for (size_t k = 0; k < stay.size(); ++k) EXPECT_EQ(stay[k]->RowId(), keys[k]);
+    }
     EXPECT_TRUE(carried->Detached());
     EXPECT_EQ(Content("O2", 1), "我的");
     // An item that stays took the value of a later one of its code, which left.
