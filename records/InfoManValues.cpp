@@ -19,7 +19,7 @@ bool TInfoMan::LocateCode(const std::string& code, int32_t group) {
 }
 
 TBaseInfo* TInfoMan::CurrentItem() {
-    return dynamic_cast<TBaseInfo*>(Table->GetCurObject());
+    return static_cast<TBaseInfo*>(Table->GetCurObject());  // the item table holds items only
 }
 
 std::string TInfoMan::GetValue(const std::string& code) {
