@@ -652,21 +652,20 @@ bool TIoTable::Open() {
     return true;
 }
 
-bool TIoTable::Reload() {
+bool TIoTable::ReadAgainUnless(bool (Impl::*unchanged)()) {
     if (!Data->Opened) return Open();
     if (!Connection) return false;
-    // Nobody wrote since the rows were read: reading them again would give the same records.
-    if (Data->SameAsRead()) return true;
-    Data->Reload();
+    if (!(Data.get()->*unchanged)()) Data->Reload();
     return true;
 }
 
+bool TIoTable::Reload() {
+    // Nobody wrote since the rows were read: reading them again would give the same records.
+    return ReadAgainUnless(&Impl::SameAsRead);
+}
+
 bool TIoTable::ReloadIfWritten() {
-    if (!Data->Opened) return Open();
-    if (!Connection) return false;
-    if (Data->UnwrittenSinceRead()) return true;
-    Data->Reload();
-    return true;
+    return ReadAgainUnless(&Impl::UnwrittenSinceRead);
 }
 
 bool TIoTable::StoreAtEnd(const std::vector<TIoObject*>& records) {

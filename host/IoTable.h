@@ -108,6 +108,9 @@ protected:
     std::unique_ptr<Impl> Data;
 
 private:
+    // Opens the table, or reads its rows again unless `unchanged` tells they need not be.
+    bool ReadAgainUnless(bool (Impl::*unchanged)());
+
     TIoModule* Owner;
     TTableClass Class;
 };

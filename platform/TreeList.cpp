@@ -643,23 +643,26 @@ int TTreeList::treeColumnNeed() const {
     const int indent = view_->indentation();
     const int decorated = view_->rootIsDecorated() ? 1 : 0;
     // Measuring a text shapes it; a column's texts repeat (sequence numbers, names), so
-    // each one is measured once.
+    // each one is measured once. The first texts met are remembered, not all: the walk runs
+    // when every row is loaded, where a hundred thousand distinct texts would add megabytes.
+    constexpr qsizetype kRemembered = 1024;
     QHash<QString, int> advances;
     int need = 0;
-    std::vector<std::pair<const TTreeListNode*, int>> pending;  // node, level; any order
-    for (const auto* n : roots_) pending.emplace_back(n, 0);
-    while (!pending.empty()) {
-        const auto [n, level] = pending.back();
-        pending.pop_back();
+    const auto walk = [&](const auto& self, const TTreeListNode* n, int level) -> void {
         const QString text = cellQString(n, c->index_);
         if (!text.isEmpty()) {
-            auto found = advances.constFind(text);
-            if (found == advances.constEnd())
-                found = advances.insert(text, fm.horizontalAdvance(text));
-            need = std::max(need, indent * (level + decorated) + *found + 8);
+            int advance = 0;
+            if (auto found = advances.constFind(text); found != advances.constEnd()) {
+                advance = *found;
+            } else {
+                advance = fm.horizontalAdvance(text);
+                if (advances.size() < kRemembered) advances.insert(text, advance);
+            }
+            need = std::max(need, indent * (level + decorated) + advance + 8);
         }
-        for (const auto* child : n->children_) pending.emplace_back(child, level + 1);
-    }
+        for (const auto* child : n->children_) self(self, child, level + 1);
+    };
+    for (const auto* n : roots_) walk(walk, n, 0);
     return need;
 }
 
