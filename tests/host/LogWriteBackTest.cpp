@@ -33,6 +33,15 @@ void AddLongItems(TIoModule& doc, const std::string& prefix, int count = 1500) {
     transaction.Commit();
 }
 
+// The first column of the query's first row (-1 when the query fails).
+int64_t QueryInt(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    const int64_t value = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return value;
+}
+
 // The items of a prefix in one query on a connection of its own; with fileOnly, on the
 // document file alone, as if the log beside it were not there.
 int64_t CountItems(const std::string& path, const std::string& prefix, bool fileOnly) {
@@ -42,11 +51,8 @@ int64_t CountItems(const std::string& path, const std::string& prefix, bool file
               SQLITE_OK);
     // As the program's own readers: a writer's close may hold the file for a moment.
     sqlite3_busy_timeout(db, 2000);
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = "SELECT count(*) FROM BaseInfo WHERE ID LIKE '" + prefix + "%'";
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    const int64_t count = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
-    sqlite3_finalize(stmt);
+    const int64_t count =
+        QueryInt(db, "SELECT count(*) FROM BaseInfo WHERE ID LIKE '" + prefix + "%'");
     sqlite3_close(db);
     return count;
 }
@@ -81,14 +87,7 @@ TEST(LogWriteBack, AReaderKeepsItsSnapshotAndWritesGoOnDuringTheWriteBack) {
     AddLongItems(*doc, "A");
     sqlite3* reader = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &reader), SQLITE_OK);
-    const auto readerCount = [&] {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(reader, "SELECT count(*) FROM BaseInfo", -1, &stmt, nullptr);
-        sqlite3_step(stmt);
-        const int64_t count = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-        return count;
-    };
+    const auto readerCount = [&] { return QueryInt(reader, "SELECT count(*) FROM BaseInfo"); };
     ASSERT_EQ(sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(readerCount(), 1500);
     // Long commits one after the other, each starting a write-back while the last may run.
