@@ -12,10 +12,11 @@ LogWriteBack::LogWriteBack(sqlite3* db) : Db(db) {
     // Without SQLite's locks shared between threads, the connection writes back itself.
     if (File.empty() || !sqlite3_threadsafe()) return;
     sqlite3_wal_hook(db, &LogWriteBack::AfterCommit, this);
+    Hooked = true;
 }
 
 LogWriteBack::~LogWriteBack() {
-    if (!File.empty() && sqlite3_threadsafe()) sqlite3_wal_hook(Db, nullptr, nullptr);
+    if (Hooked) sqlite3_wal_hook(Db, nullptr, nullptr);
     if (Worker.joinable()) Worker.join();
 }
 

@@ -29,6 +29,7 @@ private:
 
     sqlite3* Db;
     std::string File;
+    bool Hooked = false;  // the commits of Db come here
     std::thread Worker;
     std::atomic<bool> Busy{false};
 };
