@@ -8,6 +8,7 @@
 
 #include "host/HostError.h"
 #include "host/detail/FieldValue.h"
+#include "host/postgres/Connect.h"
 #include "host/postgres/Connection.h"
 #include "host/postgres/DocumentName.h"
 #include "host/sqlite/Schema.h"
@@ -54,11 +55,7 @@ std::string Scrub(std::string message) {
 }
 
 ConnHandle Connect(const DocumentName& name, const Refusal& refuse) {
-    // Keys before dbname are defaults the name may override; those after it are ours.
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
-                          nullptr};
-    const char* values[] = {"10", "baseinfo", name.ConnInfo.c_str(), "UTF8", nullptr};
-    ConnHandle conn(PQconnectdbParams(keys, values, 1));
+    ConnHandle conn = OpenConnection(name, ConnectPurpose::Write, "baseinfo");
     if (!conn) refuse("out of memory");
     if (PQstatus(conn.get()) != CONNECTION_OK)
         refuse("the server refused or could not be reached: " + Scrub(PQerrorMessage(conn.get())));

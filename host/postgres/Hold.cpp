@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "host/HostError.h"
+#include "host/postgres/Connect.h"
 #include "host/postgres/DocumentName.h"
 
 namespace hostpg {
@@ -65,10 +66,7 @@ ConnHandle TryHold(const std::string& text, bool exclusive, const Holder& me, Ho
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     DocumentName name = ParseDocumentName(text);
     std::string application = Describe(me).substr(0, 63);
-    const char* keys[] = {"connect_timeout", "dbname", "application_name", "client_encoding",
-                          nullptr};
-    const char* values[] = {"10", name.ConnInfo.c_str(), application.c_str(), "UTF8", nullptr};
-    ConnHandle conn(PQconnectdbParams(keys, values, 1));
+    ConnHandle conn = OpenConnection(name, ConnectPurpose::Hold, application);
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
         throw EHostError("cannot hold document \"" + name.Display +
                          "\": the server refused or could not be reached: " +

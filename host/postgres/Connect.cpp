@@ -1,0 +1,38 @@
+#include "host/postgres/Connect.h"
+
+#include <vector>
+
+namespace hostpg {
+
+ConnHandle OpenConnection(const DocumentName& name, ConnectPurpose purpose,
+                          const std::string& applicationName) {
+    const std::string connectTimeout = std::to_string(kConnectTimeoutSeconds);
+    const std::string idle = std::to_string(kKeepalivesIdleSeconds);
+    const std::string interval = std::to_string(kKeepalivesIntervalSeconds);
+    const std::string count = std::to_string(kKeepalivesCount);
+    const std::string userTimeout = std::to_string(kTcpUserTimeoutMs);
+    const std::string options = "-c lock_timeout=" + std::to_string(kLockTimeoutMs) +
+                                " -c statement_timeout=" + std::to_string(kStatementTimeoutMs);
+    const char* sessionAttrs = purpose == ConnectPurpose::Read ? "any" : "read-write";
+    // Keys before dbname are defaults the name may override (libpq expands dbname in place);
+    // those after it are ours alone.
+    std::vector<const char*> keys = {"connect_timeout",      "keepalives",       "keepalives_idle",
+                                     "keepalives_interval",  "keepalives_count", "tcp_user_timeout",
+                                     "target_session_attrs", "options",          "dbname",
+                                     "application_name",     "client_encoding",  nullptr};
+    std::vector<const char*> values = {connectTimeout.c_str(),
+                                       "1",
+                                       idle.c_str(),
+                                       interval.c_str(),
+                                       count.c_str(),
+                                       userTimeout.c_str(),
+                                       sessionAttrs,
+                                       options.c_str(),
+                                       name.ConnInfo.c_str(),
+                                       applicationName.c_str(),
+                                       "UTF8",
+                                       nullptr};
+    return ConnHandle(PQconnectdbParams(keys.data(), values.data(), 1));
+}
+
+}  // namespace hostpg
