@@ -15,6 +15,10 @@ constexpr int Source = 6;      // input file (description, template, RTF) missin
 constexpr int Incomplete = 7;  // check: required items are missing
 constexpr int Held = 8;        // another program's window holds the document
 constexpr int Output = 9;      // the output file cannot be written
+constexpr int ReadOnly = 10;   // the document cannot be written here: a read-only server or role
+constexpr int Refused = 11;    // the value was refused (not valid UTF-8, or the item's own check)
+constexpr int NoSpace = 12;    // the disk is full or the file-size limit was reached
+constexpr int Busy = 13;       // a wait for another program's lock or statement ran out
 }  // namespace HostExit
 
 // Runs one command line of baseinfo-host (without the program name); what it prints

@@ -50,6 +50,14 @@ const char* ExitMeaning(int code) {
             return "document held by another program's window";
         case HostExit::Output:
             return "output file cannot be written";
+        case HostExit::ReadOnly:
+            return "document cannot be written here (read-only server or role)";
+        case HostExit::Refused:
+            return "value refused";
+        case HostExit::NoSpace:
+            return "disk full or file-size limit reached";
+        case HostExit::Busy:
+            return "another program's lock or statement did not end in time";
         default:
             return "";
     }
