@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the include graph against the layers (see ARCHITECTURE.md).
+"""Checks the include graph against the layers (see the README's Architecture).
 
   scripts/check-layers.py [ROOT]
 
