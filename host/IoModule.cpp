@@ -6,7 +6,6 @@
 #include "host/postgres/Connection.h"
 #include "host/postgres/Document.h"
 #include "host/postgres/DocumentName.h"
-#include "host/sqlite/Connection.h"
 #include "host/sqlite/Document.h"
 
 struct TIoModule::Impl {
@@ -98,7 +97,7 @@ bool TIoModule::IsReadOnly() const {
 
 void TIoModule::LetGoOfFile() {
     if (!Data->ReadOnly) return;
-    if (auto* file = dynamic_cast<TSqliteConnection*>(Data->Connection.get())) file->KeepOwnCopy();
+    hostdb::LetGoOfFile(Data->Connection.get());
 }
 
 bool TIoModule::IsOnServer() const {

@@ -265,4 +265,8 @@ bool CanWrite(const std::string& file) {
     return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0;
 }
 
+void LetGoOfFile(TIoConnection* connection) {
+    if (auto* file = dynamic_cast<TSqliteConnection*>(connection)) file->KeepOwnCopy();
+}
+
 }  // namespace hostdb

@@ -26,5 +26,8 @@ FileDocument OpenForReading(const std::string& file);
 std::unique_ptr<TIoConnection> CreatePrivate(const std::string& shown);
 // Whether this program may write the document file: the file and its folder can be written.
 bool CanWrite(const std::string& file);
+// A snapshot's connection copies it to its private database now, ending its read of the
+// file; nothing for any other connection.
+void LetGoOfFile(TIoConnection* connection);
 
 }  // namespace hostdb
