@@ -91,6 +91,11 @@ bool TIoModule::CanWrite(const std::string& file) {
     return hostdb::CanWrite(file);
 }
 
+bool TIoModule::DocumentExists(const std::string& name) {
+    if (hostpg::IsServerName(name)) return hostpg::DocumentExists(name);
+    return hostdb::DocumentExists(name);
+}
+
 bool TIoModule::IsReadOnly() const {
     return Data->ReadOnly;
 }

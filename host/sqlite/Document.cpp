@@ -260,6 +260,11 @@ std::unique_ptr<TIoConnection> CreatePrivate(const std::string& shown) {
     return std::make_unique<TSqliteConnection>(std::move(db), shown);
 }
 
+bool DocumentExists(const std::string& file) {
+    std::error_code ec;
+    return std::filesystem::exists(file, ec) || std::filesystem::is_symlink(file, ec);
+}
+
 bool CanWrite(const std::string& file) {
     const std::string path = AbsolutePath(file);
     return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0;

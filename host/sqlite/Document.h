@@ -24,6 +24,8 @@ FileDocument OpenDocument(const std::string& file, bool create, int waitMs);
 FileDocument OpenForReading(const std::string& file);
 // An empty private document, for a copy that is never written back; shown names it.
 std::unique_ptr<TIoConnection> CreatePrivate(const std::string& shown);
+// Whether a file (or a link, even a broken one) of that name is there.
+bool DocumentExists(const std::string& file);
 // Whether this program may write the document file: the file and its folder can be written.
 bool CanWrite(const std::string& file);
 // A snapshot's connection copies it to its private database now, ending its read of the
