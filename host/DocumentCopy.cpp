@@ -75,12 +75,6 @@ void hostdetail::CopyRecords(TIoModule& from, TIoModule& to, const std::string& 
     transaction.Commit();
 }
 
-bool TIoModule::DocumentExists(const std::string& name) {
-    if (hostpg::IsServerName(name)) return hostpg::DocumentExists(name);
-    std::error_code ec;
-    return std::filesystem::exists(name, ec) || std::filesystem::is_symlink(name, ec);
-}
-
 bool TIoModule::IsServerName(const std::string& name) {
     return hostpg::IsServerName(name);
 }

@@ -84,7 +84,6 @@ public:
 
 private:
     friend class TIoTable;
-    friend class TSqliteTable;
     TIoTable* OwnerTable = nullptr;
     int64_t Row = 0;
     // A hash of each field as the table last read or stored it (empty when it has not):

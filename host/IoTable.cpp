@@ -157,7 +157,7 @@ void TIoTable::Impl::Load() {
 
 void TIoTable::Impl::Remember(TIoObject& object) const {
     const auto& fields = *Schema.Fields;
-    uint64_t* hashes = TSqliteTable::StoredHashes(object).reset(fields.size());
+    uint64_t* hashes = Impl::StoredHashes(object).reset(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) hashes[i] = HashOfField(object, i, fields[i].Type);
 }
 
@@ -172,7 +172,7 @@ bool TIoTable::Impl::SameAsRead() {
     const auto& fields = *Schema.Fields;
     for (size_t k = 0; k < Stored; ++k) {
         const TIoObject& object = *Objects[k];
-        const TFieldHashes& stored = TSqliteTable::StoredHashes(object);
+        const TFieldHashes& stored = Impl::StoredHashes(object);
         if (stored.empty()) return false;
         const uint64_t* hashes = stored.data();
         for (size_t i = 0; i < fields.size(); ++i)
@@ -182,7 +182,7 @@ bool TIoTable::Impl::SameAsRead() {
 }
 
 bool TIoTable::Impl::HoldsStored(const TIoObject& object, uint64_t& fingerprint) const {
-    const TFieldHashes& stored = TSqliteTable::StoredHashes(object);
+    const TFieldHashes& stored = Impl::StoredHashes(object);
     if (stored.empty()) return false;
     const auto& fields = *Schema.Fields;
     uint64_t combined = fields.size();
@@ -207,15 +207,15 @@ void TIoTable::Impl::ReadBack(const std::vector<TIoObject*>& records) {
     });
     // A row gone meanwhile (another program removed it before the transaction): the record
     // keeps its last values and counts as changed; its next save is refused.
-    for (auto& entry : byRow) TSqliteTable::StoredHashes(*entry.second).clear();
+    for (auto& entry : byRow) Impl::StoredHashes(*entry.second).clear();
     ++Changes;
 }
 
 namespace {
 
 bool SameItem(const TIoObject& known, const TIoObject& read) {
-    const TFieldHashes& before = TSqliteTable::StoredHashes(known);
-    const TFieldHashes& now = TSqliteTable::StoredHashes(read);
+    const TFieldHashes& before = TIoTable::Impl::StoredHashes(known);
+    const TFieldHashes& now = TIoTable::Impl::StoredHashes(read);
     return before.empty() || now.empty() || before.data()[0] == now.data()[0];
 }
 
@@ -226,7 +226,7 @@ void TIoTable::Impl::TakeRow(TIoObject& object, std::vector<TFieldValue>& values
     // The stored state is what the record holds of what was read. A text read for a text
     // column is what the record takes as it is: hashed before it is taken, so it is not
     // copied back out; other values are hashed as the record converted them.
-    uint64_t* hashes = TSqliteTable::StoredHashes(object).reset(fields.size());
+    uint64_t* hashes = Impl::StoredHashes(object).reset(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
         const TFieldType type = fields[i].Type;
         const bool text = (type == TFieldType::Text || type == TFieldType::Blob) &&
@@ -244,7 +244,7 @@ void TIoTable::Impl::Reload() {
     const TStoreMark mark =
         Self->Connection->LoadRows(Schema, [&](int64_t key, std::vector<TFieldValue>& values) {
             std::unique_ptr<TIoObject> object = Self->CreateRecord();
-            TSqliteTable::SetRow(*object, key);
+            Impl::SetRow(*object, key);
             TakeRow(*object, values);
             rows.push_back(std::move(object));
         });
@@ -267,11 +267,11 @@ void TIoTable::Impl::Reload() {
             object = std::move(found->second);
             known.erase(found);
             for (size_t i = 0; i < fields.size(); ++i) object->TakeField(i, fresh->GetField(i));
-            TSqliteTable::StoredHashes(*object) = std::move(TSqliteTable::StoredHashes(*fresh));
+            Impl::StoredHashes(*object) = std::move(Impl::StoredHashes(*fresh));
             fresh.reset();
         } else {
             object = std::move(fresh);
-            TSqliteTable::Attach(*object, Self, key);
+            Impl::Attach(*object, Self, key);
         }
         next.push_back(std::move(object));
     }
@@ -280,7 +280,7 @@ void TIoTable::Impl::Reload() {
     for (size_t i = Stored; i < Objects.size(); ++i) next.push_back(std::move(Objects[i]));
     // Rows gone from the database leave the table; their objects stay valid.
     for (auto& entry : known) {
-        TSqliteTable::Detach(*entry.second);
+        Impl::Detach(*entry.second);
         Removed.push_back(std::move(entry.second));
     }
     Objects = std::move(next);
@@ -360,7 +360,7 @@ int64_t TIoTable::Impl::InsertRow(const TIoObject& object) {
 
 bool TIoTable::Impl::UpdateRow(TIoObject& object) {
     const auto& defs = *Schema.Fields;
-    const TFieldHashes& last = TSqliteTable::StoredHashes(object);
+    const TFieldHashes& last = Impl::StoredHashes(object);
     // Only what this program changed is written: another program's change of another
     // field of the row stays, and a record that did not change writes nothing (most saves of
     // a bulk change), found without copying its values out.
@@ -374,7 +374,7 @@ bool TIoTable::Impl::UpdateRow(TIoObject& object) {
     }
     if (changed.empty()) return true;
     if (!Self->Connection->UpdateRow(Schema, object, changed)) return false;
-    std::copy(hashes, hashes + defs.size(), TSqliteTable::StoredHashes(object).reset(defs.size()));
+    std::copy(hashes, hashes + defs.size(), Impl::StoredHashes(object).reset(defs.size()));
     return true;
 }
 
@@ -392,7 +392,7 @@ void TIoTable::Impl::DetachAt(size_t index) {
     Objects.erase(Objects.begin() + static_cast<ptrdiff_t>(index));
     if (index < Stored) --Stored;
     if (Cursor > index) --Cursor;
-    TSqliteTable::Detach(*object);
+    Impl::Detach(*object);
     Removed.push_back(std::move(object));
 }
 
@@ -421,7 +421,7 @@ void TIoTable::Impl::DetachAll(const std::vector<size_t>& indexes) {
             ++next;
             if (i < Stored) ++storedGone;
             if (i < Cursor) ++beforeCursor;
-            TSqliteTable::Detach(*Objects[i]);
+            Impl::Detach(*Objects[i]);
             ReleasePayload(*Objects[i]);
             Removed.push_back(std::move(Objects[i]));
         } else {
@@ -503,7 +503,7 @@ void TIoTable::Impl::PushSnapshot() {
             saved.Records.push_back({object.get(), object->RowId(), fingerprint, false, false});
             continue;
         }
-        const TFieldHashes& hashes = TSqliteTable::StoredHashes(*object);
+        const TFieldHashes& hashes = Impl::StoredHashes(*object);
         saved.Records.push_back({object.get(), object->RowId(), 0, true, !hashes.empty()});
         for (size_t i = 0; i < count; ++i) PackValue(saved.Values, object->GetField(i));
         if (!hashes.empty())
@@ -547,11 +547,11 @@ void TIoTable::Impl::RestoreSnapshot() {
         }
         std::unique_ptr<TIoObject> object = std::move(found->second);
         pool.erase(found);
-        TSqliteTable::Attach(*object, Self, record.Row);
+        Impl::Attach(*object, Self, record.Row);
         if (record.Packed) {
             for (size_t i = 0; i < count; ++i)
                 object->SetField(i, UnpackValue(saved.Values, at));
-            TFieldHashes& stored = TSqliteTable::StoredHashes(*object);
+            TFieldHashes& stored = Impl::StoredHashes(*object);
             if (hashes == 0) {
                 stored.clear();
             } else {
@@ -568,7 +568,7 @@ void TIoTable::Impl::RestoreSnapshot() {
     }
     // Whatever joined the table during the transaction leaves it again.
     for (auto& entry : pool) {
-        TSqliteTable::Detach(*entry.second);
+        Impl::Detach(*entry.second);
         Removed.push_back(std::move(entry.second));
     }
     Cursor = std::min(Cursor, Objects.size());
@@ -585,7 +585,7 @@ void TIoTable::Impl::RestoreSnapshot() {
     } catch (const EHostError&) {
         // The packed records hold what they held before; the others changed inside the
         // level keep their last values and count as changed.
-        for (TIoObject* object : changed) TSqliteTable::StoredHashes(*object).clear();
+        for (TIoObject* object : changed) Impl::StoredHashes(*object).clear();
     }
 }
 
@@ -682,7 +682,7 @@ bool TIoTable::StoreAtEnd(const std::vector<TIoObject*>& records) {
     if (std::is_sorted(indexes.begin(), indexes.end()) && rows.size() == records.size() &&
         Connection->MoveRowsToEnd(Data->Schema, rows, keys)) {
         // The rows moved as stored: what the records changed since is written as a save would.
-        for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
+        for (size_t k = 0; k < records.size(); ++k) Impl::SetRow(*records[k], keys[k]);
         for (TIoObject* object : records) Data->UpdateRow(*object);
     } else {
         // Stored anew in the order given (a record not stored yet for the first time), then
@@ -692,7 +692,7 @@ bool TIoTable::StoreAtEnd(const std::vector<TIoObject*>& records) {
             Data->Remember(*object);
         }
         Data->DeleteRows(rows);
-        for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
+        for (size_t k = 0; k < records.size(); ++k) Impl::SetRow(*records[k], keys[k]);
     }
     Data->Regroup(indexes, false);
     return true;
@@ -712,7 +712,7 @@ bool TIoTable::StoreAtFront(const std::vector<TIoObject*>& records) {
     std::vector<int64_t> keys;
     if (!Connection->MoveRowsToFront(Data->Schema, rows, keys)) return false;
     ++Data->Changes;
-    for (size_t k = 0; k < records.size(); ++k) TSqliteTable::SetRow(*records[k], keys[k]);
+    for (size_t k = 0; k < records.size(); ++k) Impl::SetRow(*records[k], keys[k]);
     for (TIoObject* object : records) Data->UpdateRow(*object);
     Data->Regroup(indexes, true);
     return true;
@@ -722,7 +722,7 @@ TIoObject* TIoTable::NewObject(const std::string& key) {
     if (!Data->EnsureOpen()) return nullptr;
     auto object = CreateRecord();
     if (Class == TTableClass::ExtraValue) static_cast<TExtraValue&>(*object).Key = key;
-    TSqliteTable::Attach(*object, this, 0);
+    Impl::Attach(*object, this, 0);
     TIoObject* result = object.get();
     Data->InsertAt(Data->Objects.size(), std::move(object));
     ++Data->Changes;
@@ -734,7 +734,7 @@ TIoObject* TIoTable::InsertCopy(const TIoObject& source, int /*action*/) {
     auto object = CreateRecord();
     object->Assign(source);
     int64_t row = Data->InsertRow(*object);
-    TSqliteTable::Attach(*object, this, row);
+    Impl::Attach(*object, this, row);
     Data->Remember(*object);
     TIoObject* result = object.get();
     Data->InsertAt(Data->Stored, std::move(object));
@@ -750,7 +750,7 @@ bool TIoTable::SaveObject(TIoObject* object) {
     ++Data->Changes;
     if (object->RowId() != 0) return Data->UpdateRow(*object);
     int64_t row = Data->InsertRow(*object);
-    TSqliteTable::SetRow(*object, row);
+    Impl::SetRow(*object, row);
     Data->Remember(*object);
     // A new row has the highest key: it follows the stored records.
     Data->MoveTo(static_cast<size_t>(index), Data->Stored);

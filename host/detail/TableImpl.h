@@ -8,9 +8,11 @@
 #include "host/detail/Store.h"
 #include "host/sqlite/Schema.h"
 
-// Reaches the record's host-only bookkeeping (a friend of TIoObject).
-class TSqliteTable {
-public:
+struct TIoTable::Impl {
+    Impl(TIoTable* self, TTableClass tableClass);
+
+    // The record's host-only bookkeeping (TIoTable, and so its inside, is a friend of
+    // TIoObject).
     static void Attach(TIoObject& object, TIoTable* table, int64_t row) {
         object.OwnerTable = table;
         object.Row = row;
@@ -25,10 +27,6 @@ public:
     }
     static TFieldHashes& StoredHashes(TIoObject& object) { return object.StoredHashes; }
     static const TFieldHashes& StoredHashes(const TIoObject& object) { return object.StoredHashes; }
-};
-
-struct TIoTable::Impl {
-    Impl(TIoTable* self, TTableClass tableClass);
 
     TIoTable* Self;
     const hostdb::TableSchema& Schema;
