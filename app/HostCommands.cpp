@@ -20,6 +20,7 @@
 #include "app/PluginLibrary.h"
 #include "app/ReadOnlyWindow.h"
 #include "app/commands/Command.h"
+#include "app/commands/CleanCommand.h"
 #include "app/commands/CopyCommand.h"
 #include "app/commands/DescriptionCommands.h"
 #include "app/commands/DesktopCommand.h"
@@ -925,6 +926,7 @@ const std::vector<TCommand>& Commands() {
          {Plugin, Document, Failure},
          "demo Samples/Sample.db --out out"},
         CopyCommand(),
+        CleanCommand(),
     };
     return commands;
 }

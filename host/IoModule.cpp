@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/DocumentFiles.h"
 #include "host/HostError.h"
 #include "host/ProjectObjects.h"
 #include "host/detail/CopyRecords.h"
@@ -59,6 +60,14 @@ bool HasSqliteHeader(const std::string& path, std::string& problem) {
         return false;
     }
     return true;
+}
+
+// What a copy that did not finish left is no document, even where it holds all of one.
+void RefuseCopyInProgress(const std::string& name) {
+    if (IsCopyInProgressName(name) && TIoModule::DocumentExists(name))
+        Refuse(hostpg::Redact(name),
+               "it is what a copy that did not finish left, not a document (\"baseinfo-host "
+               "clean\" removes it)");
 }
 
 [[noreturn]] void RefuseWriting(const std::string& path, const std::string& reason) {
@@ -259,6 +268,7 @@ TIoModule::~TIoModule() {
 std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool create,
                                                    int waitMs) {
     if (file.empty()) throw EHostError("no document file given");
+    RefuseCopyInProgress(file);
     if (hostpg::IsServerName(file)) {
         hostpg::ServerDocument opened = hostpg::OpenDocument(file, create);
         std::unique_ptr<TIoModule> module(new TIoModule());
@@ -285,6 +295,7 @@ std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool
 
 std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
     if (file.empty()) throw EHostError("no document file given");
+    RefuseCopyInProgress(file);
     if (hostpg::IsServerName(file)) {
         // The document as the server holds it, read at once into a private copy; the server's
         // rows are never written from here.
