@@ -59,11 +59,10 @@ void LeaveLog(const std::string& file, bool journal) {
     if (child == 0) {
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
-        const char* sql =
-            journal ? "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1; BEGIN; "
-                      "UPDATE BaseInfo SET Content = hex(randomblob(300));"
-                    : "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
-                      "UPDATE BaseInfo SET Content = '日志里的旧值' || Code;";
+        const char* sql = journal ? "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1; BEGIN; "
+                                    "UPDATE BaseInfo SET Content = hex(randomblob(300));"
+                                  : "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                    "UPDATE BaseInfo SET Content = '日志里的旧值' || Code;";
         _exit(sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
     }
     int status = 0;
@@ -100,9 +99,10 @@ std::set<std::string> SchemasLike(TStoreDocs& docs, const std::string& any,
                                   const std::string& prefix) {
     std::set<std::string> names;
     for (const std::string& row :
-         docs.ReadRows(any, "SELECT nspname::text FROM pg_catalog.pg_namespace WHERE nspname "
-                            "LIKE '" +
-                                prefix + "%'"))
+         docs.ReadRows(any,
+                       "SELECT nspname::text FROM pg_catalog.pg_namespace WHERE nspname "
+                       "LIKE '" +
+                           prefix + "%'"))
         names.insert(row);
     return names;
 }
@@ -220,9 +220,9 @@ TEST(CopyCommand, AKilledCopyLeavesNothingAndTheNextRunSucceeds) {
                 ASSERT_EQ(again.exitCode, 0) << again.output;
             }
             EXPECT_EQ(docs.CountRows(target), kItems + 1);
-            EXPECT_EQ(docs.CountRows(target, "Code = 'BZDW' AND Content = '" +
-                                                 std::string(kValue) + "'"),
-                      1);
+            EXPECT_EQ(
+                docs.CountRows(target, "Code = 'BZDW' AND Content = '" + std::string(kValue) + "'"),
+                1);
             if (store == TStore::File) {
                 EXPECT_EQ(IntegrityOf(target), "ok");
                 for (const std::string& name : FilesIn(files.Dir.Path()))
@@ -271,11 +271,24 @@ TEST(CopyCommand, CleanRemovesDeadLeftoversOnlyAndLeftoversNeverOpen) {
     EXPECT_EQ(cleaned.exitCode, 0) << cleaned.output;
     const std::string copyName = fs::path(deadCopy).filename().string();
     EXPECT_EQ(FilesIn(folder),
-              (std::set<std::string>{"Live.db", fs::path(liveCopy).filename().string(),
-                                     liveOutput, "Notes.copy-12.txt"}))
+              (std::set<std::string>{"Live.db", fs::path(liveCopy).filename().string(), liveOutput,
+                                     "Notes.copy-12.txt"}))
         << cleaned.output;
     EXPECT_TRUE(cleaned.has(copyName)) << cleaned.output;
     EXPECT_EQ(run(host(), {"get", document, "BZDW"}).exitCode, 0);
+
+    // The next report to the same file removes what a killed one left for it, and only that.
+    testsupport::TTempDir reports;
+    const std::string sample = reports.File("Sample.db");
+    fs::copy_file(hostrun::binDir() / "Samples" / "Sample.db", sample);
+    const std::string forReport = ".baseinfo-host-" + std::to_string(dead) + "-Rep001";
+    const std::string forExport = ".baseinfo-host-" + std::to_string(dead) + "-Exp001";
+    reports.Write(forReport + "/Out.pdf", "partial");
+    reports.Write(forExport + "/Out.xls", "partial");
+    Result reported = run(host(), {"report", sample, reports.File("Out.pdf")});
+    EXPECT_EQ(reported.exitCode, 0) << reported.output;
+    EXPECT_FALSE(fs::exists(reports.File(forReport)));
+    EXPECT_TRUE(fs::exists(reports.File(forExport)));
 
     // On a server: the temporary documents that copies of earlier versions committed before
     // filling them. One that a session still works on stays, as do a schema of such a name
