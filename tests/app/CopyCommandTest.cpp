@@ -267,6 +267,10 @@ TEST(CopyCommand, CleanRemovesDeadLeftoversOnlyAndLeftoversNeverOpen) {
         EXPECT_TRUE(refused.has("did not finish")) << refused.output;
     }
 
+    // Nor is a document made under such a name.
+    Result named = run(host(), {"copy", document, CopyName(files.Name("Named"), dead)});
+    EXPECT_EQ(named.exitCode, 3) << named.output;
+
     Result cleaned = run(host(), {"clean", folder});
     EXPECT_EQ(cleaned.exitCode, 0) << cleaned.output;
     const std::string copyName = fs::path(deadCopy).filename().string();
