@@ -19,6 +19,7 @@
 #include "app/NewDocumentFile.h"
 #include "app/PluginLibrary.h"
 #include "app/ReadOnlyWindow.h"
+#include "app/commands/CleanCommand.h"
 #include "app/commands/Command.h"
 #include "app/commands/CopyCommand.h"
 #include "app/commands/DescriptionCommands.h"
@@ -925,6 +926,7 @@ const std::vector<TCommand>& Commands() {
          {Plugin, Document, Failure},
          "demo Samples/Sample.db --out out"},
         CopyCommand(),
+        CleanCommand(),
     };
     return commands;
 }

@@ -5,13 +5,16 @@
 // file), then ".building-", the builder's process and a random tag.
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "host/DocumentFiles.h"
 
 // The file to build the target's document in.
 std::filesystem::path BuildingFile(const std::filesystem::path& target);
 // Removes what builds of the target that were killed left (their process is gone).
 void RemoveDeadBuilds(const std::filesystem::path& target);
+// The same for every target in the folder; the files removed.
+std::vector<std::string> RemoveDeadBuildsIn(const std::filesystem::path& folder);
 // Moves the finished file to the target; false, moving nothing, when a document appeared
 // there meanwhile. Throws EHostError when the file system refuses.
 bool MoveIntoPlace(const std::filesystem::path& built, const std::filesystem::path& target);
-// A document file with its log, shared-memory and journal files.
-void RemoveDocumentFiles(const std::string& path);

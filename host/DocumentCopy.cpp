@@ -1,60 +1,38 @@
 // Copying a document between stores.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
+#include "host/DocumentFiles.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/detail/CopyRecords.h"
+#include "host/postgres/BulkLoad.h"
 #include "host/postgres/Document.h"
 #include "host/postgres/DocumentName.h"
 
 namespace {
 
-// A name no document has, beside the target, for the copy while it is made.
-std::string TemporaryName(const std::string& target) {
-    const std::string mark = ".copy-" + std::to_string(::getpid());
-    if (!hostpg::IsServerName(target)) return target + mark;
-    std::string document = hostpg::ParseDocumentName(target).Document;
-    // Within the server's name limit, cut at a character's first byte.
-    size_t keep = std::min(document.size(), size_t{63} - mark.size());
-    while (keep > 0 && (static_cast<unsigned char>(document[keep]) & 0xC0) == 0x80) --keep;
-    return hostpg::WithDocument(target, document.substr(0, keep) + mark);
-}
-
-void RemoveDocument(const std::string& name) {
-    try {
-        if (hostpg::IsServerName(name)) {
-            hostpg::DropDocument(name);
-            return;
-        }
-    } catch (const EHostError&) {
-        return;  // what is left has a name of its own and holds no target
-    }
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        std::filesystem::remove(name + suffix, ec);
-}
-
-// Gives the finished copy the target's name; refuses one that appeared meanwhile.
-void MoveIntoPlace(const std::string& temporary, const std::string& target) {
-    if (hostpg::IsServerName(target)) {
-        hostpg::RenameDocument(temporary, target);
-        return;
-    }
-    // A hard link never replaces a file that is there.
-    if (::link(temporary.c_str(), target.c_str()) != 0)
-        throw EHostError("cannot create document \"" + target + "\": " +
-                         (errno == EEXIST
-                              ? std::string("it exists (a copy never replaces a document)")
-                              : std::strerror(errno)));
-    RemoveDocument(temporary);
-}
-
 std::string Shown(const std::string& name) {
     return hostpg::Redact(name);
+}
+
+// A file target: the copy is made in a file of its own beside the target and moved there
+// whole.
+void CopyToFile(TIoModule& from, const std::string& sourceShown, const std::string& target) {
+    const std::string temporary = CopyInProgressName(target);
+    // What a killed process of the same number left.
+    RemoveDocumentFiles(temporary);
+    try {
+        {
+            std::unique_ptr<TIoModule> to = TIoModule::OpenDocument(temporary, true);
+            hostdetail::CopyRecords(from, *to, sourceShown, target);
+        }
+        if (!PlaceDocumentFile(temporary, target))
+            throw EHostError("cannot create document \"" + target +
+                             "\": it exists (a copy never replaces a document)");
+    } catch (...) {
+        RemoveDocumentFiles(temporary);
+        throw;
+    }
 }
 
 }  // namespace
@@ -90,19 +68,24 @@ std::string TIoModule::OwnName(const std::string& name) {
 }
 
 void TIoModule::CopyDocument(const std::string& source, const std::string& target) {
+    if (IsCopyInProgressName(target))
+        throw EHostError("cannot create document \"" + Shown(target) +
+                         "\": a name ending in \".copy-\" and a number is kept for copies being "
+                         "made");
+    try {
+        RemoveDeadCopies(target);
+    } catch (const EHostError&) {
+        // What cannot be removed now stays for `clean`; the copy does not need it gone.
+    }
     if (DocumentExists(target))
         throw EHostError("document exists: \"" + Shown(target) +
                          "\" (a copy never replaces a document)");
-    std::unique_ptr<TIoModule> from = OpenDocument(source, false);
-    const std::string temporary = TemporaryName(target);
-    try {
-        {
-            std::unique_ptr<TIoModule> to = OpenDocument(temporary, true);
-            hostdetail::CopyRecords(*from, *to, Shown(source), Shown(target));
-        }
-        MoveIntoPlace(temporary, target);
-    } catch (...) {
-        RemoveDocument(temporary);
-        throw;
+    // The source as it stands at this moment, every table from the same snapshot, and
+    // nothing of it written.
+    std::unique_ptr<TIoModule> from = OpenForReading(source);
+    if (IsServerName(target)) {
+        hostpg::LoadNewDocument(*from->Connection(), target);
+        return;
     }
+    CopyToFile(*from, Shown(source), target);
 }

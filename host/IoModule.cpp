@@ -1,5 +1,6 @@
 #include "host/IoModule.h"
 
+#include "host/DocumentFiles.h"
 #include "host/HostError.h"
 #include "host/ProjectObjects.h"
 #include "host/detail/CopyRecords.h"
@@ -16,6 +17,18 @@ struct TIoModule::Impl {
     std::unique_ptr<TIoConnection> Connection;
     std::map<TTableClass, std::unique_ptr<TIoTable>> Tables;
 };
+
+namespace {
+
+// What a copy that did not finish left is no document, even where it holds all of one.
+void RefuseCopyInProgress(const std::string& name) {
+    if (IsCopyInProgressName(name) && TIoModule::DocumentExists(name))
+        throw EHostError("cannot open document \"" + hostpg::Redact(name) +
+                         "\": it is what a copy that did not finish left, not a document "
+                         "(\"baseinfo-host clean\" removes it)");
+}
+
+}  // namespace
 
 TIoModule::TIoModule() : Data(std::make_unique<Impl>()) {}
 
@@ -35,6 +48,7 @@ TIoModule::~TIoModule() {
 std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool create,
                                                    int waitMs) {
     if (file.empty()) throw EHostError("no document file given");
+    RefuseCopyInProgress(file);
     if (hostpg::IsServerName(file)) {
         hostpg::ServerDocument opened = hostpg::OpenDocument(file, create);
         std::unique_ptr<TIoModule> module(new TIoModule());
@@ -54,6 +68,7 @@ std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool
 
 std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
     if (file.empty()) throw EHostError("no document file given");
+    RefuseCopyInProgress(file);
     if (hostpg::IsServerName(file)) {
         // The document as the server holds it, read at once into a private copy; the server's
         // rows are never written from here.

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 // An output file written in a temporary folder beside it and put in place only when
 // complete, so a failed command leaves an earlier file as it was.
@@ -22,6 +23,12 @@ private:
     std::string PartialFolder;
     std::string PartialPath;
 };
+
+// Removes the temporary folders of outputs (".baseinfo-host-<process>-*") whose program
+// ended: every one in the folder, or with fileName only those that hold nothing but a partial
+// file of that name. The folders removed.
+std::vector<std::string> RemoveDeadPartials(const std::string& folder,
+                                            const std::string& fileName = "");
 
 // A private folder of the program's own under the system's temporary folder, removed with
 // everything in it when the object goes.

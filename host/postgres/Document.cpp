@@ -191,6 +191,31 @@ ServerDocument OpenDocument(const std::string& text, bool create) {
     return result;
 }
 
+ServerDocument BeginNewDocument(const std::string& text) {
+    DocumentName name = ParseDocumentName(text);
+    Refusal refuse(name.Display);
+    auto db = std::make_unique<Connection>(Connect(name, refuse), name.Document, name.Display);
+    try {
+        db->Begin();
+        CreateSchema(*db);
+    } catch (const EHostError& error) {
+        if (db->Depth() > 0 && PQstatus(db->Conn()) == CONNECTION_OK) db->Rollback();
+        std::string message = error.what();
+        const std::string named = "document \"" + name.Display + "\": ";
+        if (message.compare(0, named.size(), named) == 0) message = message.substr(named.size());
+        throw EHostError("cannot create document \"" + name.Display + "\": " + Scrub(message));
+    }
+    ServerDocument result;
+    result.Display = name.Display;
+    result.Version = hostdb::kSchemaVersion;
+    result.Connection = std::move(db);
+    return result;
+}
+
+ConnHandle ConnectForWriting(const DocumentName& name) {
+    return Connect(name, Refusal(name.Display));
+}
+
 std::string WithDocument(const std::string& text, const std::string& document) {
     DocumentName name = ParseDocumentName(text);
     std::string uri = name.ConnInfo;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "host/detail/Store.h"
+#include "host/postgres/DocumentName.h"
+#include "host/postgres/Pq.h"
 
 namespace hostpg {
 
@@ -18,6 +20,13 @@ struct ServerDocument {
 // password) for a server that cannot be reached, a database or document that does not
 // exist, missing permissions, a schema that is not a document or one of a newer version.
 ServerDocument OpenDocument(const std::string& name, bool create);
+
+// A document that does not exist yet, created inside a transaction left open on its
+// connection: the caller fills it and commits, and nobody sees it before. Throws EHostError
+// naming the document, also when it exists.
+ServerDocument BeginNewDocument(const std::string& name);
+// A connection to write on the name's server and database, refused with a message naming it.
+ConnHandle ConnectForWriting(const DocumentName& name);
 
 // Whether the document exists (copy refuses to replace one).
 bool DocumentExists(const std::string& name);
