@@ -286,13 +286,14 @@ TTreeList::TTreeList(TWinControl* parent) : TWinControl(parent, newWidget<QWidge
     auto* delegate = new TreeListDelegate(this);
     delegate->setParent(view_);
     view_->setItemDelegate(delegate);
-    QObject::connect(view_, &QTreeView::expanded, [this](const QModelIndex& i) {
+    // The model is the receiver: these end with it, early in the destructor.
+    QObject::connect(view_, &QTreeView::expanded, model_, [this](const QModelIndex& i) {
         viewExpandedChanged(TreeListModel::nodeOf(i), true);
     });
-    QObject::connect(view_, &QTreeView::collapsed, [this](const QModelIndex& i) {
+    QObject::connect(view_, &QTreeView::collapsed, model_, [this](const QModelIndex& i) {
         viewExpandedChanged(TreeListModel::nodeOf(i), false);
     });
-    QObject::connect(view_->header(), &QHeaderView::sectionResized,
+    QObject::connect(view_->header(), &QHeaderView::sectionResized, model_,
                      [this](int logical, int oldSize, int size) {
                          if (syncing_ || logical < 0 || logical >= columnCount()) return;
                          if (options_.autoWidth)
@@ -302,7 +303,8 @@ TTreeList::TTreeList(TWinControl* parent) : TWinControl(parent, newWidget<QWidge
                          view_->relayoutRows();
                          placeEditor();
                      });
-    QObject::connect(view_->header(), &QHeaderView::sectionMoved, [this] { placeEditor(); });
+    QObject::connect(view_->header(), &QHeaderView::sectionMoved, model_,
+                     [this] { placeEditor(); });
     applyOptions();
     setBounds(0, 0, 250, 150);
 }
@@ -316,6 +318,10 @@ TTreeList::~TTreeList() {
     roots_.clear();
     delete model_;
     model_ = nullptr;
+    // The view goes while this is still a tree list: deleting the control's widget hides
+    // (or closes) it, and the view would lay itself out for an owner already gone.
+    delete view_;
+    view_ = nullptr;
 }
 
 void TTreeList::applyOptions() {
