@@ -1,188 +1,21 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/CellStore.h"
+#include "platform/CellText.h"
 #include "platform/Controls.h"
+#include "platform/TreeListChildren.h"
+#include "platform/TreeListColumn.h"
+#include "platform/TreeListNode.h"
 #include "platform/UserInput.h"
 
 class QLabel;
 class QWidget;
 
 namespace platform {
-
-class TTreeList;
-class TTreeListColumn;
-class TTreeListNode;
-
-// Text of a cell value: integers in decimal, numbers in the shortest general form
-// (15 significant digits, no exponent for ordinary magnitudes), nothing as "".
-PLATFORM_API std::string cellText(const TCellValue& v);
-PLATFORM_API std::string cellText(const TCellView& v);
-
-enum class TColumnKind { Plain, Memo, PickList, Wrapper, Popup, Button };
-
-// One cell about to be drawn. Handlers may change the colour and the text; done means
-// the handler drew the cell itself and nothing more is drawn.
-struct TCustomDrawCell {
-    TTreeListNode* node = nullptr;
-    TTreeListColumn* column = nullptr;
-    bool selected = false;
-    bool focused = false;
-    TColor color = clWindow;
-    TColor textColor = clWindowText;
-    TAlignment alignment = TAlignment::Left;
-    std::string text;
-    bool done = false;
-};
-
-class PLATFORM_API TTreeListColumn : public TObject {
-public:
-    TTreeList* treeList() const { return tree_; }
-    TColumnKind kind() const { return kind_; }
-    int index() const { return index_; }
-
-    const std::string& name() const { return name_; }
-    void setName(const std::string& n) { name_ = n; }
-    const std::string& caption() const { return caption_; }
-    void setCaption(const std::string& c);
-    int width() const { return width_; }
-    void setWidth(int w);
-    bool visible() const { return visible_; }
-    void setVisible(bool v);
-    TAlignment alignment() const { return alignment_; }
-    void setAlignment(TAlignment a);
-    // Position among the visible columns, left to right; -1 while hidden.
-    int visiblePosition() const;
-    void setVisiblePosition(int position);
-    bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool r) { readOnly_ = r; }
-    // Text wraps in the cell (and rows grow with automatic row heights).
-    bool multiLine() const { return multiLine_; }
-    void setMultiLine(bool m);
-    std::intptr_t tag = 0;
-
-    // Pick list: the entries and how many rows the list shows.
-    std::vector<std::string> pickItems;
-    int dropDownRows = 8;
-    // Only entries of the list are taken; cleared, typed text is accepted as well.
-    bool listOnly = false;
-
-    // Popup: the panel dropped down below the cell (owned by the window).
-    TControl* popupControl = nullptr;
-    // Popup: the cell's text may also be typed (a date beside its calendar).
-    bool textEditable = false;
-
-    TNotifyEvent OnPopup;
-    // Pick list or popup closing: value is what would be taken; accept says whether.
-    std::function<void(TTreeListColumn& sender, std::string& value, bool& accept)> OnCloseUp;
-    // Wrapper: which column's editor edits this column's cell of the node (-1: plain).
-    std::function<int(TTreeListColumn& sender, TTreeListNode* node)> OnGetEditColumn;
-    TNotifyEvent OnButtonClick;
-    // A typed text about to be taken by the edited cell: the handler may put it into its
-    // stored form or refuse it (accept false), and the cell then keeps its value.
-    std::function<void(TTreeListColumn& sender, std::string& text, bool& accept)> OnValidate;
-    std::function<void(TTreeListColumn& sender, TCustomDrawCell& cell)> OnCustomDrawCell;
-
-private:
-    friend class TTreeList;
-    TTreeListColumn(TTreeList* tree, TColumnKind kind, int index);
-    TTreeList* tree_;
-    TColumnKind kind_;
-    int index_;
-    std::string name_;
-    std::string caption_;
-    int width_ = 100;
-    bool visible_ = true;
-    TAlignment alignment_ = TAlignment::Left;
-    bool readOnly_ = false;
-    bool multiLine_ = false;
-};
-
-class TTreeListNode;
-
-// The children of a node (or the top-level nodes) in order: only a pointer while there are
-// none, which is what most rows of a tree have.
-class PLATFORM_API TTreeListChildren {
-public:
-    size_t size() const { return list_ ? list_->size() : 0; }
-    bool empty() const { return !list_; }
-    TTreeListNode* operator[](size_t i) const { return (*list_)[i]; }
-    TTreeListNode* front() const { return list_->front(); }
-    TTreeListNode* back() const { return list_->back(); }
-    TTreeListNode* const* begin() const { return list_ ? list_->data() : nullptr; }
-    TTreeListNode* const* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
-    void insertAt(size_t i, TTreeListNode* node);
-    void eraseAt(size_t i);
-    void clear() { list_.reset(); }
-
-private:
-    std::unique_ptr<std::vector<TTreeListNode*>> list_;  // never empty
-};
-
-class PLATFORM_API TTreeListNode {
-public:
-    TTreeList* treeList() const { return tree_; }
-    TTreeListNode* parent() const { return parent_; }
-    int level() const;
-    // Position among its siblings.
-    int index() const { return index_; }
-
-    int count() const { return static_cast<int>(children_.size()); }
-    bool hasChildren() const { return !children_.empty(); }
-    TTreeListNode* item(int index) const;
-    TTreeListNode* firstChild() const { return children_.empty() ? nullptr : children_.front(); }
-    TTreeListNode* lastChild() const { return children_.empty() ? nullptr : children_.back(); }
-    TTreeListNode* prevSibling() const;
-    TTreeListNode* nextSibling() const;
-
-    // Cell values by column index; a column beyond the stored ones reads as nothing.
-    TCellValue value(int column) const;
-    // The cell in place, without copying its text: valid until the node's cells change.
-    TCellView cell(int column) const { return cells_.get(column); }
-    std::string text(int column) const { return cellText(cell(column)); }
-    void setValue(int column, const TCellValue& v);
-    void setText(int column, std::string_view s);
-    void setInt(int column, std::int64_t i);
-    void setFloat(int column, double d);
-
-    void* data() const { return data_; }
-    void setData(void* d) { data_ = d; }
-
-    TTreeListNode* addChild();
-    // Inserts a new child before position index (at the end when out of range).
-    TTreeListNode* insertChild(int index);
-    // Moves this node directly before a sibling (any node of the tree; it takes its parent).
-    void moveBefore(TTreeListNode* sibling);
-
-    bool expanded() const { return expanded_; }
-    void setExpanded(bool e);
-    void expand(bool recurse = false);
-    void collapse(bool recurse = false);
-
-    bool focused() const;
-    void setFocused(bool f);
-    bool selected() const;
-    // Expands its parents and scrolls it into view.
-    void makeVisible();
-
-private:
-    friend class TTreeList;
-    friend class TreeListModel;
-    explicit TTreeListNode(TTreeList* tree, TTreeListNode* parent) : tree_(tree), parent_(parent) {}
-    TTreeList* tree_;
-    TTreeListNode* parent_;
-    TTreeListChildren children_;
-    TCellStore cells_;
-    void* data_ = nullptr;
-    int index_ = 0;
-    bool expanded_ = false;
-};
 
 struct TTreeListBand {
     std::string caption;

@@ -5,17 +5,21 @@
 #                                             also merges what the run found that reaches
 #                                             new code into tools/fuzz/corpus/rtf/ (inputs
 #                                             up to 2 KB)
-# Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/, seeds the run
-# with the hostile-input corpus of the tests and the fuzzer's own corpus, and stops at the
-# first finding; a crashing input is left as build-fuzz/rtf/crash-* (add it to
-# tests/platform/richedit/corpus/).
+# Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/ (FUZZ_BUILD_DIR
+# names another folder), with $CXX when set, else clang; seeds the run with the hostile-input
+# corpus of the tests and the fuzzer's own corpus, and stops at the first finding; a crashing
+# input is left as build-fuzz/rtf/crash-* (add it to tests/platform/richedit/corpus/).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
-out="$root/build-fuzz/rtf"
+out="${FUZZ_BUILD_DIR:-$root/build-fuzz}/rtf"
 mkdir -p "$out/corpus"
 
-cxx="$(command -v clang++-14 || command -v clang++)"
+cxx="${CXX:-$(command -v clang++-14 || command -v clang++ || true)}"
+if [ -z "$cxx" ]; then
+  echo "run-rtf-fuzz: clang++ not found (scripts/install-deps.sh test installs clang-14)" >&2
+  exit 1
+fi
 src="$root/platform/richedit"
 "$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" -o "$out/rtf_fuzz" "$root/tools/fuzz/rtf_fuzz.cpp" \
