@@ -96,8 +96,10 @@ TEST_P(ItemReactionsTest, EditedItemsStartTheReactionsOfTheirCode) {
         Registry.LastChange = 0;
         Man->GroupMode = c.GroupMode;
         TBaseInfo* record = Add({.Code = c.Code, .Group = 1, .Content = c.New});
-        Man->ItemStored(*record);
-        Man->ItemEdited(*Man->BudgetTreeMan, *record, c.Old);
+        TBaseInfo before;
+        before.Assign(*record);
+        before.Content = c.Old;
+        ASSERT_TRUE(Man->StoreEdit(*Man->BudgetTreeMan, *record, &before)) << c.Code;
         EXPECT_EQ(Calls, c.Expected) << c.Code << (c.GroupMode ? " in a project group" : "");
         EXPECT_EQ(Registry.LastChange, c.LastChange) << c.Code;
         Table().DeleteObject(record, 0);
