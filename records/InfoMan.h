@@ -40,7 +40,8 @@ constexpr int Filing = 6;
 // module object, the window, the trees and the host. One file per responsibility:
 // InfoManValues (value access), InfoManTemplates, InfoManTitle, InfoManCheck, InfoManCosts,
 // InfoManLifecycle (opening, new documents, saving), InfoManPages (pages of the window),
-// InfoManLinks (the other host modules) and ItemReactions (storing an edited item and what it starts).
+// InfoManLinks (the other host modules) and ItemReactions (storing an edited item and what it
+// starts).
 class TInfoMan {
 public:
     explicit TInfoMan(TIntfBaseInfo* owner, InfoManFactories factories = {});

@@ -195,7 +195,7 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
 }
 
 TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table,
-                                                     size_t& records) const {
+                                                      size_t& records) const {
     // What the level condition "PARENTID=... and GroupNo=... Order By SEQ" selects for every
     // parent, read in one walk: the stored items of the group, in sequence and then table order.
     TChildLists children;
