@@ -122,6 +122,22 @@ void TEditJournal::Begin(const std::string& label, const std::vector<TIoTable*>&
     for (TIoTable* table : all) OpenImages.push_back(Capture(table));
 }
 
+void TEditJournal::SetBefore(const TIoObject& record, const TIoObject* before) {
+    if (Depth == 0) return;
+    for (TTableImage& table : OpenImages) {
+        if (table.Table != record.Owner()) continue;
+        auto& records = table.Records;
+        const auto it = std::find_if(records.begin(), records.end(),
+                                     [&](const auto& entry) { return entry.first == &record; });
+        if (it == records.end()) return;
+        if (before)
+            it->second = RecordImage(*before);
+        else
+            records.erase(it);
+        return;
+    }
+}
+
 void TEditJournal::End() {
     if (Depth == 0 || --Depth > 0) return;
     TRecordedStep step{OpenLabel, {}};

@@ -55,6 +55,9 @@ public:
     // drops the steps that could be redone.
     void End();
     bool InStep() const { return Depth > 0; }
+    // For a caller that changed a record before it opened the outermost step: the record as
+    // it stood when the action began, a copy of it, or none when the action made it.
+    void SetBefore(const TIoObject& record, const TIoObject* before);
 
     bool CanUndo() const { return Done > 0; }
     bool CanRedo() const { return Done < Steps.size(); }

@@ -40,7 +40,8 @@ constexpr int Filing = 6;
 // module object, the window, the trees and the host. One file per responsibility:
 // InfoManValues (value access), InfoManTemplates, InfoManTitle, InfoManCheck, InfoManCosts,
 // InfoManLifecycle (opening, new documents, saving), InfoManPages (pages of the window),
-// InfoManLinks (the other host modules) and ItemReactions (what an edited item starts).
+// InfoManLinks (the other host modules) and ItemReactions (storing an edited item and what it
+// starts).
 class TInfoMan {
 public:
     explicit TInfoMan(TIntfBaseInfo* owner, InfoManFactories factories = {});
@@ -139,12 +140,15 @@ public:
     void NotifyPriceInputs();
     void PickCalcItems();
 
-    // --- Reactions to an edit of one item in a tree (ItemReactions).
-    // The record took the row's cells and is not saved yet.
-    void ItemStored(const TBaseInfo& record);
-    // The record is saved; oldContent is its content before the edit. Runs the follow-ups
-    // of the item's code, the tree's change notice among them.
-    void ItemEdited(InfoTreeManIntf& tree, const TBaseInfo& record, const std::string& oldContent);
+    // --- Storing an edit of one item in a tree, with its reactions (ItemReactions).
+    // The one way a finished edit reaches the document. The tree has filled record from its
+    // row; before is a copy of the record as it stood before the edit, none for a record
+    // made for this edit. One step of the undo history: the reactions of the code that come
+    // before the save (only for a record that was there before), the save, then the
+    // reactions after it, the tree's change notice among them. When the save fails (false,
+    // or an error of the document, which goes on to the caller) the record holds what it
+    // held before, a new one leaves the table, and no reaction after the save runs.
+    bool StoreEdit(InfoTreeManIntf& tree, TBaseInfo& record, const TBaseInfo* before);
     // The region class of a unit project follows its project group: not edited in the tree.
     bool ItemFollowsGroup(const std::string& code) const;
     // An undo or redo gave the record back its content: the follow-ups of the code that

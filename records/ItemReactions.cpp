@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/IoTable.h"
 #include "host/Utils.h"
 #include "intf/HostModules.h"
 #include "records/InfoMan.h"
@@ -137,17 +138,41 @@ void RunReactions(TInfoMan& man, TStage stage, const TItemEdit& edit) {
         if (reaction.Stage == stage && Matches(reaction, edit.Code)) reaction.Run(man, edit);
 }
 
-}  // namespace
-
-void TInfoMan::ItemStored(const TBaseInfo& record) {
-    RunReactions(*this, TStage::Stored,
-                 TItemEdit{nullptr, record, record.Code, std::string(), record.Content});
+// A record whose save failed holds what it held before the edit; one made for the edit
+// leaves the table (it was never stored, so the document is not asked).
+void TakeBack(TBaseInfo& record, const TBaseInfo* before) {
+    if (before)
+        record.Assign(*before);
+    else if (TIoTable* table = record.Owner())
+        table->DeleteObject(&record, 0);
 }
 
-void TInfoMan::ItemEdited(InfoTreeManIntf& tree, const TBaseInfo& record,
-                          const std::string& oldContent) {
+}  // namespace
+
+bool TInfoMan::StoreEdit(InfoTreeManIntf& tree, TBaseInfo& record, const TBaseInfo* before) {
+    // The tree filled the record before the step began: the step takes it as it was.
+    const bool outermost = !Journal.InStep();
+    auto step = EditStep("编辑");
+    if (outermost) Journal.SetBefore(record, before);
+
+    const std::string oldContent = before ? before->Content : std::string();
+    if (before)
+        RunReactions(*this, TStage::Stored,
+                     TItemEdit{nullptr, record, record.Code, std::string(), record.Content});
+    bool saved = false;
+    try {
+        saved = record.Save(0);
+    } catch (...) {
+        TakeBack(record, before);
+        throw;
+    }
+    if (!saved) {
+        TakeBack(record, before);
+        return false;
+    }
     RunReactions(*this, TStage::Saved,
                  TItemEdit{&tree, record, record.Code, oldContent, record.Content});
+    return true;
 }
 
 void TInfoMan::ItemRestored(InfoTreeManIntf* tree, const TBaseInfo& record,

@@ -1,6 +1,7 @@
 #include "tree/InfoTreeMan.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "components/AsPanel.h"
 #include "host/BaseInfo.h"
@@ -93,12 +94,7 @@ void TInfoTreeMan::BindTree(TTreeList* tree) {
     Tree->OnCustomDrawCell = [this](TTreeList&, platform::TCustomDrawCell& cell) {
         DrawRowCell(cell);
     };
-    Tree->OnEdited = [this](TTreeList&, TTreeListNode* node) {
-        // One finished edit is one step of the undo history, its follow-ups included.
-        if (!Owner) return NodeEdited(node);
-        auto step = Owner->EditStep("编辑");
-        NodeEdited(node);
-    };
+    Tree->OnEdited = [this](TTreeList&, TTreeListNode* node) { NodeEdited(node); };
     Tree->OnEditing = [this](TTreeList&, TTreeListNode* node, bool& allow) {
         AllowEdit(node, allow);
     };
@@ -199,7 +195,7 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
 }
 
 TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table,
-                                                     size_t& records) const {
+                                                      size_t& records) const {
     // What the level condition "PARENTID=... and GroupNo=... Order By SEQ" selects for every
     // parent, read in one walk: the stored items of the group, in sequence and then table order.
     TChildLists children;
@@ -362,11 +358,10 @@ void TInfoTreeMan::NodeEdited(TTreeListNode* node) {
         node->setText(InfoColumn::Content, node->text(InfoColumn::Memo));
 
     TBaseInfo* record = NodeRecord(node);
-    std::string oldContent;
+    std::optional<TBaseInfo> before;
     if (record) {
-        oldContent = record->Content;
+        before.emplace().Assign(*record);
         StoreNode(record, node, "", 0);
-        Owner->ItemStored(*record);
     } else {
         if (!Table) return;
         std::string parentId = "-1";
@@ -379,13 +374,26 @@ void TInfoTreeMan::NodeEdited(TTreeListNode* node) {
         if (!record) return;
         // Rows below this one find it by its ID.
         if (record->ID.empty()) record->ID = GenLiteGUID();
-        oldContent = record->Content;
         StoreNode(record, node, parentId, defaultSeq);
     }
     if (Group != 8) record->GroupNo = Group;
-    record->Save(0);
-    node->setData(record);
-    Owner->ItemEdited(*this, *record, oldContent);
+
+    // A save the document refused leaves the record as it was: the row shows it again, and
+    // a new row stays without record until an edit of it is stored.
+    const auto showStored = [&] {
+        if (before)
+            FillNode(node, record);
+        else
+            node->setData(nullptr);
+    };
+    bool stored = false;
+    try {
+        stored = Owner->StoreEdit(*this, *record, before ? &*before : nullptr);
+    } catch (...) {
+        showStored();
+        throw;
+    }
+    if (!stored) return showStored();
 
     if (memoShown && Tree) {
         const int position = Tree->focusedVisiblePosition();

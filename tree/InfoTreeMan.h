@@ -26,8 +26,8 @@ struct TCustomDrawCell;
 }  // namespace platform
 
 // One group of information items shown and edited as a tree list: loads the items into
-// rows, writes every finished cell edit back into its record (creating records for rows the
-// user added) and starts the follow-ups that particular item codes require.
+// rows and writes every finished cell edit back into its record (creating records for rows
+// the user added), which the records manager then stores with the follow-ups of its code.
 class TInfoTreeMan : public InfoTreeManIntf {
 public:
     explicit TInfoTreeMan(TInfoMan* owner);

@@ -4,15 +4,13 @@ using namespace recordstest;
 
 namespace {
 
-// An edit as the tree makes it: the record takes the new content, is saved, and the
-// reactions of its code run; all in one step of the history.
+// An edit as the tree makes it: the record takes the new content, then is stored with the
+// reactions of its code, in one step of the history.
 void EditItem(TInfoMan& man, TBaseInfo& record, const std::string& content) {
-    auto step = man.EditStep("编辑");
-    const std::string old = record.Content;
+    TBaseInfo before;
+    before.Assign(record);
     record.Content = content;
-    man.ItemStored(record);
-    record.Save(0);
-    man.ItemEdited(*man.BudgetTreeMan, record, old);
+    man.StoreEdit(*man.BudgetTreeMan, record, &before);
 }
 
 class EditJournalTest : public RecordsTest {

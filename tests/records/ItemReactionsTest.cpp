@@ -1,3 +1,4 @@
+#include "host/HostError.h"
 #include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
@@ -96,11 +97,82 @@ TEST_P(ItemReactionsTest, EditedItemsStartTheReactionsOfTheirCode) {
         Registry.LastChange = 0;
         Man->GroupMode = c.GroupMode;
         TBaseInfo* record = Add({.Code = c.Code, .Group = 1, .Content = c.New});
-        Man->ItemStored(*record);
-        Man->ItemEdited(*Man->BudgetTreeMan, *record, c.Old);
+        TBaseInfo before;
+        before.Assign(*record);
+        before.Content = c.Old;
+        ASSERT_TRUE(Man->StoreEdit(*Man->BudgetTreeMan, *record, &before)) << c.Code;
         EXPECT_EQ(Calls, c.Expected) << c.Code << (c.GroupMode ? " in a project group" : "");
         EXPECT_EQ(Registry.LastChange, c.LastChange) << c.Code;
         Table().DeleteObject(record, 0);
+    }
+    Registry.Modules.clear();
+}
+
+// A save the document refuses, or finds the row gone for, runs no reaction after it, leaves
+// the record and the document as they were and leaves no step to undo; a record made for
+// the edit leaves the table.
+TEST_P(ItemReactionsTest, AFailedSaveRunsNoReactionAfterItAndLeavesTheRecordAsItWas) {
+    FakeCostSumMod costSum(Calls);
+    Registry.Modules = {&costSum};
+    Man->Module150 = &costSum;
+    Man->BudgetTreeMan->OnChanged = [this](void*) { Calls.push_back("OnChanged"); };
+    Owner.OnInfoChanged = [this](TIntfMod*, const std::string& code, const std::string&,
+                                 const std::string&) { Calls.push_back("info(" + code + ")"); };
+    Add({.Code = "WJFBJJYJ", .Group = 1, .Content = "1", .Id = "fee"});
+    // The store refuses the content "refused", as a trigger of the document does.
+    Docs.RunSql(DocumentName,
+                OnServer()
+                    ? "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                      "IF NEW.Content = 'refused' THEN RAISE EXCEPTION 'refused'; END IF; "
+                      "RETURN NEW; END $$;"
+                      "CREATE TRIGGER refuse BEFORE INSERT OR UPDATE ON BaseInfo "
+                      "FOR EACH ROW EXECUTE FUNCTION refuse()"
+                    : "CREATE TRIGGER refuse_insert BEFORE INSERT ON BaseInfo "
+                      "WHEN NEW.Content = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                      "CREATE TRIGGER refuse_update BEFORE UPDATE ON BaseInfo "
+                      "WHEN NEW.Content = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    struct Case {
+        const char* What;
+        bool NewRecord;
+        std::string Content;
+        bool RowGone;  // another program removed the row: the save finds nothing to change
+    };
+    const Case cases[] = {
+        {"a change the store refuses", false, "refused", false},
+        {"a new record the store refuses", true, "refused", false},
+        {"a change of a row another program removed", false, "2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Calls.clear();
+        if (c.RowGone) Docs.RunSql(DocumentName, "DELETE FROM BaseInfo WHERE ID = 'fee'");
+        const auto table = FullSnapshot(Table());
+        const auto stored =
+            Docs.ReadRows(DocumentName, "SELECT ID, Content FROM BaseInfo ORDER BY ID");
+        TBaseInfo* record = c.NewRecord ? dynamic_cast<TBaseInfo*>(Table().NewObject(""))
+                                        : FindAll(Table(), "WJFBJJYJ").front();
+        TBaseInfo before;
+        before.Assign(*record);
+        if (c.NewRecord) {
+            record->ID = "new";
+            record->Code = "WJFBJJYJ";
+            record->GroupNo = 1;
+            record->SEQ = 2;
+        }
+        record->Content = c.Content;
+        const TBaseInfo* was = c.NewRecord ? nullptr : &before;
+        if (c.RowGone)
+            EXPECT_FALSE(Man->StoreEdit(*Man->BudgetTreeMan, *record, was));
+        else
+            EXPECT_THROW(Man->StoreEdit(*Man->BudgetTreeMan, *record, was), EHostError);
+
+        EXPECT_EQ(Calls, c.NewRecord ? Log{} : Log{"150.FeeItemChanged(true)"})
+            << "only the reactions before the save";
+        EXPECT_EQ(FullSnapshot(Table()), table);
+        EXPECT_EQ(c.NewRecord, record->Detached());
+        EXPECT_EQ(Docs.ReadRows(DocumentName, "SELECT ID, Content FROM BaseInfo ORDER BY ID"),
+                  stored);
+        EXPECT_FALSE(Man->Journal.CanUndo());
     }
     Registry.Modules.clear();
 }

@@ -1,8 +1,11 @@
 // Loading the items into the trees, the row mappings and the write-back of finished edits
 // with the follow-ups of particular item codes, driven through the grid's user actions.
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "host/HostError.h"
 #include "host/Utils.h"
 #include "records/TemplateFile.h"
 #include "tests/tree/TreeFixture.h"
@@ -249,6 +252,60 @@ TEST_F(LoadingTest, NewRowsGetRecordsWithParentSequenceGroupAndKind) {
     // Both come back in their places.
     Budget().Reload();
     EXPECT_EQ(Shape(BudgetTree), "A NEW(KID)");
+}
+
+// An edit the document refuses to store reaches the caller and starts nothing after the
+// save: the item, its row and the document stay as they were, and a new row stays without
+// record. Once the document takes them, the same edits are stored.
+TEST_F(LoadingTest, ARefusedSaveLeavesTheItemAndItsRowAsStored) {
+    Load({RegionItem()});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(Dir.File("Unit.db").c_str(), &other), SQLITE_OK);
+    const auto run = [other](const char* sql) {
+        return sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+    };
+    ASSERT_EQ(run("CREATE TRIGGER refuse_change BEFORE UPDATE ON BaseInfo "
+                  "WHEN NEW.Content = '二类地区' BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+                  "CREATE TRIGGER refuse_new BEFORE INSERT ON BaseInfo "
+                  "WHEN NEW.Code = 'NEW' BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+              SQLITE_OK);
+    TTreeListNode* row = BudgetTree->item(0);
+    const auto chooseSecondClass = [&] {
+        BudgetTree->clickCell(row, InfoColumn::Content);
+        BudgetTree->choosePickEntry("二类地区");
+        BudgetTree->pressKey(13);
+    };
+    EXPECT_THROW(chooseSecondClass(), EHostError);
+    EXPECT_TRUE(Calls.empty()) << Calls.front();
+    EXPECT_EQ(Find("DQLB")->Content, "一类地区");
+    EXPECT_EQ(row->text(InfoColumn::Content), "一类地区");
+    EXPECT_EQ(Stored("DQLB"), (std::vector<std::string>{"一类地区|1|-1|1|2|0"}));
+    EXPECT_FALSE(Man->Journal.CanUndo());
+
+    Budget().ShowCodeColumn(true);
+    Budget().AddNode(false);
+    TTreeListNode* added = BudgetTree->item(1);
+    const auto typeCode = [&](const std::string& code) {
+        BudgetTree->clickCell(added, InfoColumn::Code);
+        BudgetTree->typeText(code);
+        BudgetTree->pressKey(13);
+    };
+    EXPECT_THROW(typeCode("NEW"), EHostError);
+    EXPECT_EQ(NodeRecord(added), nullptr);
+    EXPECT_EQ(Find("NEW"), nullptr);
+    EXPECT_TRUE(Stored("NEW").empty());
+
+    ASSERT_EQ(run("DROP TRIGGER refuse_change; DROP TRIGGER refuse_new"), SQLITE_OK);
+    sqlite3_close(other);
+    chooseSecondClass();
+    EXPECT_EQ(Stored("DQLB"), (std::vector<std::string>{"二类地区|1|-1|1|2|0"}));
+    ASSERT_FALSE(Calls.empty());
+    EXPECT_EQ(Calls.front(), "OnChanged");
+    BudgetTree->clickCell(added, InfoColumn::Code);
+    BudgetTree->setEditText("");
+    typeCode("NEW");
+    EXPECT_EQ(Stored("NEW"), (std::vector<std::string>{"|2|-1|1|1|0"}));
+    EXPECT_EQ(NodeRecord(added), Find("NEW"));
 }
 
 TEST_F(LoadingTest, AfterClosingEditsChangeTheRowOnly) {
