@@ -154,6 +154,10 @@ void printTrace(Context& c, THostSession& session) {
     if (c.Trace) c.Out << session.Log().Text();
 }
 
+const char* yesNo(bool value) {
+    return value ? "true" : "false";
+}
+
 TBaseInfo* findItem(THostSession& session, const std::string& code, std::optional<int> group) {
     TBaseInfoTable* table = session.Document().BaseInfoTable();
     if (!table || (!table->IsOpen() && !table->Open())) return nullptr;

@@ -39,17 +39,17 @@ int writeReport(Context& c, const std::string& document, const std::string& file
 }  // namespace
 
 TCommand ReportCommand() {
-    return {"report",
-            "DOCUMENT OUT.pdf",
-            "write the printed basic information (A4, PDF): the title\n"
-            "lines, the four trees, the indicators, the description\n",
-            2,
-            2,
-            {},
-            {},
-            [](Context& c, const TArguments& a) { return writeReport(c, a[0], a[1]); },
-            "  DOCUMENT  the document (.db)\n"
-            "  OUT.pdf   the report to write\n",
-            {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
-            "report Samples/Sample.db Sample.pdf"};
+    return {.Name = "report",
+            .Arguments = "DOCUMENT OUT.pdf",
+            .Usage =
+                "write the printed basic information (A4, PDF): the title\n"
+                "lines, the four trees, the indicators, the description\n",
+            .MinPlain = 2,
+            .MaxPlain = 2,
+            .Run = [](Context& c, const TArguments& a) { return writeReport(c, a[0], a[1]); },
+            .Details =
+                "  DOCUMENT  the document (.db)\n"
+                "  OUT.pdf   the report to write\n",
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
+            .Example = "report Samples/Sample.db Sample.pdf"};
 }
