@@ -1,50 +1,42 @@
 #include "app/commands/OutputFile.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <span>
 
 #include "app/HostCommands.h"
 #include "app/commands/Command.h"
 
 namespace fs = std::filesystem;
 
-TOutputFile::TOutputFile(std::string path) : Path(std::move(path)) {
+namespace {
+// The hidden folder beside the target: a folder of its own, so the file keeps its name (the
+// export library names the workbook's sheet after it).
+constexpr const char* kPartialTag = ".baseinfo-host";
+}  // namespace
+
+TOutputFile::TOutputFile(std::string path) : Path(std::move(path)), File(Path, kPartialTag) {
     requireOutputFolder(Path);
-    // A folder of its own beside the target, so the file keeps its name: the export library
-    // names the workbook's sheet after it.
-    const fs::path target = fs::absolute(fs::path(Path));
-    std::string folder =
-        (target.parent_path() / (".baseinfo-host-" + std::to_string(getpid()) + "-XXXXXX"))
-            .string();
-    if (!mkdtemp(folder.data()))
+    if (!File.Create())
         throw ECommandError(HostExit::Output, "cannot write " + Path + ": the folder refuses");
-    PartialFolder = folder;
-    PartialPath = (fs::path(folder) / target.filename()).string();
 }
 
-TOutputFile::~TOutputFile() {
-    std::error_code ec;
-    fs::remove_all(PartialFolder, ec);
-}
+TOutputFile::~TOutputFile() = default;
 
 void TOutputFile::Commit(const std::string& whatWrites) {
     std::error_code ec;
-    if (!fs::is_regular_file(PartialPath, ec))
+    if (!fs::is_regular_file(Partial(), ec))
         throw ECommandError(HostExit::Output, whatWrites + " wrote nothing to " + Path);
-    fs::rename(PartialPath, Path, ec);
-    if (ec) throw ECommandError(HostExit::Output, "cannot write " + Path + ": " + ec.message());
+    if (!File.Commit()) throw ECommandError(HostExit::Output, File.Reason());
 }
 
 void TOutputFile::Write(const std::string& bytes) {
-    {
-        std::ofstream out(PartialPath, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) throw ECommandError(HostExit::Output, "cannot write " + Path);
-    }
+    const std::span<const std::uint8_t> part(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+    if (!File.Write(std::span(&part, 1)))
+        throw ECommandError(HostExit::Output, "cannot write " + Path);
     Commit("the host");
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "host/AtomicFile.h"
+
 // An output file written in a temporary folder beside it and put in place only when
 // complete, so a failed command leaves an earlier file as it was.
 class TOutputFile {
@@ -11,7 +13,7 @@ public:
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     // Where the work writes.
-    const std::string& Partial() const { return PartialPath; }
+    const std::string& Partial() const { return File.Partial(); }
     // Puts the written file in place; throws ECommandError when nothing was written there.
     void Commit(const std::string& whatWrites);
     // Writes bytes to the partial file and commits it.
@@ -19,8 +21,7 @@ public:
 
 private:
     std::string Path;
-    std::string PartialFolder;
-    std::string PartialPath;
+    TAtomicFile File;
 };
 
 // A private folder of the program's own under the system's temporary folder, removed with
