@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,7 +104,7 @@ bool TAtomicFile::Create() {
     if (Target.empty() || Target.back() == '/') return fail("no file name", EINVAL);
     struct stat st;
     if (::stat(Target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(Target + " is " + kindOf(st.st_mode) + ", not a file",
+        return fail("cannot write " + Target + ": it is " + kindOf(st.st_mode) + ", not a file",
                     S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     const std::string folder = folderOf(Target);
     removeDeadPartials(folder, Tag);
@@ -141,7 +143,7 @@ bool TAtomicFile::Commit() {
     if (synced != 0) return fail("cannot write " + Target + ": " + std::strerror(synced), synced);
     // Made meanwhile in the target's place: still never replaced.
     if (::stat(Target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(Target + " is " + kindOf(st.st_mode) + ", not a file",
+        return fail("cannot write " + Target + ": it is " + kindOf(st.st_mode) + ", not a file",
                     S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     if (::rename(PartialPath.c_str(), Target.c_str()) != 0)
         return fail("cannot write " + Target + ": " + std::strerror(errno), errno);
@@ -165,4 +167,28 @@ int LastAtomicWriteErrno() {
 
 bool IsNoRoomErrno(int error) {
     return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+int NoRoomErrno(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return 0;
+    struct rlimit limit;
+    if (S_ISREG(st.st_mode) && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY && static_cast<rlim_t>(st.st_size) >= limit.rlim_cur)
+        return EFBIG;
+    struct statvfs fs;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
+    if (::fstatvfs(fd, &fs) != 0) return 0;
+    // Root may fill the blocks kept back for it.
+    const fsblkcnt_t left = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    return left == 0 ? ENOSPC : 0;
+}
+
+int NoRoomErrno(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const int error = NoRoomErrno(fd);
+    ::close(fd);
+    return error;
 }

@@ -56,3 +56,8 @@ HOST_API bool WriteFileAtomically(const std::string& path,
 HOST_API int LastAtomicWriteErrno();
 // Whether errno says the disk or the file-size limit had no room.
 HOST_API bool IsNoRoomErrno(int error);
+// For a writer that tells no reason: EFBIG when the open file has reached this process's
+// file-size limit, ENOSPC when its file system has no block left for this process, else 0.
+HOST_API int NoRoomErrno(int fd);
+// The same for the file at path, or, when there is none, for the folder it would be in.
+HOST_API int NoRoomErrno(const std::string& path);

@@ -86,7 +86,7 @@ std::string resultJson(const std::string& document, const std::string& file, con
 int getDescription(Context& c, const std::string& document, const std::string& file, bool filled,
                    bool json) {
     requireDocument(document);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;

@@ -18,7 +18,7 @@ constexpr int kIndicatorPage = 4;
 
 int exportIndicators(Context& c, const std::string& document, const std::string& file, bool json) {
     requireDocument(document);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;

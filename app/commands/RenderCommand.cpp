@@ -22,7 +22,7 @@ int renderPage(Context& c, const std::string& document, int number, const std::s
                                                  ", not " + std::to_string(number) +
                                                  " (the window has no button for page 5)");
     requireDocument(document);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
@@ -35,8 +35,8 @@ int renderPage(Context& c, const std::string& document, int number, const std::s
                 "the window of " + document + " does not show page " + std::to_string(number));
         image = platform::renderToImage(window.Form());
     }
-    if (image.isNull() || !image.save(QString::fromStdString(output.Partial()), "PNG"))
-        throw ECommandError(HostExit::Output, "cannot write " + file);
+    if (image.isNull()) throw ECommandError(HostExit::Output, "cannot write " + file);
+    if (!image.save(QString::fromStdString(output.Partial()), "PNG")) output.Failed("the renderer");
     output.Commit("the renderer");
     session.Close();
     if (json)

@@ -14,8 +14,7 @@ namespace {
 // budget page last, as the window opens.
 int writeReport(Context& c, const std::string& document, const std::string& file) {
     requireDocument(document);
-    requireOutputFolder(file);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
@@ -28,7 +27,7 @@ int writeReport(Context& c, const std::string& document, const std::string& file
             if (const TWindowPage* page = FindWindowPage(number)) window.Open(*page);
         written = extension->WriteReportPdf(output.Partial());
     }
-    if (!written) throw ECommandError(HostExit::Output, "cannot write " + file);
+    if (!written) output.Failed("the report");
     output.Commit("the report");
     session.Close();
     c.Out << "written: " << file << "\n";

@@ -57,7 +57,7 @@ void chooseTreeMenuItem(TWindowDriver& window, const TWindowPage& page, const ch
 
 int saveTemplate(Context& c, const std::string& document, const std::string& file, bool json) {
     requireDocument(document);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
