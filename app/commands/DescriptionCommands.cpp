@@ -186,7 +186,7 @@ TCommand DescriptionGetCommand() {
                 "            editor's browse mode shows them\n"
                 "  --json    print {\"document\", \"file\", \"filled\", \"bytes\"}\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
-                      HostExit::Output},
+                      HostExit::Output, HostExit::NoSpace},
             .Example = "description get Samples/Sample.db description.rtf --filled"};
 }
 

@@ -74,6 +74,7 @@ TCommand ExportCommand() {
                 "  DOCUMENT  the document (.db)\n"
                 "  FILE      the workbook to write; replaced only when complete\n"
                 "  --json    print {\"document\", \"file\"}\n",
-            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
+                      HostExit::NoSpace},
             .Example = "export Samples/Sample.db 指标.XLS"};
 }

@@ -83,6 +83,7 @@ TCommand RenderCommand() {
                 "            button in the window and cannot be reached)\n"
                 "  FILE      the PNG file to write\n"
                 "  --json    print {\"document\", \"page\", \"file\", \"width\", \"height\"}\n",
-            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
+                      HostExit::NoSpace},
             .Example = "render Samples/Sample.db 2 page2.png"};
 }

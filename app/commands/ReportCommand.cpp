@@ -49,6 +49,7 @@ TCommand ReportCommand() {
             .Details =
                 "  DOCUMENT  the document (.db)\n"
                 "  OUT.pdf   the report to write\n",
-            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
+                      HostExit::NoSpace},
             .Example = "report Samples/Sample.db Sample.pdf"};
 }

@@ -161,7 +161,8 @@ TCommand TemplateSaveCommand() {
             "  DOCUMENT  the document (.db)\n"
             "  FILE      the template file to write; replaced only when complete\n"
             "  --json    print {\"document\", \"file\", \"items\"}\n",
-        .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
+        .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
+                  HostExit::NoSpace},
         .Example = "template save Samples/Sample.db Sample.Data"};
 }
 
