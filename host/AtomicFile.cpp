@@ -103,6 +103,13 @@ bool TAtomicFile::fail(const std::string& reason, int error) {
 bool TAtomicFile::Create() {
     if (Target.empty() || Target.back() == '/') return fail("no file name", EINVAL);
     struct stat st;
+    if (::lstat(Target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // A link is written through: the file it names is replaced, in its own folder, and
+        // the link stays.
+        std::error_code ec;
+        const fs::path named = fs::canonical(Target, ec);
+        if (!ec) Target = named.string();
+    }
     if (::stat(Target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return fail("cannot write " + Target + ": it is " + kindOf(st.st_mode) + ", not a file",
                     S_ISDIR(st.st_mode) ? EISDIR : EINVAL);

@@ -4,7 +4,8 @@
 // target's own name, which some writers put into the file; then it is flushed to disk,
 // renamed over the target, and the folder is flushed too. A target that exists and is no
 // regular file (a folder, a device, a fifo, a socket) is refused: the rename would put a
-// file in its place. Every failure keeps errno's reason, so a caller can tell a full disk
+// file in its place. A link to a file is written through: that file is replaced, the link
+// stays. Every failure keeps errno's reason, so a caller can tell a full disk
 // or the file-size limit from the rest.
 #include <cstdint>
 #include <span>

@@ -190,6 +190,26 @@ TEST(OutputFile, AnOutputThatIsNoFileIsRefusedAndStaysWhatItWas) {
     }
 }
 
+TEST(OutputFile, ALinkToAFileIsWrittenThroughAndStays) {
+    Document doc;
+    const fs::path links = doc.Dir / "links", files = doc.Dir / "files";
+    fs::create_directory(links);
+    fs::create_directory(files);
+    for (const OutputCommand& command : kOutputCommands) {
+        SCOPED_TRACE(command.Name);
+        const std::string name = std::string(command.Name) + ".out";
+        std::ofstream(files / name) << "earlier";
+        fs::create_symlink("../files/" + name, links / name);
+        const Result r = run(host(), command.Args(doc.Path.string(), (links / name).string()));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(fs::is_symlink(links / name)) << "the link was replaced";
+        const std::string written = bytesOf(files / name);
+        EXPECT_TRUE(written.size() > 20 && written != "earlier") << "not written through";
+    }
+    EXPECT_EQ(entries(links).size(), std::size(kOutputCommands)) << "a partial file stayed";
+    EXPECT_EQ(entries(files).size(), std::size(kOutputCommands)) << "a partial file stayed";
+}
+
 // A 2 MB file system of its own (tmpfs), unmounted at the end.
 class SmallDisk {
 public:
