@@ -255,13 +255,10 @@ TEST(OutputFile, AFullDiskIsExit12AndKeepsTheOldFile) {
         EXPECT_TRUE(bytesOf(file) == "earlier") << "the earlier file was replaced";
         EXPECT_EQ(entries(disk.Path), files) << "a partial file stayed";
     }
-    // A document on the full disk, and the standard output on one.
+    // A document on the full disk.
     const Result set = run(host(), {"set", (disk.Path / "Full.db").string(), "BZDW", "new"});
     EXPECT_EQ(set.exitCode, 12) << set.output;
     EXPECT_TRUE(set.has("the disk is full")) << set.output;
-    const Result listed = runInShell("", {"list", doc.Path.string()}, "> /dev/full");
-    EXPECT_EQ(listed.exitCode, 12) << listed.output;
-    EXPECT_TRUE(listed.has("cannot write the standard output: No space left")) << listed.output;
 }
 
 TEST(OutputFile, TheFileSizeLimitIsToldWithExit12) {
@@ -288,6 +285,48 @@ TEST(OutputFile, TheFileSizeLimitIsToldWithExit12) {
         EXPECT_TRUE(bytesOf(out) == "earlier") << "the earlier file was replaced";
         EXPECT_EQ(entries(doc.Dir), files);
     }
+}
+
+// Runs the host with its standard output on a pipe whose reader is gone; gives what it
+// wrote to stderr.
+Result runIntoClosedPipe(const std::vector<std::string>& args) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    ::close(out[0]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {out[1], err[0], err[1]}) ::close(fd);
+        std::string path = host().string();
+        std::vector<std::string> words = args;
+        std::vector<char*> argv = {path.data()};
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    Result result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        result.output.append(buffer, n);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(OutputFile, TheStandardOutputsErrorsAreTold) {
+    Document doc;
+    const Result full = runInShell("", {"list", doc.Path.string()}, "> /dev/full");
+    EXPECT_EQ(full.exitCode, 12) << full.output;
+    EXPECT_TRUE(full.has("cannot write the standard output: No space left")) << full.output;
+    const Result closed = runIntoClosedPipe({"list", doc.Path.string()});
+    EXPECT_EQ(closed.exitCode, 9) << closed.output;
+    EXPECT_TRUE(closed.has("cannot write the standard output: Broken pipe")) << closed.output;
 }
 
 TEST(OutputFile, WhatAKilledOutputLeftIsGoneAfterTheNextRun) {
