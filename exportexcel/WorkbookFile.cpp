@@ -3,9 +3,9 @@
 #include <array>
 #include <stdexcept>
 
-#include "exportexcel/AtomicFile.h"
 #include "exportexcel/Biff8Writer.h"
 #include "exportexcel/CompoundFile.h"
+#include "host/AtomicFile.h"
 
 namespace xls {
 namespace {
@@ -17,7 +17,7 @@ bool writeStream(const Worksheet& sheet, const std::string& path, std::string& e
     const std::array<std::span<const std::uint8_t>, 3> parts = {
         std::span<const std::uint8_t>(frame.prefix), std::span<const std::uint8_t>(stream),
         std::span<const std::uint8_t>(frame.suffix)};
-    return writeFileAtomically(path, parts, error);
+    return WriteFileAtomically(path, parts, ".ExportExcel", error);
 }
 
 // Failures become a reason in error, never an exception for the caller.

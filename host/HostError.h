@@ -24,3 +24,10 @@ class HOST_API EDocumentConflict : public EHostError {
 public:
     explicit EDocumentConflict(const std::string& message) : EHostError(message) {}
 };
+
+// A write that the disk, or this process's file-size limit, had no room for; what it
+// belonged to was not stored.
+class HOST_API EDiskFull : public EHostError {
+public:
+    explicit EDiskFull(const std::string& message) : EHostError(message) {}
+};

@@ -105,8 +105,10 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
     } catch (const EHostError& e) {
         // The data package names the document itself; say it once.
         const std::string what = e.what();
-        if (what.find(document) != std::string::npos) throw ECommandError(HostExit::Document, what);
-        throw ECommandError(HostExit::Document, "cannot open document " + document + ": " + what);
+        const int code =
+            dynamic_cast<const EDiskFull*>(&e) ? HostExit::NoSpace : HostExit::Document;
+        if (what.find(document) != std::string::npos) throw ECommandError(code, what);
+        throw ECommandError(code, "cannot open document " + document + ": " + what);
     }
 }
 
@@ -152,6 +154,10 @@ std::unique_ptr<TDocumentHold> holdForWriting(const std::string& document) {
 
 void printTrace(Context& c, THostSession& session) {
     if (c.Trace) c.Out << session.Log().Text();
+}
+
+const char* yesNo(bool value) {
+    return value ? "true" : "false";
 }
 
 TBaseInfo* findItem(THostSession& session, const std::string& code, std::optional<int> group) {

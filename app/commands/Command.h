@@ -48,15 +48,16 @@ struct TArguments {
 
 // One command of the host: how it is called, what its help says, and what it runs. Options
 // take one value each, flags none; both may stand anywhere after the name. A name of two
-// words ("template save") is matched against the first two words of the command line.
+// words ("template save") is matched against the first two words of the command line. Rows
+// name their fields ({.Name = "info", .Arguments = "[--json]", ...}).
 struct TCommand {
     const char* Name;
-    const char* Arguments;  // as the usage line shows them
-    const char* Usage;      // what it does; lines end with '\n'
-    size_t MinPlain;
-    size_t MaxPlain;
-    std::vector<std::string> Options;
-    std::vector<std::string> Flags;
+    const char* Arguments = "";  // as the usage line shows them
+    const char* Usage = "";      // what it does; lines end with '\n'
+    size_t MinPlain = 0;
+    size_t MaxPlain = 0;
+    std::vector<std::string> Options = {};
+    std::vector<std::string> Flags = {};
     std::function<int(Context&, const TArguments&)> Run;
     const char* Details = "";  // the arguments and options, one a line, for its help
     std::vector<int> Exits;    // exit codes besides 0 and 1 it gives
@@ -87,6 +88,8 @@ bool askReadOnly(const std::string& document, const TDocumentHolder& holder);
 // have ended; none while another window holds it (holder then says who).
 std::unique_ptr<TDocumentHold> holdForWindow(const std::string& document, TDocumentHolder& holder);
 void printTrace(Context& c, THostSession& session);
+// "true" or "false", as the commands print a result of the module.
+const char* yesNo(bool value);
 // The item with the code (and group), or none.
 TBaseInfo* findItem(THostSession& session, const std::string& code, std::optional<int> group);
 std::string describeItem(const std::string& code, std::optional<int> group);

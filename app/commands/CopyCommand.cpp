@@ -21,19 +21,19 @@ int commandCopy(Context& c, const std::string& source, const std::string& target
 }  // namespace
 
 TCommand CopyCommand() {
-    return {"copy",
-            "SOURCE TARGET",
-            "copy a document to a new one, file to server, server to\n"
-            "file or server to server, all or nothing; never replaces\n"
-            "TARGET\n",
-            2,
-            2,
-            {},
-            {},
-            [](Context& c, const TArguments& a) { return commandCopy(c, a[0], a[1]); },
-            "  SOURCE  the document to copy: a file (.db) or\n"
-            "          postgresql://[user@]host[:port]/database?document=NAME\n"
-            "  TARGET  the new document, in either form; it must not exist\n",
-            {HostExit::Document, HostExit::Failure},
-            "copy Project.db \"postgresql://cost@db.office/projects?document=Project\""};
+    return {.Name = "copy",
+            .Arguments = "SOURCE TARGET",
+            .Usage =
+                "copy a document to a new one, file to server, server to\n"
+                "file or server to server, all or nothing; never replaces\n"
+                "TARGET\n",
+            .MinPlain = 2,
+            .MaxPlain = 2,
+            .Run = [](Context& c, const TArguments& a) { return commandCopy(c, a[0], a[1]); },
+            .Details =
+                "  SOURCE  the document to copy: a file (.db) or\n"
+                "          postgresql://[user@]host[:port]/database?document=NAME\n"
+                "  TARGET  the new document, in either form; it must not exist\n",
+            .Exits = {HostExit::Document, HostExit::Failure},
+            .Example = "copy Project.db \"postgresql://cost@db.office/projects?document=Project\""};
 }

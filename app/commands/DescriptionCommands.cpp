@@ -86,7 +86,7 @@ std::string resultJson(const std::string& document, const std::string& file, con
 int getDescription(Context& c, const std::string& document, const std::string& file, bool filled,
                    bool json) {
     requireDocument(document);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
@@ -167,42 +167,45 @@ void StoreDescription(TIoModule& document, const std::string& rtf) {
 }
 
 TCommand DescriptionGetCommand() {
-    return {"description get",
-            "DOCUMENT FILE [--filled] [--json]",
-            "write the compile description (RTF) to FILE: as stored,\n"
-            "with its markers <#code#>, or as browse mode shows it\n",
-            2,
-            2,
-            {},
-            {"--filled", "--json"},
-            [](Context& c, const TArguments& a) {
-                return getDescription(c, a[0], a[1], a.Flag("--filled"), a.Flag("--json"));
-            },
-            "  DOCUMENT  the document (.db)\n"
-            "  FILE      the RTF file to write\n"
-            "  --filled  the markers replaced by the items' values, as the\n"
-            "            editor's browse mode shows them\n"
-            "  --json    print {\"document\", \"file\", \"filled\", \"bytes\"}\n",
-            {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
-             HostExit::Output},
-            "description get Samples/Sample.db description.rtf --filled"};
+    return {.Name = "description get",
+            .Arguments = "DOCUMENT FILE [--filled] [--json]",
+            .Usage =
+                "write the compile description (RTF) to FILE: as stored,\n"
+                "with its markers <#code#>, or as browse mode shows it\n",
+            .MinPlain = 2,
+            .MaxPlain = 2,
+            .Flags = {"--filled", "--json"},
+            .Run =
+                [](Context& c, const TArguments& a) {
+                    return getDescription(c, a[0], a[1], a.Flag("--filled"), a.Flag("--json"));
+                },
+            .Details =
+                "  DOCUMENT  the document (.db)\n"
+                "  FILE      the RTF file to write\n"
+                "  --filled  the markers replaced by the items' values, as the\n"
+                "            editor's browse mode shows them\n"
+                "  --json    print {\"document\", \"file\", \"filled\", \"bytes\"}\n",
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
+                      HostExit::Output, HostExit::NoSpace},
+            .Example = "description get Samples/Sample.db description.rtf --filled"};
 }
 
 TCommand DescriptionSetCommand() {
-    return {"description set",
-            "DOCUMENT FILE [--json]",
+    return {
+        .Name = "description set",
+        .Arguments = "DOCUMENT FILE [--json]",
+        .Usage =
             "store FILE as the compile description and save; .doc,\n"
             ".docx and .odt are converted to RTF by LibreOffice first\n",
-            2,
-            2,
-            {},
-            {"--json"},
-            [](Context& c, const TArguments& a) {
-                return setDescription(c, a[0], a[1], a.Flag("--json"));
-            },
+        .MinPlain = 2,
+        .MaxPlain = 2,
+        .Flags = {"--json"},
+        .Run = [](Context& c,
+                  const TArguments& a) { return setDescription(c, a[0], a[1], a.Flag("--json")); },
+        .Details =
             "  DOCUMENT  the document (.db)\n"
             "  FILE      RTF, stored byte for byte; or .doc, .docx, .odt\n"
             "  --json    print {\"document\", \"file\", \"converted\", \"bytes\"}\n",
-            {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Source},
-            "description set Project.db 编制说明.docx"};
+        .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Source},
+        .Example = "description set Project.db 编制说明.docx"};
 }

@@ -24,18 +24,18 @@ int runDesktop(Context& c, const std::string& document) {
 }  // namespace
 
 TCommand DesktopCommand() {
-    return {"desktop",
-            "[DOCUMENT]",
-            "the host's main window with menus (文件, 编辑, 报表, 帮助)\n"
-            "and a status bar, on DOCUMENT or none\n",
-            0,
-            1,
-            {},
-            {},
-            [](Context& c, const TArguments& a) {
-                return runDesktop(c, a.Plain.empty() ? std::string() : a[0]);
-            },
-            "  DOCUMENT  the document (.db) to open first\n",
-            {HostExit::Plugin, HostExit::Document},
-            "desktop Samples/Sample.db"};
+    return {.Name = "desktop",
+            .Arguments = "[DOCUMENT]",
+            .Usage =
+                "the host's main window with menus (文件, 编辑, 报表, 帮助)\n"
+                "and a status bar, on DOCUMENT or none\n",
+            .MinPlain = 0,
+            .MaxPlain = 1,
+            .Run =
+                [](Context& c, const TArguments& a) {
+                    return runDesktop(c, a.Plain.empty() ? std::string() : a[0]);
+                },
+            .Details = "  DOCUMENT  the document (.db) to open first\n",
+            .Exits = {HostExit::Plugin, HostExit::Document},
+            .Example = "desktop Samples/Sample.db"};
 }

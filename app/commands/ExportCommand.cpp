@@ -18,7 +18,7 @@ constexpr int kIndicatorPage = 4;
 
 int exportIndicators(Context& c, const std::string& document, const std::string& file, bool json) {
     requireDocument(document);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
@@ -57,21 +57,24 @@ int exportIndicators(Context& c, const std::string& document, const std::string&
 }  // namespace
 
 TCommand ExportCommand() {
-    return {"export",
-            "DOCUMENT FILE [--json]",
-            "write the indicator table to an Excel workbook (.XLS)\n"
-            "through ExportExcel.Dll beside the host; no dialog, and\n"
-            "the workbook is not opened\n",
-            2,
-            2,
-            {},
-            {"--json"},
-            [](Context& c, const TArguments& a) {
-                return exportIndicators(c, a[0], a[1], a.Flag("--json"));
-            },
-            "  DOCUMENT  the document (.db)\n"
-            "  FILE      the workbook to write; replaced only when complete\n"
-            "  --json    print {\"document\", \"file\"}\n",
-            {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
-            "export Samples/Sample.db 指标.XLS"};
+    return {.Name = "export",
+            .Arguments = "DOCUMENT FILE [--json]",
+            .Usage =
+                "write the indicator table to an Excel workbook (.XLS)\n"
+                "through ExportExcel.Dll beside the host; no dialog, and\n"
+                "the workbook is not opened\n",
+            .MinPlain = 2,
+            .MaxPlain = 2,
+            .Flags = {"--json"},
+            .Run =
+                [](Context& c, const TArguments& a) {
+                    return exportIndicators(c, a[0], a[1], a.Flag("--json"));
+                },
+            .Details =
+                "  DOCUMENT  the document (.db)\n"
+                "  FILE      the workbook to write; replaced only when complete\n"
+                "  --json    print {\"document\", \"file\"}\n",
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
+                      HostExit::NoSpace},
+            .Example = "export Samples/Sample.db 指标.XLS"};
 }

@@ -1,81 +1,115 @@
 #include "app/commands/OutputFile.h"
 
 #include <stdlib.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "app/HostCommands.h"
+#include "app/HostSession.h"
 #include "app/commands/Command.h"
-#include "host/DocumentFiles.h"
+#include "host/HostError.h"
+#include "host/IoModule.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* kPartialMark = ".baseinfo-host-";
+
+// The hidden folder beside the target: a folder of its own, so the file keeps its name (the
+// export library names the workbook's sheet after it).
+constexpr const char* kPartialTag = ".baseinfo-host";
+
+// The files an output never replaces, each with what it is: the document's and its project
+// group's, with their log, shared-memory and journal files.
+std::vector<std::pair<std::string, std::string>> documentFiles(const std::string& document) {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (TIoModule::IsServerName(document)) return files;
+    const auto add = [&](const std::string& file, const std::string& what) {
+        files.emplace_back(file, what);
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            files.emplace_back(file + suffix, what + "'s " + (suffix + 1) + " file");
+    };
+    add(document, "the document");
+    try {
+        std::unique_ptr<TIoModule> data = TIoModule::OpenForReading(document);
+        const std::string group = THostSession::ReadHostKey(*data, HostKey::ProjectGroup);
+        if (IsPlainFileName(group))
+            add(TIoModule::NameBeside(document, group), "the document's project group");
+    } catch (const EHostError&) {
+        // A document that does not open is told when the command opens it.
+    }
+    return files;
+}
+
+// Whether both names lead to one file: the same inode once links are followed, or, where
+// either is not there yet, the same path once "." and ".." and links are resolved.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    const bool hasA = ::stat(a.c_str(), &sa) == 0, hasB = ::stat(b.c_str(), &sb) == 0;
+    if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code ec, ec2;
+    const fs::path pa = fs::weakly_canonical(fs::absolute(a), ec);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(b), ec2);
+    return !ec && !ec2 && pa == pb;
+}
+
 }  // namespace
 
-std::vector<std::string> RemoveDeadPartials(const std::string& folder,
-                                            const std::string& fileName) {
-    std::vector<std::string> removed;
-    std::error_code ec;
-    const std::string mark = kPartialMark;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.compare(0, mark.size(), mark) != 0 || !entry.is_directory(ec)) continue;
-        const std::string rest = name.substr(mark.size());
-        const size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos ||
-            rest.substr(0, dash).find_first_not_of("0123456789") != std::string::npos ||
-            !ProcessEnded(std::strtol(rest.c_str(), nullptr, 10)))
-            continue;
-        if (!fileName.empty()) {
-            bool other = false;
-            for (const auto& inside : fs::directory_iterator(entry.path(), ec))
-                other = other || inside.path().filename() != fileName;
-            if (other) continue;
-        }
-        if (fs::remove_all(entry.path(), ec) > 0 && !ec) removed.push_back(entry.path().string());
-    }
-    return removed;
-}
-
-TOutputFile::TOutputFile(std::string path) : Path(std::move(path)) {
+TOutputFile::TOutputFile(std::string path, const std::string& document)
+    : Path(std::move(path)), File(Path, kPartialTag) {
     requireOutputFolder(Path);
-    // A folder of its own beside the target, so the file keeps its name: the export library
-    // names the workbook's sheet after it.
-    const fs::path target = fs::absolute(fs::path(Path));
-    RemoveDeadPartials(target.parent_path().string(), target.filename().string());
-    std::string folder =
-        (target.parent_path() / (kPartialMark + std::to_string(getpid()) + "-XXXXXX")).string();
-    if (!mkdtemp(folder.data()))
-        throw ECommandError(HostExit::Output, "cannot write " + Path + ": the folder refuses");
-    PartialFolder = folder;
-    PartialPath = (fs::path(folder) / target.filename()).string();
+    for (const auto& [file, what] : documentFiles(document))
+        if (sameFile(Path, file))
+            throw ECommandError(HostExit::Output, "cannot write " + Path + ": it is " + what +
+                                                      " (" + file + "); nothing was written");
+    // A folder, device, fifo or socket of that name is refused here too.
+    if (!File.Create()) fail(File.Errno(), File.Reason());
 }
 
-TOutputFile::~TOutputFile() {
-    std::error_code ec;
-    fs::remove_all(PartialFolder, ec);
+TOutputFile::~TOutputFile() = default;
+
+std::vector<std::string> RemoveDeadOutputs(const std::string& folder) {
+    return RemoveDeadPartials(folder, kPartialTag);
+}
+
+int TOutputFile::noRoom() const {
+    // The export library writes through the host's writer, which keeps its reason.
+    if (IsNoRoomErrno(LastAtomicWriteErrno())) return LastAtomicWriteErrno();
+    return NoRoomErrno(Partial());
+}
+
+void TOutputFile::fail(int error, const std::string& reason) const {
+    if (error == EFBIG)
+        throw ECommandError(HostExit::NoSpace,
+                            "cannot write " + Path + ": the file-size limit was reached");
+    if (IsNoRoomErrno(error))
+        throw ECommandError(HostExit::NoSpace, "cannot write " + Path + ": the disk is full");
+    throw ECommandError(HostExit::Output, reason);
+}
+
+void TOutputFile::Failed(const std::string& whatWrites) const {
+    fail(noRoom(), "cannot write " + Path + " (" + whatWrites + " failed)");
 }
 
 void TOutputFile::Commit(const std::string& whatWrites) {
     std::error_code ec;
-    if (!fs::is_regular_file(PartialPath, ec))
-        throw ECommandError(HostExit::Output, whatWrites + " wrote nothing to " + Path);
-    fs::rename(PartialPath, Path, ec);
-    if (ec) throw ECommandError(HostExit::Output, "cannot write " + Path + ": " + ec.message());
+    if (!fs::is_regular_file(Partial(), ec))
+        fail(noRoom(), whatWrites + " wrote nothing to " + Path);
+    // Some writers (the PDF writer among them) take a failed write for a written one; a
+    // file cut at the limit or a disk left without a block is not taken for a whole one.
+    if (const int error = NoRoomErrno(Partial())) fail(error, "");
+    if (!File.Commit()) fail(File.Errno(), File.Reason());
 }
 
 void TOutputFile::Write(const std::string& bytes) {
-    {
-        std::ofstream out(PartialPath, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) throw ECommandError(HostExit::Output, "cannot write " + Path);
-    }
+    const std::span<const std::uint8_t> part(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+    if (!File.Write(std::span(&part, 1))) fail(File.Errno(), File.Reason());
     Commit("the host");
 }
 

@@ -22,7 +22,7 @@ int renderPage(Context& c, const std::string& document, int number, const std::s
                                                  ", not " + std::to_string(number) +
                                                  " (the window has no button for page 5)");
     requireDocument(document);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
@@ -35,8 +35,8 @@ int renderPage(Context& c, const std::string& document, int number, const std::s
                 "the window of " + document + " does not show page " + std::to_string(number));
         image = platform::renderToImage(window.Form());
     }
-    if (image.isNull() || !image.save(QString::fromStdString(output.Partial()), "PNG"))
-        throw ECommandError(HostExit::Output, "cannot write " + file);
+    if (image.isNull()) throw ECommandError(HostExit::Output, "cannot write " + file);
+    if (!image.save(QString::fromStdString(output.Partial()), "PNG")) output.Failed("the renderer");
     output.Commit("the renderer");
     session.Close();
     if (json)
@@ -64,23 +64,26 @@ int renderPage(Context& c, const std::string& document, int number, const std::s
 }  // namespace
 
 TCommand RenderCommand() {
-    return {"render",
-            "DOCUMENT PAGE FILE [--json]",
-            "open a page of the window off screen through its button\n"
-            "and write a picture of the window (PNG)\n",
-            3,
-            3,
-            {},
-            {"--json"},
-            [](Context& c, const TArguments& a) {
-                return renderPage(c, a[0], parseInteger(a[1], "PAGE"), a[2], a.Flag("--json"));
-            },
-            "  DOCUMENT  the document (.db)\n"
-            "  PAGE      0 budget, 1 compile description, 2 characteristics,\n"
-            "            3 calculation, 4 indicators, 6 filing (page 5 has no\n"
-            "            button in the window and cannot be reached)\n"
-            "  FILE      the PNG file to write\n"
-            "  --json    print {\"document\", \"page\", \"file\", \"width\", \"height\"}\n",
-            {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
-            "render Samples/Sample.db 2 page2.png"};
+    return {.Name = "render",
+            .Arguments = "DOCUMENT PAGE FILE [--json]",
+            .Usage =
+                "open a page of the window off screen through its button\n"
+                "and write a picture of the window (PNG)\n",
+            .MinPlain = 3,
+            .MaxPlain = 3,
+            .Flags = {"--json"},
+            .Run =
+                [](Context& c, const TArguments& a) {
+                    return renderPage(c, a[0], parseInteger(a[1], "PAGE"), a[2], a.Flag("--json"));
+                },
+            .Details =
+                "  DOCUMENT  the document (.db)\n"
+                "  PAGE      0 budget, 1 compile description, 2 characteristics,\n"
+                "            3 calculation, 4 indicators, 6 filing (page 5 has no\n"
+                "            button in the window and cannot be reached)\n"
+                "  FILE      the PNG file to write\n"
+                "  --json    print {\"document\", \"page\", \"file\", \"width\", \"height\"}\n",
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
+                      HostExit::NoSpace},
+            .Example = "render Samples/Sample.db 2 page2.png"};
 }

@@ -14,8 +14,7 @@ namespace {
 // budget page last, as the window opens.
 int writeReport(Context& c, const std::string& document, const std::string& file) {
     requireDocument(document);
-    requireOutputFolder(file);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
@@ -28,7 +27,7 @@ int writeReport(Context& c, const std::string& document, const std::string& file
             if (const TWindowPage* page = FindWindowPage(number)) window.Open(*page);
         written = extension->WriteReportPdf(output.Partial());
     }
-    if (!written) throw ECommandError(HostExit::Output, "cannot write " + file);
+    if (!written) output.Failed("the report");
     output.Commit("the report");
     session.Close();
     c.Out << "written: " << file << "\n";
@@ -39,17 +38,18 @@ int writeReport(Context& c, const std::string& document, const std::string& file
 }  // namespace
 
 TCommand ReportCommand() {
-    return {"report",
-            "DOCUMENT OUT.pdf",
-            "write the printed basic information (A4, PDF): the title\n"
-            "lines, the four trees, the indicators, the description\n",
-            2,
-            2,
-            {},
-            {},
-            [](Context& c, const TArguments& a) { return writeReport(c, a[0], a[1]); },
-            "  DOCUMENT  the document (.db)\n"
-            "  OUT.pdf   the report to write\n",
-            {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
-            "report Samples/Sample.db Sample.pdf"};
+    return {.Name = "report",
+            .Arguments = "DOCUMENT OUT.pdf",
+            .Usage =
+                "write the printed basic information (A4, PDF): the title\n"
+                "lines, the four trees, the indicators, the description\n",
+            .MinPlain = 2,
+            .MaxPlain = 2,
+            .Run = [](Context& c, const TArguments& a) { return writeReport(c, a[0], a[1]); },
+            .Details =
+                "  DOCUMENT  the document (.db)\n"
+                "  OUT.pdf   the report to write\n",
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
+                      HostExit::NoSpace},
+            .Example = "report Samples/Sample.db Sample.pdf"};
 }

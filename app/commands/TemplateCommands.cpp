@@ -57,7 +57,7 @@ void chooseTreeMenuItem(TWindowDriver& window, const TWindowPage& page, const ch
 
 int saveTemplate(Context& c, const std::string& document, const std::string& file, bool json) {
     requireDocument(document);
-    TOutputFile output(file);
+    TOutputFile output(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
@@ -146,49 +146,53 @@ int applyTemplate(Context& c, const std::string& document, const std::string& fi
 }  // namespace
 
 TCommand TemplateSaveCommand() {
-    return {"template save",
-            "DOCUMENT FILE [--json]",
+    return {
+        .Name = "template save",
+        .Arguments = "DOCUMENT FILE [--json]",
+        .Usage =
             "save the items of DOCUMENT as an item template (.Data),\n"
             "as the trees' menu \"另存模板\" does\n",
-            2,
-            2,
-            {},
-            {"--json"},
-            [](Context& c, const TArguments& a) {
-                return saveTemplate(c, a[0], a[1], a.Flag("--json"));
-            },
+        .MinPlain = 2,
+        .MaxPlain = 2,
+        .Flags = {"--json"},
+        .Run = [](Context& c,
+                  const TArguments& a) { return saveTemplate(c, a[0], a[1], a.Flag("--json")); },
+        .Details =
             "  DOCUMENT  the document (.db)\n"
             "  FILE      the template file to write; replaced only when complete\n"
             "  --json    print {\"document\", \"file\", \"items\"}\n",
-            {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output},
-            "template save Samples/Sample.db Sample.Data"};
+        .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
+                  HostExit::NoSpace},
+        .Example = "template save Samples/Sample.db Sample.Data"};
 }
 
 TCommand TemplateApplyCommand() {
-    return {"template apply",
-            "DOCUMENT FILE [GROUP] [--json]",
-            "apply an item template to DOCUMENT and save: the items take\n"
-            "the template's shape, values already entered stay\n",
-            2,
-            3,
-            {},
-            {"--json"},
-            [](Context& c, const TArguments& a) {
-                const std::optional<int> group = a.Integer(2, "GROUP");
-                return applyTemplate(c, a[0], a[1], group, a.Flag("--json"));
-            },
-            "  DOCUMENT  the document (.db)\n"
-            "  FILE      the template file (.Data)\n"
-            "  GROUP     replace the items of one group as the tree's menu\n"
-            "            \"套用模板\" does: 1 budget, 2 characteristics,\n"
-            "            3 calculation, 8 filing. Items of the group that the\n"
-            "            template lacks go, hidden ones too (in group 1 the file\n"
-            "            identifier \"GUID\"); values of shared codes stay.\n"
-            "            Without GROUP the whole template is merged in, as opening\n"
-            "            a document applies its type's template: every item keeps\n"
-            "            its value, items the template lacks stay.\n"
-            "            All or nothing, in one transaction.\n"
-            "  --json    print {\"document\", \"file\", \"group\", \"items\"}\n",
-            {HostExit::Document, HostExit::Failure, HostExit::Source},
-            "template apply Project.db Sample.Data 2"};
+    return {.Name = "template apply",
+            .Arguments = "DOCUMENT FILE [GROUP] [--json]",
+            .Usage =
+                "apply an item template to DOCUMENT and save: the items take\n"
+                "the template's shape, values already entered stay\n",
+            .MinPlain = 2,
+            .MaxPlain = 3,
+            .Flags = {"--json"},
+            .Run =
+                [](Context& c, const TArguments& a) {
+                    const std::optional<int> group = a.Integer(2, "GROUP");
+                    return applyTemplate(c, a[0], a[1], group, a.Flag("--json"));
+                },
+            .Details =
+                "  DOCUMENT  the document (.db)\n"
+                "  FILE      the template file (.Data)\n"
+                "  GROUP     replace the items of one group as the tree's menu\n"
+                "            \"套用模板\" does: 1 budget, 2 characteristics,\n"
+                "            3 calculation, 8 filing. Items of the group that the\n"
+                "            template lacks go, hidden ones too (in group 1 the file\n"
+                "            identifier \"GUID\"); values of shared codes stay.\n"
+                "            Without GROUP the whole template is merged in, as opening\n"
+                "            a document applies its type's template: every item keeps\n"
+                "            its value, items the template lacks stay.\n"
+                "            All or nothing, in one transaction.\n"
+                "  --json    print {\"document\", \"file\", \"group\", \"items\"}\n",
+            .Exits = {HostExit::Document, HostExit::Failure, HostExit::Source},
+            .Example = "template apply Project.db Sample.Data 2"};
 }

@@ -19,8 +19,15 @@ namespace {
 // A reader waits only while a writer's checkpoint or a recovery holds the log briefly.
 constexpr int kReadWaitMs = 2000;
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& reason) {
-    throw EHostError("cannot open document \"" + path + "\": " + reason);
+[[noreturn]] void Refuse(const std::string& path, const std::string& reason, bool noRoom = false) {
+    const std::string message = "cannot open document \"" + path + "\": " + reason;
+    if (noRoom) throw EDiskFull(message);
+    throw EHostError(message);
+}
+
+// The reason of a failed open, a full disk kept as one.
+[[noreturn]] void Refuse(const std::string& path, const EHostError& error) {
+    Refuse(path, error.what(), dynamic_cast<const EDiskFull*>(&error) != nullptr);
 }
 
 std::string AbsolutePath(const std::string& path) {
@@ -63,7 +70,7 @@ void UseWal(sqlite3* db, const std::string& path) {
     int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode = WAL", -1, &raw, nullptr);
     hostdb::StmtHandle stmt(raw);
     if (rc == SQLITE_OK) rc = sqlite3_step(raw);
-    if (rc != SQLITE_ROW) Refuse(path, hostdb::Describe(db, rc));
+    if (rc != SQLITE_ROW) Refuse(path, hostdb::Describe(db, rc), hostdb::NoRoom(db, rc));
     // Each save is its own transaction; in WAL mode NORMAL keeps the file consistent.
     hostdb::Exec(db, "PRAGMA synchronous = NORMAL");
 }
@@ -79,7 +86,7 @@ hostdb::DbHandle OpenExisting(const std::string& path, int waitMs, int& version)
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | hostdb::kConnectionFlags,
                              nullptr);
     hostdb::DbHandle db(raw);
-    if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(raw, rc));
+    if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(raw, rc), hostdb::NoRoom(raw, rc));
     if (sqlite3_db_readonly(raw, "main") == 1) RefuseWriting(path, "the file cannot be written");
     try {
         hostdb::Configure(raw, waitMs);
@@ -101,7 +108,7 @@ hostdb::DbHandle OpenExisting(const std::string& path, int waitMs, int& version)
     } catch (const EHostError& error) {
         const std::string prefix = "cannot open document";
         if (std::string(error.what()).compare(0, prefix.size(), prefix) == 0) throw;
-        Refuse(path, error.what());
+        Refuse(path, error);
     }
     return db;
 }
@@ -157,7 +164,8 @@ hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copie
                              "-wal\", which cannot be read where the folder cannot be written");
         rc = read(FileUri(path, "immutable=1"), SQLITE_OPEN_URI);
     }
-    if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(reader.get(), rc));
+    if (rc != SQLITE_OK)
+        Refuse(path, hostdb::Describe(reader.get(), rc), hostdb::NoRoom(reader.get(), rc));
     copied = false;
     try {
         hostdb::Configure(reader.get(), kReadWaitMs);
@@ -173,7 +181,7 @@ hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copie
         rc = hostdb::OpenPrivate(&raw);
         hostdb::DbHandle copy(raw);
         if (rc == SQLITE_OK) rc = hostdb::CopyDatabase(reader.get(), raw);
-        if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(raw, rc));
+        if (rc != SQLITE_OK) Refuse(path, hostdb::Describe(raw, rc), hostdb::NoRoom(raw, rc));
         hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
         hostdb::Exec(raw, "BEGIN IMMEDIATE");
         hostdb::UpgradeSchema(raw, version);
@@ -183,7 +191,7 @@ hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copie
     } catch (const EHostError& error) {
         const std::string prefix = "cannot open document";
         if (std::string(error.what()).compare(0, prefix.size(), prefix) == 0) throw;
-        Refuse(path, error.what());
+        Refuse(path, error);
     }
 }
 
@@ -194,9 +202,12 @@ hostdb::DbHandle CreateNew(const std::string& path) {
                              nullptr);
     hostdb::DbHandle db(raw);
     if (rc != SQLITE_OK) {
-        std::string reason = hostdb::Describe(raw, rc);
+        const std::string message =
+            "cannot create document \"" + path + "\": " + hostdb::Describe(raw, rc);
+        const bool noRoom = hostdb::NoRoom(raw, rc);
         db.reset();
-        throw EHostError("cannot create document \"" + path + "\": " + reason);
+        if (noRoom) throw EDiskFull(message);
+        throw EHostError(message);
     }
     try {
         hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
@@ -209,7 +220,9 @@ hostdb::DbHandle CreateNew(const std::string& path) {
         std::remove(path.c_str());
         std::remove((path + "-wal").c_str());
         std::remove((path + "-shm").c_str());
-        throw EHostError("cannot create document \"" + path + "\": " + error.what());
+        const std::string message = "cannot create document \"" + path + "\": " + error.what();
+        if (dynamic_cast<const EDiskFull*>(&error)) throw EDiskFull(message);
+        throw EHostError(message);
     }
     return db;
 }
@@ -252,7 +265,7 @@ std::unique_ptr<TIoConnection> CreatePrivate(const std::string& shown) {
     sqlite3* raw = nullptr;
     int rc = hostdb::OpenPrivate(&raw);
     hostdb::DbHandle db(raw);
-    if (rc != SQLITE_OK) Refuse(shown, hostdb::Describe(raw, rc));
+    if (rc != SQLITE_OK) Refuse(shown, hostdb::Describe(raw, rc), hostdb::NoRoom(raw, rc));
     hostdb::Configure(raw, TIoModule::kDefaultWaitMs);
     hostdb::Exec(raw, "BEGIN IMMEDIATE");
     hostdb::CreateSchema(raw);

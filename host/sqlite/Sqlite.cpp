@@ -1,11 +1,25 @@
 #include "host/sqlite/Sqlite.h"
 
+#include "host/AtomicFile.h"
 #include "host/HostError.h"
 #include "host/detail/FieldValue.h"
 
 namespace hostdb {
 
+bool NoRoom(sqlite3* db, int rc) {
+    if ((rc & 0xff) == SQLITE_FULL) return true;
+    if ((rc & 0xff) != SQLITE_IOERR || !db) return false;
+    if (IsNoRoomErrno(sqlite3_system_errno(db))) return true;
+    // The write's errno is often gone by now: the files say whether they had room.
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return false;
+    for (const char* suffix : {"", "-wal", "-journal"})
+        if (NoRoomErrno(std::string(file) + suffix)) return true;
+    return false;
+}
+
 std::string Describe(sqlite3* db, int rc) {
+    if (NoRoom(db, rc)) return "the disk is full or the file-size limit was reached";
     switch (rc & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -15,8 +29,6 @@ std::string Describe(sqlite3* db, int rc) {
             return "the document is damaged";
         case SQLITE_READONLY:
             return "the document cannot be written";
-        case SQLITE_FULL:
-            return "the disk is full";
         default:
             break;
     }
@@ -27,6 +39,7 @@ std::string Describe(sqlite3* db, int rc) {
 void Fail(sqlite3* db, int rc, const std::string& context) {
     std::string message = Describe(db, rc);
     if (!context.empty()) message = context + ": " + message;
+    if (NoRoom(db, rc)) throw EDiskFull(message);
     throw EHostError(message);
 }
 

@@ -22,6 +22,8 @@ using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 // A message for the caller: locked, damaged, or what the database said.
 std::string Describe(sqlite3* db, int rc);
+// Whether the failure was a full disk or the file-size limit.
+bool NoRoom(sqlite3* db, int rc);
 // Throws EHostError with the description of rc.
 [[noreturn]] void Fail(sqlite3* db, int rc, const std::string& context);
 

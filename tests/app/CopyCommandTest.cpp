@@ -281,7 +281,8 @@ TEST(CopyCommand, CleanRemovesDeadLeftoversOnlyAndLeftoversNeverOpen) {
     EXPECT_TRUE(cleaned.has(copyName)) << cleaned.output;
     EXPECT_EQ(run(host(), {"get", document, "BZDW"}).exitCode, 0);
 
-    // The next report to the same file removes what a killed one left for it, and only that.
+    // The next output to that folder removes what killed runs left there; a live program's
+    // partial output stays.
     testsupport::TTempDir reports;
     const std::string sample = reports.File("Sample.db");
     fs::copy_file(hostrun::binDir() / "Samples" / "Sample.db", sample);
@@ -289,10 +290,13 @@ TEST(CopyCommand, CleanRemovesDeadLeftoversOnlyAndLeftoversNeverOpen) {
     const std::string forExport = ".baseinfo-host-" + std::to_string(dead) + "-Exp001";
     reports.Write(forReport + "/Out.pdf", "partial");
     reports.Write(forExport + "/Out.xls", "partial");
+    const std::string live = ".baseinfo-host-" + std::to_string(getpid()) + "-Liv001";
+    reports.Write(live + "/Out.xls", "partial");
     Result reported = run(host(), {"report", sample, reports.File("Out.pdf")});
     EXPECT_EQ(reported.exitCode, 0) << reported.output;
     EXPECT_FALSE(fs::exists(reports.File(forReport)));
-    EXPECT_TRUE(fs::exists(reports.File(forExport)));
+    EXPECT_FALSE(fs::exists(reports.File(forExport)));
+    EXPECT_TRUE(fs::exists(reports.File(live)));
 
     // On a server: the temporary documents that copies of earlier versions committed before
     // filling them. One that a session still works on stays, as do a schema of such a name

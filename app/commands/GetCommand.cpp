@@ -1,0 +1,64 @@
+#include "app/commands/GetCommand.h"
+
+#include <optional>
+
+#include "app/HostCommands.h"
+#include "app/HostSession.h"
+#include "app/PluginLibrary.h"
+#include "app/commands/JsonWriter.h"
+#include "intf/IntfBaseInfo.h"
+
+namespace {
+
+int commandGet(Context& c, const std::string& document, const std::string& code,
+               std::optional<int> group, bool json) {
+    requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    auto opened = openSession(library, document, readingOptions());
+    THostSession& session = *opened;
+    const std::string value =
+        group ? session.Module().GetGroupValue(code, *group) : session.Module().GetValue(code);
+    // Some codes stand for other items (the signers of the compile status).
+    if (value.empty() && !findItem(session, code, group))
+        throw ECommandError(HostExit::NoItem,
+                            "no item " + describeItem(code, group) + " in " + document);
+    if (json) {
+        TJsonWriter out;
+        out.BeginObject().Key("document").String(document).Key("code").String(code);
+        out.Key("group");
+        if (group)
+            out.Integer(*group);
+        else
+            out.Null();
+        c.Out << out.Key("value").String(value).EndObject().Text();
+    } else {
+        c.Out << value << "\n";
+    }
+    session.Close();
+    printTrace(c, session);
+    return HostExit::Ok;
+}
+
+}  // namespace
+
+TCommand GetCommand() {
+    return {.Name = "get",
+            .Arguments = "DOCUMENT CODE [GROUP] [--json]",
+            .Usage = "print the content of an item\n",
+            .MinPlain = 2,
+            .MaxPlain = 3,
+            .Flags = {"--json"},
+            .Run =
+                [](Context& c, const TArguments& a) {
+                    const std::optional<int> group = a.Integer(2, "GROUP");
+                    return commandGet(c, a[0], a[1], group, a.Flag("--json"));
+                },
+            .Details =
+                "  DOCUMENT  the document (.db)\n"
+                "  CODE      the item's code (\"YSMC\")\n"
+                "  GROUP     the item's group, where a code is in several\n"
+                "  --json    print {\"document\", \"code\", \"group\", \"value\"}; without\n"
+                "            it the content as stored, then a line feed\n",
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem},
+            .Example = "get Samples/Sample.db YSMC --json"};
+}

@@ -1,0 +1,5 @@
+#pragma once
+#include "app/commands/Command.h"
+
+// "open": the module through InitModule, OpenModule and CloseModule on a document.
+TCommand OpenCommand();

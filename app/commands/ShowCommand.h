@@ -1,0 +1,5 @@
+#pragma once
+#include "app/commands/Command.h"
+
+// "show": the module's window on a document until it is closed.
+TCommand ShowCommand();
