@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +13,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/InputFile.h"
 #include "app/JsonScan.h"
 
 namespace fs = std::filesystem;
@@ -188,13 +188,14 @@ const std::vector<std::string>& ProjectCostFields() {
 }
 
 TDocumentSource TDocumentSource::Load(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.exists()) throw ESourceError("source not found: " + path);
-    if (!file.open(QIODevice::ReadOnly)) throw ESourceError("cannot read source " + path);
-    // A description is a page of text; refuse what is plainly no description.
-    if (file.size() > (16 << 20)) throw ESourceError(path + ": too large for a description");
-    const QByteArray bytes = file.readAll();
-    TDocumentSource source = Parse(bytes.toStdString(), path);
+    std::string bytes;
+    try {
+        // A description is a page of text; what is plainly none is refused unread.
+        bytes = readInputFile(path, InputLimit::Description, "the description");
+    } catch (const std::runtime_error& e) {
+        throw ESourceError(e.what());
+    }
+    TDocumentSource source = Parse(bytes, path);
     if (!source.DescriptionFile.empty())
         source.DescriptionFile = descriptionFile(path, source.DescriptionFile);
     return source;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "app/DocumentSource.h"
 #include "app/HostApplication.h"
 #include "app/HostSession.h"
+#include "app/InputFile.h"
 #include "app/NewDocumentFile.h"
 #include "app/PluginLibrary.h"
 #include "app/ReadOnlyWindow.h"
@@ -202,10 +204,7 @@ void writeProjects(TIoModule& document, const std::vector<TProjectSource>& proje
 
 // The compile description of a new document: the RTF file's bytes in the blob of "BZXX".
 void writeDescription(TIoModule& document, const std::string& rtfFile) {
-    TMemoryStream rtf;
-    if (!rtf.LoadFromFile(rtfFile))
-        throw ECommandError(HostExit::Source, "cannot read the compile description " + rtfFile);
-    StoreDescription(document, rtf.AsString());
+    StoreDescription(document, readInputFile(rtfFile, InputLimit::Rtf, "the compile description"));
 }
 
 // Everything of the new document: the host's part (kind, group, bill or projects), then the
@@ -308,8 +307,14 @@ int commandNew(Context& c, const std::string& sourcePath, const std::string& doc
     return HostExit::Ok;
 }
 
+// A blank code would name the first heading row, which has none.
+void requireCode(const std::string& code) {
+    if (Trim(code).empty()) throw EUsageError("CODE is empty; give an item's code (\"BZDW\")");
+}
+
 int commandGet(Context& c, const std::string& document, const std::string& code,
                std::optional<int> group, bool json) {
+    requireCode(code);
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
@@ -437,15 +442,13 @@ std::string windowValue(THostSession& session, const TBaseInfo& item, const std:
     return value;
 }
 
-int commandSet(Context& c, const std::string& document, const std::string& code,
-               const std::string& value, std::optional<int> group) {
-    // A blank code would name the first heading row, which has none.
-    if (Trim(code).empty())
-        throw ECommandError(HostExit::NoItem, "no item has an empty code; give an item's code");
-    requireDocument(document);
-    TPluginLibrary library(TPluginLibrary::DefaultPath());
-    const auto hold = holdForWriting(document);
-    auto opened = openSession(library, document, writingOptions());
+// One attempt of set: the session is one transaction, so a refusal stores nothing, not
+// even what the opening wrote.
+int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
+            const std::string& code, const std::string& value, std::optional<int> group) {
+    TSessionOptions options = writingOptions();
+    options.OneTransaction = true;
+    auto opened = openSession(library, document, std::move(options));
     THostSession& session = *opened;
     // SetValue would make a new item of a misspelt code; refuse it instead.
     TBaseInfo* item = findItem(session, code, group);
@@ -459,12 +462,24 @@ int commandSet(Context& c, const std::string& document, const std::string& code,
         throw ECommandError(HostExit::Failure,
                             "the module did not write " + describeItem(code, group));
     session.Save();
+    session.Commit();
     const std::string now =
         group ? session.Module().GetGroupValue(code, *group) : session.Module().GetValue(code);
     c.Out << code << " = " << now << "\n";
     session.Close();
     printTrace(c, session);
     return HostExit::Ok;
+}
+
+int commandSet(Context& c, const std::string& document, const std::string& code,
+               const std::string& value, std::optional<int> group) {
+    requireCode(code);
+    if (!IsValidUtf8(value))
+        throw ECommandError(HostExit::Refused, NotUtf8Message("item \"" + code + "\"", "Content"));
+    requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    const auto hold = holdForWriting(document);
+    return RetryOnConflict([&] { return setOnce(c, library, document, code, value, group); });
 }
 
 // How list prints: a tab between the fields with \n, \t, \\ escaped; CSV; or JSON.
@@ -584,7 +599,9 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
         QObject::connect(&readOnlyWatch, &QTimer::timeout, [form] { KeepReadOnly(*form); });
         readOnlyWatch.start(200);
     }
-    if (seconds) QTimer::singleShot(std::max(0, *seconds) * 1000, qApp, &QCoreApplication::quit);
+    // Past what a timer takes (24 days), the window stays until it is closed.
+    if (seconds && *seconds <= INT_MAX / 1000)
+        QTimer::singleShot(*seconds * 1000, qApp, &QCoreApplication::quit);
     QApplication::exec();
     readOnlyWatch.stop();
     if (!readOnly) session.Save();
@@ -795,7 +812,11 @@ const std::vector<TCommand>& Commands() {
          {"--read-only"},
          [](Context& c, const TArguments& a) {
              std::optional<int> seconds;
-             if (auto text = a.Option("--seconds")) seconds = parseInteger(*text, "SECONDS");
+             if (auto text = a.Option("--seconds")) {
+                 seconds = parseInteger(*text, "SECONDS");
+                 if (*seconds < 0)
+                     throw EUsageError("--seconds takes 0 or more seconds, not " + *text);
+             }
              return commandShow(c, a[0], seconds, a.Flag("--read-only"));
          },
          "  DOCUMENT     the document (.db)\n"
@@ -1051,6 +1072,9 @@ int guarded(Context& c, const TCommand& command, const std::function<int()>& run
     } catch (const EPluginError& e) {
         c.Err << "baseinfo-host: " << e.what() << "\n";
         return HostExit::Plugin;
+    } catch (const EValueRefused& e) {
+        c.Err << "baseinfo-host: " << e.what() << "\n";
+        return HostExit::Refused;
     } catch (const EHostError& e) {
         c.Err << "baseinfo-host: " << e.what() << "\n";
         return HostExit::Document;

@@ -31,6 +31,17 @@ void THostDocRegistry::DocumentChanged(int code) {
     TDocRegistry::DocumentChanged(code);
 }
 
+int RetryOnConflict(const std::function<int()>& attempt) {
+    constexpr int kTries = 3;
+    for (int done = 1;; ++done) {
+        try {
+            return attempt();
+        } catch (const EDocumentConflict&) {
+            if (done == kTries) throw;
+        }
+    }
+}
+
 bool IsPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
@@ -67,6 +78,12 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
                            TSessionOptions options) {
     Data = options.ReadOnly ? TIoModule::OpenForReading(documentPath)
                             : TIoModule::OpenDocument(documentPath, false, options.WaitMs);
+    // Begun before the first read: the rows the session reads are read under its lock. A
+    // failed construction rolls it back with the document.
+    if (options.OneTransaction && !Data->IsReadOnly()) {
+        Data->StartTransaction();
+        OwnTransaction = true;
+    }
     GroupDocumentKind = ReadHostKey(*Data, HostKey::DocumentKind) == "group";
     PrepareHostApplication();
 
@@ -159,6 +176,12 @@ void THostSession::Save() {
     if (ModuleObject) ModuleObject->SaveModule();
 }
 
+void THostSession::Commit() {
+    if (!OwnTransaction) return;
+    OwnTransaction = false;
+    Data->Commit();
+}
+
 void THostSession::Reload() {
     if (Closed || !ModuleObject) return;
     // The group's items too: the unit shows some of them and writes its region class there.
@@ -185,6 +208,15 @@ THostSession::~THostSession() {
         Close();
     } catch (...) {
         // A destructor must not throw; the document keeps what was stored.
+    }
+    // Not committed: nothing of the session is stored (the document rolls back what is
+    // open when it goes).
+    if (OwnTransaction) {
+        OwnTransaction = false;
+        try {
+            Data->Rollback();
+        } catch (...) {
+        }
     }
     ModuleObject.reset();
     GroupModuleObject.reset();

@@ -102,6 +102,10 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
                                           TSessionOptions options) {
     try {
         return std::make_unique<THostSession>(library, document, std::move(options));
+    } catch (const EDocumentConflict&) {
+        throw;  // the caller's to do anew
+    } catch (const EValueRefused&) {
+        throw;
     } catch (const EHostError& e) {
         // The data package names the document itself; say it once.
         const std::string what = e.what();

@@ -408,7 +408,7 @@ TEST_P(HostCommands, BadInputIsRefusedClearly) {
         {{"get", d, "NOSUCH"}, 5, "no item \"NOSUCH\" in "},
         {{"get", d, "YSMC", "9"}, 5, "no item \"YSMC\" in group 9"},
         {{"set", d, "NOSUCH", "x"}, 5, "no item \"NOSUCH\""},
-        {{"new", noSource, none}, 6, "source not found: "},
+        {{"new", noSource, none}, 6, "file not found"},
         {{"new", bad, none}, 6, "not valid JSON"},
     };
     for (const Case& c : cases) {
