@@ -367,7 +367,8 @@ std::string RecordLabel(const TIoObject& object, const char* table) {
 
 }  // namespace
 
-void TIoTable::Impl::RefuseBadText(const TIoObject& object, const std::vector<size_t>* fields) const {
+void TIoTable::Impl::RefuseBadText(const TIoObject& object,
+                                   const std::vector<size_t>* fields) const {
     const auto& defs = *Schema.Fields;
     const auto check = [&](size_t i) {
         if (defs[i].Type != TFieldType::Text) return;  // a blob holds bytes of any kind

@@ -130,7 +130,8 @@ DocumentName ParseDocumentName(const std::string& name) {
     bool named = false;
     for (const std::string& parameter : parts.Parameters) {
         std::string key = KeyOf(parameter);
-        if (IsSecretKey(key) && secret.empty()) secret = "a secret (\"" + key + "\")";
+        if (IsSecretKey(key) && secret.empty())
+            secret = key == "password" ? "a password" : "a secret (\"" + key + "\")";
         if (key == "document") {
             result.Document = ValueOf(parameter);
             named = true;
