@@ -170,7 +170,8 @@ std::string descriptionFile(const std::string& sourcePath, const std::string& na
     const std::string inside = folder.string() + "/";
     if (file.string().compare(0, inside.size(), inside) != 0)
         refuse("leads out of the description's folder (to " + file.string() + ")");
-    if (!fs::is_regular_file(file, ec)) refuse("is no plain file");
+    if (const std::string kind = nonRegularKind(file.string()); !kind.empty())
+        refuse("is " + kind + ", not a regular file");
     return file.string();
 }
 

@@ -33,6 +33,12 @@ struct FileCloser {
 
 }  // namespace
 
+std::string nonRegularKind(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    return kindOf(info.st_mode);
+}
+
 std::string readInputFile(const std::string& path, std::uintmax_t limit, const std::string& what) {
     const std::string named = what + " " + path;
     const auto refuse = [&](const std::string& why) {

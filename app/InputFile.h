@@ -15,3 +15,7 @@ constexpr std::uintmax_t Rtf = 32u << 20;          // a compile description: RTF
 // template") and the file: missing, unreadable, not a regular file (saying what it is), or
 // larger than limit.
 std::string readInputFile(const std::string& path, std::uintmax_t limit, const std::string& what);
+
+// What the file is when it is there but no regular file ("a folder", "a named pipe (FIFO)",
+// "a character device", ...); empty for a regular file or none.
+std::string nonRegularKind(const std::string& path);

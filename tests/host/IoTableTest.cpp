@@ -665,12 +665,14 @@ TEST_P(IoTableTest, TextThatIsNotUtf8IsRefusedWithTheSameMessageOnEveryStore) {
         bool Valid;
     };
     const Case cases[] = {
-        {"a\xff\xfe" "b", false},          // bytes no UTF-8 text has
-        {"\xc0\xaf", false},               // an overlong '/'
-        {"\xed\xa0\x80", false},           // a surrogate
-        {"\xf4\x90\x80\x80", false},       // past U+10FFFF
-        {"中\xe6\x96", false},              // cut in the middle of a character
-        {"\x80", false},                    // a continuation byte alone
+        {"a\xff\xfe"
+         "b",
+         false},                      // bytes no UTF-8 text has
+        {"\xc0\xaf", false},          // an overlong '/'
+        {"\xed\xa0\x80", false},      // a surrogate
+        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+        {"中\xe6\x96", false},        // cut in the middle of a character
+        {"\x80", false},              // a continuation byte alone
         {"é中文𝄞\x7f", true},
     };
     TBaseInfo* item = ById("A");
