@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, InputSafety, ::testing::Values(TStore::File, TS
 
 // Applying a template to group 1 stores the group's items anew, under new row keys, each
 // time. A set meanwhile finds the item it was asked for and writes it: every valid value
-// goes in, and a refusal could only name the item asked for.
+// goes in and stays, and a refusal could only name the item asked for.
 TEST_P(InputSafety, SetBesideAProgramThatRenumbersTheRowsWritesEveryValidValue) {
     const std::string doc = Made("Raced");
     const std::string data = Docs.Dir.File("Raced.Data");
@@ -73,6 +73,8 @@ TEST_P(InputSafety, SetBesideAProgramThatRenumbersTheRowsWritesEveryValidValue) 
         ASSERT_EQ(r.exitCode, 0) << "set " << sets << ": " << r.output;
         EXPECT_TRUE(r.has("SHR = " + last)) << r.output;
         EXPECT_FALSE(r.has("BAZJLY")) << r.output;
+        // Stored, and kept by the applications after it.
+        EXPECT_EQ(run(host(), {"get", doc, "SHR"}).output, last + "\n") << "set " << sets;
     }
     renumberer.kill(SIGTERM);
     const Result ended = renumberer.wait();
