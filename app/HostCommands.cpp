@@ -874,7 +874,7 @@ const std::vector<TCommand>& Commands() {
          "  CODE      the item's code\n"
          "  VALUE     the new content\n"
          "  GROUP     the item's group, where a code is in several\n",
-         {Plugin, Document, Failure, NoItem, Held},
+         {Plugin, Document, Failure, NoItem, Held, Refused},
          "set Project.db BZDW \"某某设计院\""},
         {"list",
          "DOCUMENT [--csv | --json]",
