@@ -190,6 +190,6 @@ TCommand TemplateApplyCommand() {
             "            its value, items the template lacks stay.\n"
             "            All or nothing, in one transaction.\n"
             "  --json    print {\"document\", \"file\", \"group\", \"items\"}\n",
-            {HostExit::Document, HostExit::Failure, HostExit::Source},
+            {HostExit::Document, HostExit::Failure, HostExit::Source, HostExit::Refused},
             "template apply Project.db Sample.Data 2"};
 }

@@ -108,18 +108,38 @@ TEST_P(InputSafety, AFailedChangeStoresNothingOfItsOpening) {
     EXPECT_NE(RowOrder(doc), before) << "the fixture left nothing for the opening to write";
 }
 
-// The same value that is not UTF-8 is refused by both stores with the same message, and
-// neither stores it.
+// A value that is not UTF-8, typed or in a template, is refused on both stores with the
+// same message naming the item, and nothing of it is stored.
 TEST_P(InputSafety, AValueThatIsNotUtf8IsRefusedAndNotStored) {
     const std::string doc = Made("Utf8");
-    const Result r = run(host(), {"set", doc, "BZDW",
-                                  "a\xff\xfe"
-                                  "b"});
-    EXPECT_EQ(r.exitCode, 11) << r.output;
-    EXPECT_EQ(r.output,
+    const Result set = run(host(), {"set", doc, "BZDW",
+                                    "a\xff\xfe"
+                                    "b"});
+    EXPECT_EQ(set.exitCode, 11) << set.output;
+    EXPECT_EQ(set.output,
               "baseinfo-host: the Content of item \"BZDW\" is not valid UTF-8 text and is "
               "refused; nothing was written\n");
     EXPECT_EQ(run(host(), {"get", doc, "BZDW"}).output, "测试编制单位\n");
+
+    // The template's name of "SHR" made bytes that are no text.
+    const std::string data = Docs.Dir.File("Utf8.Data");
+    ASSERT_EQ(run(host(), {"template", "save", doc, data}).exitCode, 0);
+    std::string bytes = testsupport::TTempDir::Read(data);
+    const std::string name = "审核人";
+    for (size_t at; (at = bytes.find(name)) != std::string::npos;)
+        bytes.replace(at, name.size(), std::string(name.size(), '\xff'));
+    const std::string bad = Docs.Dir.Write("Bad.Data", bytes);
+    const std::vector<std::string> before = RowOrder(doc);
+    for (const std::string& group : {"", "1"}) {
+        std::vector<std::string> args = {"template", "apply", doc, bad};
+        if (!group.empty()) args.push_back(group);
+        const Result r = run(host(), args);
+        EXPECT_EQ(r.exitCode, 11) << group << ": " << r.output;
+        EXPECT_EQ(r.output,
+                  "baseinfo-host: the Name of item \"SHR\" is not valid UTF-8 text and is "
+                  "refused; nothing was written\n");
+        EXPECT_EQ(RowOrder(doc), before);
+    }
 }
 
 fs::path writeSparse(const fs::path& file, std::uintmax_t size) {
