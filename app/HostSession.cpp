@@ -153,10 +153,16 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& besideN
         return;
     }
     // The group is read as the unit is; a group this program may not write is still read.
-    if (!Data->IsReadOnly() && TIoModule::CanWrite(group))
+    if (!Data->IsReadOnly() && TIoModule::CanWrite(group)) {
         GroupData = TIoModule::OpenDocument(group, false, waitMs);
-    else
+        // What the group's opening writes is the session's too.
+        if (OwnTransaction) {
+            GroupData->StartTransaction();
+            GroupTransaction = true;
+        }
+    } else {
         GroupData = TIoModule::OpenForReading(group);
+    }
     GroupAppRegistry.Modules = {WizardMod.get()};
     GroupRegistry.AppRegistry = &GroupAppRegistry;
     GroupRegistry.FilePath = GroupData->GetDBFile();
@@ -177,9 +183,14 @@ void THostSession::Save() {
 }
 
 void THostSession::Commit() {
-    if (!OwnTransaction) return;
-    OwnTransaction = false;
-    Data->Commit();
+    if (OwnTransaction) {
+        OwnTransaction = false;
+        Data->Commit();
+    }
+    if (GroupTransaction) {
+        GroupTransaction = false;
+        GroupData->Commit();
+    }
 }
 
 void THostSession::Reload() {
@@ -211,10 +222,12 @@ THostSession::~THostSession() {
     }
     // Not committed: nothing of the session is stored (the document rolls back what is
     // open when it goes).
-    if (OwnTransaction) {
-        OwnTransaction = false;
+    for (auto [open, document] :
+         {std::pair{&OwnTransaction, Data.get()}, std::pair{&GroupTransaction, GroupData.get()}}) {
+        if (!*open) continue;
+        *open = false;
         try {
-            Data->Rollback();
+            document->Rollback();
         } catch (...) {
         }
     }

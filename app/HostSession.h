@@ -51,9 +51,10 @@ struct TSessionOptions {
     bool Window = false;
     // How long a write waits for another program's write to end.
     int WaitMs = TIoModule::kDefaultWaitMs;
-    // The session is one transaction of the document (not of its group): what the opening
-    // writes (the template's application) and the command's change are stored together by
-    // Commit(), and nothing of them when the session ends without it. Another program's write
+    // The session is one transaction of the document (and of its group's, where the group is
+    // written): what the openings write (the template's application) and the command's
+    // change are stored together by Commit(), and nothing of them when the session ends
+    // without it. Another program's write
     // waits meanwhile (a file), so what the session reads stays what the document holds.
     bool OneTransaction = false;
     // Where the project group the document names is looked for, beside this name instead of
@@ -141,7 +142,8 @@ private:
     TIntfBaseInfo* BaseInfo = nullptr;
     bool GroupDocumentKind = false;
     bool Closed = false;
-    bool OwnTransaction = false;  // open, and to be committed by Commit()
+    bool OwnTransaction = false;    // open, and to be committed by Commit()
+    bool GroupTransaction = false;  // the same in the group's document
     std::string Note;
 };
 
