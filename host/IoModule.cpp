@@ -35,6 +35,15 @@ constexpr int kReadWaitMs = 2000;
     throw EHostError("cannot open document \"" + path + "\": " + reason);
 }
 
+// A folder, pipe or device is no document; reading a pipe's header would wait for a writer.
+void RefuseNonRegular(const std::string& path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) Refuse(path, "it is a folder");
+    if (S_ISFIFO(info.st_mode)) Refuse(path, "it is a named pipe (FIFO), not a document file");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        Refuse(path, "it is a device, not a document file");
+    if (!S_ISREG(info.st_mode)) Refuse(path, "it is not a regular file");
+}
+
 std::string AbsolutePath(const std::string& path) {
     std::string normal = path;
     for (char& c : normal)
@@ -271,7 +280,7 @@ std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool
     std::string path = AbsolutePath(file);
     struct stat info {};
     bool exists = ::stat(path.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) Refuse(path, "it is a folder");
+    if (exists) RefuseNonRegular(path, info);
     if (!exists && !create) Refuse(path, "the file does not exist");
 
     std::unique_ptr<TIoModule> module(new TIoModule());
@@ -311,7 +320,7 @@ std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
     std::string path = AbsolutePath(file);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) Refuse(path, "the file does not exist");
-    if (S_ISDIR(info.st_mode)) Refuse(path, "it is a folder");
+    RefuseNonRegular(path, info);
 
     std::unique_ptr<TIoModule> module(new TIoModule());
     int version = hostdb::kSchemaVersion;

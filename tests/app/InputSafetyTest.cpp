@@ -200,6 +200,12 @@ TEST(InputFiles, WhatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
     }
     EXPECT_FALSE(fs::exists(fresh));
     EXPECT_EQ(run(host(), {"list", doc}).output, items) << "a refused input changed the document";
+
+    // Nor is a pipe read as a document to copy (exit 3: the document is the input there).
+    const Result copied = runBounded({"copy", fifo, fresh});
+    EXPECT_EQ(copied.exitCode, 3) << copied.output;
+    EXPECT_TRUE(copied.has("a named pipe (FIFO)")) << copied.output;
+    EXPECT_FALSE(fs::exists(fresh));
 }
 
 // A secret in a server's name (the password, the client key's passphrase, an OAuth
