@@ -17,7 +17,6 @@ using hostrun::host;
 using hostrun::Result;
 using hostrun::run;
 using hosttest::TStore;
-using hosttest::TStoreDocs;
 
 namespace {
 
@@ -47,7 +46,7 @@ protected:
         return Docs.ReadRows(name, "SELECT Code FROM BaseInfo ORDER BY RowNo");
     }
 
-    TStoreDocs Docs{GetParam()};
+    hosttest::TStoreDocs Docs{GetParam()};
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, InputSafety, ::testing::Values(TStore::File, TStore::Server),
@@ -153,7 +152,7 @@ fs::path writeSparse(const fs::path& file, std::uintmax_t size) {
 // Every input a command reads is a regular file within a limit: a FIFO, a device, a folder
 // or a file past the limit is refused at once with exit 6, naming the file and what it is.
 TEST(InputFiles, WhatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
-    TStoreDocs docs(TStore::File);
+    hosttest::TStoreDocs docs(TStore::File);
     const std::string doc = docs.Name("Doc");
     const std::string source = docs.Dir.Write("doc.json", hostrun::unitSource());
     ASSERT_EQ(run(host(), {"new", source, doc}).exitCode, 0);
