@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +13,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/InputFile.h"
 #include "app/JsonScan.h"
 
 namespace fs = std::filesystem;
@@ -170,7 +170,8 @@ std::string descriptionFile(const std::string& sourcePath, const std::string& na
     const std::string inside = folder.string() + "/";
     if (file.string().compare(0, inside.size(), inside) != 0)
         refuse("leads out of the description's folder (to " + file.string() + ")");
-    if (!fs::is_regular_file(file, ec)) refuse("is no plain file");
+    if (const std::string kind = nonRegularKind(file.string()); !kind.empty())
+        refuse("is " + kind + ", not a regular file");
     return file.string();
 }
 
@@ -188,13 +189,14 @@ const std::vector<std::string>& ProjectCostFields() {
 }
 
 TDocumentSource TDocumentSource::Load(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.exists()) throw ESourceError("source not found: " + path);
-    if (!file.open(QIODevice::ReadOnly)) throw ESourceError("cannot read source " + path);
-    // A description is a page of text; refuse what is plainly no description.
-    if (file.size() > (16 << 20)) throw ESourceError(path + ": too large for a description");
-    const QByteArray bytes = file.readAll();
-    TDocumentSource source = Parse(bytes.toStdString(), path);
+    std::string bytes;
+    try {
+        // A description is a page of text; what is plainly none is refused unread.
+        bytes = readInputFile(path, InputLimit::Description, "the description");
+    } catch (const std::runtime_error& e) {
+        throw ESourceError(e.what());
+    }
+    TDocumentSource source = Parse(bytes, path);
     if (!source.DescriptionFile.empty())
         source.DescriptionFile = descriptionFile(path, source.DescriptionFile);
     return source;

@@ -31,6 +31,17 @@ void THostDocRegistry::DocumentChanged(int code) {
     TDocRegistry::DocumentChanged(code);
 }
 
+int RetryOnConflict(const std::function<int()>& attempt) {
+    constexpr int kTries = 3;
+    for (int done = 1;; ++done) {
+        try {
+            return attempt();
+        } catch (const EDocumentConflict&) {
+            if (done == kTries) throw;
+        }
+    }
+}
+
 bool IsPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
@@ -67,6 +78,12 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
                            TSessionOptions options) {
     Data = options.ReadOnly ? TIoModule::OpenForReading(documentPath)
                             : TIoModule::OpenDocument(documentPath, false, options.WaitMs);
+    // Begun before the first read: the rows the session reads are read under its lock. A
+    // failed construction rolls it back with the document.
+    if (options.OneTransaction && !Data->IsReadOnly()) {
+        Data->StartTransaction();
+        OwnTransaction = true;
+    }
     GroupDocumentKind = ReadHostKey(*Data, HostKey::DocumentKind) == "group";
     PrepareHostApplication();
 
@@ -136,10 +153,16 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& besideN
         return;
     }
     // The group is read as the unit is; a group this program may not write is still read.
-    if (!Data->IsReadOnly() && TIoModule::CanWrite(group))
+    if (!Data->IsReadOnly() && TIoModule::CanWrite(group)) {
         GroupData = TIoModule::OpenDocument(group, false, waitMs);
-    else
+        // What the group's opening writes is the session's too.
+        if (OwnTransaction) {
+            GroupData->StartTransaction();
+            GroupTransaction = true;
+        }
+    } else {
         GroupData = TIoModule::OpenForReading(group);
+    }
     GroupAppRegistry.Modules = {WizardMod.get()};
     GroupRegistry.AppRegistry = &GroupAppRegistry;
     GroupRegistry.FilePath = GroupData->GetDBFile();
@@ -157,6 +180,17 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& besideN
 
 void THostSession::Save() {
     if (ModuleObject) ModuleObject->SaveModule();
+}
+
+void THostSession::Commit() {
+    if (OwnTransaction) {
+        OwnTransaction = false;
+        Data->Commit();
+    }
+    if (GroupTransaction) {
+        GroupTransaction = false;
+        GroupData->Commit();
+    }
 }
 
 void THostSession::Reload() {
@@ -185,6 +219,17 @@ THostSession::~THostSession() {
         Close();
     } catch (...) {
         // A destructor must not throw; the document keeps what was stored.
+    }
+    // Not committed: nothing of the session is stored (the document rolls back what is
+    // open when it goes).
+    for (auto [open, document] :
+         {std::pair{&OwnTransaction, Data.get()}, std::pair{&GroupTransaction, GroupData.get()}}) {
+        if (!*open) continue;
+        *open = false;
+        try {
+            document->Rollback();
+        } catch (...) {
+        }
     }
     ModuleObject.reset();
     GroupModuleObject.reset();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,12 @@ struct TSessionOptions {
     bool Window = false;
     // How long a write waits for another program's write to end.
     int WaitMs = TIoModule::kDefaultWaitMs;
+    // The session is one transaction of the document (and of its group's, where the group is
+    // written): what the openings write (the template's application) and the command's
+    // change are stored together by Commit(), and nothing of them when the session ends
+    // without it. Another program's write
+    // waits meanwhile (a file), so what the session reads stays what the document holds.
+    bool OneTransaction = false;
     // Where the project group the document names is looked for, beside this name instead of
     // the document's own (a document built elsewhere for a place it is moved to).
     std::string GroupBeside;
@@ -95,6 +102,8 @@ public:
     // The module's SaveModule, as the host calls it before it saves; the records are
     // stored as they change, so nothing else remains to be written.
     void Save();
+    // Stores what the session wrote, when it is one transaction (see TSessionOptions).
+    void Commit();
     // CloseModule of the document's module, then of the group's; once.
     void Close();
     // Reads the document again as its store holds it now (another user changed it): the
@@ -133,8 +142,15 @@ private:
     TIntfBaseInfo* BaseInfo = nullptr;
     bool GroupDocumentKind = false;
     bool Closed = false;
+    bool OwnTransaction = false;    // open, and to be committed by Commit()
+    bool GroupTransaction = false;  // the same in the group's document
     std::string Note;
 };
+
+// Runs a command's whole session (opening, change, commit) anew when another user's change
+// between its read and its write refused the write (a document on a server), a few times;
+// nothing was overwritten by the refused attempt.
+int RetryOnConflict(const std::function<int()>& attempt);
 
 // A project group's name as a unit document names it: a plain name in the unit's folder
 // (or database), never a path, so a document cannot make the host open files elsewhere.

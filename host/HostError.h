@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "host/HostApi.h"
 
@@ -31,3 +32,17 @@ class HOST_API EDiskFull : public EHostError {
 public:
     explicit EDiskFull(const std::string& message) : EHostError(message) {}
 };
+
+// A value the store does not take, refused before anything of it is written: a text that is
+// not valid UTF-8, which every store would hold or refuse differently.
+class HOST_API EValueRefused : public EHostError {
+public:
+    explicit EValueRefused(const std::string& message) : EHostError(message) {}
+};
+
+// Whether the text is valid UTF-8: no stray or missing continuation bytes, overlong forms,
+// surrogates or code points beyond U+10FFFF.
+HOST_API bool IsValidUtf8(std::string_view text);
+// The message that refuses a field of the record (`item "BZDW"`) for not being UTF-8, the
+// same from every store and from a command that checks first.
+HOST_API std::string NotUtf8Message(const std::string& record, const std::string& field);

@@ -331,7 +331,9 @@ TIoObject* TIoTable::Impl::FindFirst(const std::vector<int>& fields,
         bool unknown = false;
         Self->Connection->FindRows(Schema, fields, values, [&](int64_t row) {
             int found = IndexOfRow(row);
-            if (found < 0) {
+            // The store may be newer than the records (another program renumbered its rows
+            // since they were read): a key is only the record's when the record matches too.
+            if (found < 0 || !matches(*Objects[static_cast<size_t>(found)])) {
                 unknown = true;
                 return false;
             }
@@ -354,7 +356,35 @@ TIoObject* TIoTable::Impl::FindFirst(const std::vector<int>& fields,
     return nullptr;
 }
 
+namespace {
+
+// How a message names the record: an item by its code, another record by its key.
+std::string RecordLabel(const TIoObject& object, const char* table) {
+    if (auto* item = dynamic_cast<const TBaseInfo*>(&object))
+        return "item \"" + (item->Code.empty() ? item->ID : item->Code) + "\"";
+    return std::string(table) + " record \"" + FieldToText(object.GetField(0)) + "\"";
+}
+
+}  // namespace
+
+void TIoTable::Impl::RefuseBadText(const TIoObject& object,
+                                   const std::vector<size_t>* fields) const {
+    const auto& defs = *Schema.Fields;
+    const auto check = [&](size_t i) {
+        if (defs[i].Type != TFieldType::Text) return;  // a blob holds bytes of any kind
+        const TFieldView view = object.ViewField(i);
+        const auto* text = std::get_if<std::string_view>(&view);
+        if (text ? IsValidUtf8(*text) : IsValidUtf8(FieldToText(object.GetField(i)))) return;
+        throw EValueRefused(NotUtf8Message(RecordLabel(object, Schema.Name), defs[i].Name));
+    };
+    if (fields)
+        for (size_t i : *fields) check(i);
+    else
+        for (size_t i = 0; i < defs.size(); ++i) check(i);
+}
+
 int64_t TIoTable::Impl::InsertRow(const TIoObject& object) {
+    RefuseBadText(object, nullptr);
     return Self->Connection->InsertRow(Schema, object);
 }
 
@@ -373,6 +403,7 @@ bool TIoTable::Impl::UpdateRow(TIoObject& object) {
         if (last.empty() || last.data()[i] != hashes[i]) changed.push_back(i);
     }
     if (changed.empty()) return true;
+    RefuseBadText(object, &changed);
     if (!Self->Connection->UpdateRow(Schema, object, changed)) return false;
     std::copy(hashes, hashes + defs.size(), Impl::StoredHashes(object).reset(defs.size()));
     return true;

@@ -84,6 +84,10 @@ void requireOutputFolder(const std::string& file) {
                             "cannot write " + file + ": no folder " + folder.string());
 }
 
+void requireCode(const std::string& code) {
+    if (Trim(code).empty()) throw EUsageError("CODE is empty; give an item's code (\"BZDW\")");
+}
+
 int parseInteger(const std::string& text, const std::string& what) {
     const std::string t = Trim(text);
     size_t used = 0;
@@ -102,6 +106,10 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
                                           TSessionOptions options) {
     try {
         return std::make_unique<THostSession>(library, document, std::move(options));
+    } catch (const EDocumentConflict&) {
+        throw;  // the caller's to do anew
+    } catch (const EValueRefused&) {
+        throw;
     } catch (const EHostError& e) {
         // The data package names the document itself; say it once.
         const std::string what = e.what();

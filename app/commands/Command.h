@@ -71,6 +71,8 @@ void requireDocument(const std::string& document);
 // The output file's folder must exist: a typo there is the caller's, said before any work.
 void requireOutputFolder(const std::string& file);
 int parseInteger(const std::string& text, const std::string& what);
+// A blank code would name the first heading row, which has none: wrong usage.
+void requireCode(const std::string& code);
 // The session of a document; a document the data package refuses is a document error.
 std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document,
                                           TSessionOptions options);

@@ -10,6 +10,7 @@
 
 #include "app/HostCommands.h"
 #include "app/HostSession.h"
+#include "app/InputFile.h"
 #include "app/PluginLibrary.h"
 #include "app/commands/JsonWriter.h"
 #include "app/commands/OutputFile.h"
@@ -103,54 +104,56 @@ int getDescription(Context& c, const std::string& document, const std::string& f
     return HostExit::Ok;
 }
 
-std::string readBytes(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) throw ECommandError(HostExit::Source, "cannot read " + file);
-    return bytes.str();
-}
-
 // A word-processor file as RTF, converted by LibreOffice as the editor's template loading
-// does; in a folder of its own, so no .rtf beside the original is replaced or taken.
-std::string convertedToRtf(const std::string& file) {
+// does; in a folder of its own, so no .rtf beside the original is replaced or taken. The
+// copy is made from the bytes read, so LibreOffice meets the file that was checked.
+std::string convertedToRtf(const std::string& file, const std::string& bytes) {
     const TScratchFolder folder;
     const fs::path copy = folder.File("description" + fs::path(file).extension().string());
-    std::error_code ec;
-    fs::copy_file(file, copy, ec);
-    if (ec) throw ECommandError(HostExit::Source, "cannot read " + file + ": " + ec.message());
+    {
+        std::ofstream out(copy, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush())
+            throw ECommandError(HostExit::Failure, "cannot copy " + file + " to convert it");
+    }
     const platform::ConversionResult converted = platform::convertToRtf(copy.string());
     if (!converted.ok)
         throw ECommandError(HostExit::Source,
                             "cannot convert " + file + " to RTF: " + converted.error);
-    return readBytes(converted.outputPath);
+    return readInputFile(converted.outputPath, InputLimit::Rtf,
+                         "the compile description converted from " + file);
 }
 
 int setDescription(Context& c, const std::string& document, const std::string& file, bool json) {
     requireDocument(document);
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
-        throw ECommandError(HostExit::Source, "file not found: " + file);
+    const std::string bytes = readInputFile(file, InputLimit::Rtf, "the compile description");
     const std::string extension = UpperCase(fs::path(file).extension().string());
     const bool word = extension == ".DOC" || extension == ".DOCX" || extension == ".ODT";
-    const std::string rtf = word ? convertedToRtf(file) : readBytes(file);
+    const std::string rtf = word ? convertedToRtf(file, bytes) : bytes;
     if (!platform::rtf::readRtf(rtf).ok)
         throw ECommandError(HostExit::Source,
                             "not RTF: " + file + " (give .rtf, or .doc, .docx, .odt to convert)");
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     const auto hold = holdForWriting(document);
-    auto opened = openSession(library, document, writingOptions());
-    THostSession& session = *opened;
-    StoreDescription(session.Document(), rtf);
-    session.Save();
-    session.Close();
-    if (json)
-        c.Out << resultJson(document, file, "converted", word, rtf.size());
-    else
-        c.Out << "stored " << file << (word ? " (converted to RTF)" : "")
-              << " as the compile description of " << document << " (" << rtf.size() << " bytes)\n";
-    printTrace(c, session);
-    return HostExit::Ok;
+    return RetryOnConflict([&] {
+        // One transaction: a failure stores nothing, not even what the opening wrote.
+        TSessionOptions options = writingOptions();
+        options.OneTransaction = true;
+        auto opened = openSession(library, document, std::move(options));
+        THostSession& session = *opened;
+        StoreDescription(session.Document(), rtf);
+        session.Save();
+        session.Commit();
+        session.Close();
+        if (json)
+            c.Out << resultJson(document, file, "converted", word, rtf.size());
+        else
+            c.Out << "stored " << file << (word ? " (converted to RTF)" : "")
+                  << " as the compile description of " << document << " (" << rtf.size()
+                  << " bytes)\n";
+        printTrace(c, session);
+        return HostExit::Ok;
+    });
 }
 
 }  // namespace

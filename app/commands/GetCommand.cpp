@@ -12,6 +12,7 @@ namespace {
 
 int commandGet(Context& c, const std::string& document, const std::string& code,
                std::optional<int> group, bool json) {
+    requireCode(code);
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());

@@ -7,6 +7,7 @@
 #include "app/DocumentSource.h"
 #include "app/HostCommands.h"
 #include "app/HostSession.h"
+#include "app/InputFile.h"
 #include "app/NewDocumentFile.h"
 #include "app/PluginLibrary.h"
 #include "app/commands/DescriptionCommands.h"
@@ -83,10 +84,7 @@ void writeProjects(TIoModule& document, const std::vector<TProjectSource>& proje
 
 // The compile description of a new document: the RTF file's bytes in the blob of "BZXX".
 void writeDescription(TIoModule& document, const std::string& rtfFile) {
-    TMemoryStream rtf;
-    if (!rtf.LoadFromFile(rtfFile))
-        throw ECommandError(HostExit::Source, "cannot read the compile description " + rtfFile);
-    StoreDescription(document, rtf.AsString());
+    StoreDescription(document, readInputFile(rtfFile, InputLimit::Rtf, "the compile description"));
 }
 
 // Everything of the new document: the host's part (kind, group, bill or projects), then the

@@ -10,6 +10,7 @@
 #include "app/PluginLibrary.h"
 #include "host/BaseInfo.h"
 #include "host/DateTime.h"
+#include "host/HostError.h"
 #include "intf/IntfBaseInfo.h"
 #include "shared/AppFuncs.h"
 
@@ -115,15 +116,13 @@ std::string windowValue(THostSession& session, const TBaseInfo& item, const std:
     return value;
 }
 
-int commandSet(Context& c, const std::string& document, const std::string& code,
-               const std::string& value, std::optional<int> group) {
-    // A blank code would name the first heading row, which has none.
-    if (Trim(code).empty())
-        throw ECommandError(HostExit::NoItem, "no item has an empty code; give an item's code");
-    requireDocument(document);
-    TPluginLibrary library(TPluginLibrary::DefaultPath());
-    const auto hold = holdForWriting(document);
-    auto opened = openSession(library, document, writingOptions());
+// One attempt of set: the session is one transaction, so a refusal stores nothing, not
+// even what the opening wrote.
+int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
+            const std::string& code, const std::string& value, std::optional<int> group) {
+    TSessionOptions options = writingOptions();
+    options.OneTransaction = true;
+    auto opened = openSession(library, document, std::move(options));
     THostSession& session = *opened;
     // SetValue would make a new item of a misspelt code; refuse it instead.
     TBaseInfo* item = findItem(session, code, group);
@@ -137,12 +136,24 @@ int commandSet(Context& c, const std::string& document, const std::string& code,
         throw ECommandError(HostExit::Failure,
                             "the module did not write " + describeItem(code, group));
     session.Save();
+    session.Commit();
     const std::string now =
         group ? session.Module().GetGroupValue(code, *group) : session.Module().GetValue(code);
     c.Out << code << " = " << now << "\n";
     session.Close();
     printTrace(c, session);
     return HostExit::Ok;
+}
+
+int commandSet(Context& c, const std::string& document, const std::string& code,
+               const std::string& value, std::optional<int> group) {
+    requireCode(code);
+    if (!IsValidUtf8(value))
+        throw ECommandError(HostExit::Refused, NotUtf8Message("item \"" + code + "\"", "Content"));
+    requireDocument(document);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    const auto hold = holdForWriting(document);
+    return RetryOnConflict([&] { return setOnce(c, library, document, code, value, group); });
 }
 
 }  // namespace
@@ -168,6 +179,6 @@ TCommand SetCommand() {
                 "  VALUE     the new content\n"
                 "  GROUP     the item's group, where a code is in several\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
-                      HostExit::Held},
+                      HostExit::Held, HostExit::Refused},
             .Example = "set Project.db BZDW \"某某设计院\""};
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 
 #include "app/HostApplication.h"
 #include "app/HostCommands.h"
@@ -65,7 +66,9 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
         QObject::connect(&readOnlyWatch, &QTimer::timeout, [form] { KeepReadOnly(*form); });
         readOnlyWatch.start(200);
     }
-    if (seconds) QTimer::singleShot(std::max(0, *seconds) * 1000, qApp, &QCoreApplication::quit);
+    // Past what a timer takes (24 days), the window stays until it is closed.
+    if (seconds && *seconds <= INT_MAX / 1000)
+        QTimer::singleShot(*seconds * 1000, qApp, &QCoreApplication::quit);
     QApplication::exec();
     readOnlyWatch.stop();
     if (!readOnly) session.Save();
@@ -93,7 +96,11 @@ TCommand ShowCommand() {
             .Run =
                 [](Context& c, const TArguments& a) {
                     std::optional<int> seconds;
-                    if (auto text = a.Option("--seconds")) seconds = parseInteger(*text, "SECONDS");
+                    if (auto text = a.Option("--seconds")) {
+                        seconds = parseInteger(*text, "SECONDS");
+                        if (*seconds < 0)
+                            throw EUsageError("--seconds takes 0 or more seconds, not " + *text);
+                    }
                     return commandShow(c, a[0], seconds, a.Flag("--read-only"));
                 },
             .Details =

@@ -4,6 +4,7 @@
 
 #include "app/HostCommands.h"
 #include "app/HostSession.h"
+#include "app/InputFile.h"
 #include "app/PluginLibrary.h"
 #include "app/commands/JsonWriter.h"
 #include "app/commands/OutputFile.h"
@@ -25,9 +26,9 @@ constexpr const char* kSaveItem = "TBXItem4";   // "另存模板"
 
 // The records of a template file; a file that is no template is the caller's input error.
 std::vector<std::unique_ptr<TBaseInfo>> readTemplate(const std::string& file) {
-    TMemoryStream stream;
-    if (!stream.LoadFromFile(file) || stream.Size() == 0)
-        throw ECommandError(HostExit::Source, "cannot read the template " + file);
+    const std::string bytes = readInputFile(file, InputLimit::Template, "the template");
+    if (bytes.empty()) throw ECommandError(HostExit::Source, "the template " + file + " is empty");
+    TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     std::vector<std::unique_ptr<TBaseInfo>> records;
     try {
         stream.SetPosition(0);
@@ -112,7 +113,8 @@ int applyTemplate(Context& c, const std::string& document, const std::string& fi
         throw ECommandError(HostExit::Usage,
                             "GROUP must be 1, 2, 3 or 8, not " + std::to_string(*group));
     requireDocument(document);
-    readTemplate(file);
+    // Read once: what is applied is what was checked.
+    std::vector<std::unique_ptr<TBaseInfo>> templateRecords = readTemplate(file);
     const auto hold = holdForWriting(document);
     std::unique_ptr<TIoModule> data =
         TIoModule::OpenDocument(document, false, writingOptions().WaitMs);
@@ -122,8 +124,7 @@ int applyTemplate(Context& c, const std::string& document, const std::string& fi
     TInfoMan records(nullptr);
     records.Table = table;
     records.GroupMode = THostSession::ReadHostKey(*data, HostKey::DocumentKind) == "group";
-    if (!records.LoadTemplateFile(file))
-        throw ECommandError(HostExit::Source, "cannot read the template " + file);
+    records.TemplateList = std::move(templateRecords);
     records.ApplyTemplateList(!group, group.value_or(0));
     const long long items = itemCount(*table);
     if (json) {
@@ -193,6 +194,6 @@ TCommand TemplateApplyCommand() {
                 "            its value, items the template lacks stay.\n"
                 "            All or nothing, in one transaction.\n"
                 "  --json    print {\"document\", \"file\", \"group\", \"items\"}\n",
-            .Exits = {HostExit::Document, HostExit::Failure, HostExit::Source},
+            .Exits = {HostExit::Document, HostExit::Failure, HostExit::Source, HostExit::Refused},
             .Example = "template apply Project.db Sample.Data 2"};
 }

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include "host/HostError.h"
 
 namespace hostdetail {
 
@@ -86,3 +89,36 @@ int FindField(const std::vector<TFieldDef>& fields, const std::string& name) {
 }
 
 }  // namespace hostdetail
+
+bool IsValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char lead = *p++;
+        if (lead < 0x80) continue;
+        int more = 0;
+        uint32_t cp = 0, least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1, cp = lead & 0x1F, least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2, cp = lead & 0x0F, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3, cp = lead & 0x07, least = 0x10000;
+        } else {
+            return false;  // a continuation byte first, or a lead no valid text has
+        }
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            cp = cp << 6 | (p[i] & 0x3F);
+        }
+        p += more;
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    }
+    return true;
+}
+
+std::string NotUtf8Message(const std::string& record, const std::string& field) {
+    return "the " + field + " of " + record +
+           " is not valid UTF-8 text and is refused; nothing was written";
+}

@@ -90,6 +90,8 @@ struct TIoTable::Impl {
     // First record in table order whose fields equal the values; index set when found.
     TIoObject* FindFirst(const std::vector<int>& fields, const std::vector<TFieldValue>& values,
                          size_t* index);
+    // Throws EValueRefused for a text field (these, or all) that is not valid UTF-8.
+    void RefuseBadText(const TIoObject& object, const std::vector<size_t>* fields) const;
     int64_t InsertRow(const TIoObject& object);
     bool UpdateRow(TIoObject& object);
     void DeleteRow(int64_t row);

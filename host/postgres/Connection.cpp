@@ -273,6 +273,13 @@ void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<
         Params keys;
         keys.Text(list);
         PGresult* locked = Run(sql.Lock, keys);
+        // A row already gone was removed, or stored anew elsewhere, by another program since
+        // this one read it: removing the rest would keep a second copy of what moved.
+        if (static_cast<size_t>(PQntuples(locked)) != rows.size())
+            throw EDocumentConflict("document \"" + Shown + "\": a record of " + TableName(table) +
+                                    " was removed or moved by another user since it was read; "
+                                    "nothing was removed. Open the document again to see the "
+                                    "change.");
         for (int r = 0; r < PQntuples(locked); ++r) {
             const int64_t row = BinaryInt(locked, r, 0);
             auto known = versions.find(row);

@@ -83,6 +83,16 @@ std::string ValueOf(const std::string& parameter) {
                                        : PercentDecode(parameter.substr(equals + 1));
 }
 
+// The parameters libpq hides as passwords ("*" in its option list): the password, the
+// passphrase of the client's SSL key and the OAuth client's secret. Compared in any letter
+// case, so that no spelling of one shows it.
+bool IsSecretKey(const std::string& key) {
+    std::string folded = key;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded == "password" || folded == "sslpassword" || folded == "oauth_client_secret";
+}
+
 std::string Join(const Parts& parts, bool withPassword) {
     std::string out = parts.Scheme;
     if (parts.HasUserInfo) {
@@ -93,7 +103,7 @@ std::string Join(const Parts& parts, bool withPassword) {
     out += parts.Rest;
     bool first = true;
     for (const std::string& parameter : parts.Parameters) {
-        if (!withPassword && KeyOf(parameter) == "password") continue;
+        if (!withPassword && IsSecretKey(KeyOf(parameter))) continue;
         out += (first ? "?" : "&") + parameter;
         first = false;
     }
@@ -114,13 +124,14 @@ std::string Redact(const std::string& name) {
 DocumentName ParseDocumentName(const std::string& name) {
     Parts parts = Split(name);
     const std::string shown = Join(parts, false);
-    bool password = parts.UserInfo.find(':') != std::string::npos;
+    std::string secret = parts.UserInfo.find(':') != std::string::npos ? "a password" : "";
     DocumentName result;
     std::vector<std::string> kept;
     bool named = false;
     for (const std::string& parameter : parts.Parameters) {
         std::string key = KeyOf(parameter);
-        if (key == "password") password = true;
+        if (IsSecretKey(key) && secret.empty())
+            secret = key == "password" ? "a password" : "a secret (\"" + key + "\")";
         if (key == "document") {
             result.Document = ValueOf(parameter);
             named = true;
@@ -128,10 +139,11 @@ DocumentName ParseDocumentName(const std::string& name) {
         }
         kept.push_back(parameter);
     }
-    if (password)
-        throw EHostError("cannot open document \"" + shown +
-                         "\": a password does not belong in the document name; give it in "
-                         "~/.pgpass, PGPASSFILE, PGPASSWORD or a service file");
+    if (!secret.empty())
+        throw EHostError("cannot open document \"" + shown + "\": " + secret +
+                         " does not belong in the document name; give passwords in "
+                         "~/.pgpass, PGPASSFILE, PGPASSWORD or a service file, the key's "
+                         "passphrase in a service file");
     if (!named || result.Document.empty())
         throw EHostError("cannot open document \"" + shown +
                          "\": the name does not say which document (add ?document=NAME)");

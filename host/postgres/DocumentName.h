@@ -13,13 +13,15 @@ struct DocumentName {
 
 // True for "postgresql://..." and "postgres://...".
 bool IsServerName(const std::string& name);
-// Throws EHostError for a name without a document, with a password in it (passwords come
-// from libpq's own means: ~/.pgpass, PGPASSFILE, PGPASSWORD, a service file) or with a
-// document name the server cannot take. No message shows a password.
+// Throws EHostError for a name without a document, with a secret in it (a password in the
+// user part, or any parameter libpq hides as a password: password, sslpassword,
+// oauth_client_secret; secrets come from libpq's own means: ~/.pgpass, PGPASSFILE,
+// PGPASSWORD, a service file) or with a document name the server cannot take. No message
+// shows a secret.
 DocumentName ParseDocumentName(const std::string& name);
 // The document's name, percent-decoded (empty when it names none); never throws.
 std::string DocumentOf(const std::string& name);
-// The name with any password taken out.
+// The name with every secret taken out.
 std::string Redact(const std::string& name);
 
 }  // namespace hostpg

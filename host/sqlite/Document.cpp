@@ -30,6 +30,15 @@ constexpr int kReadWaitMs = 2000;
     Refuse(path, error.what(), dynamic_cast<const EDiskFull*>(&error) != nullptr);
 }
 
+// A folder, pipe or device is no document; reading a pipe's header would wait for a writer.
+void RefuseNonRegular(const std::string& path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) Refuse(path, "it is a folder");
+    if (S_ISFIFO(info.st_mode)) Refuse(path, "it is a named pipe (FIFO), not a document file");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        Refuse(path, "it is a device, not a document file");
+    if (!S_ISREG(info.st_mode)) Refuse(path, "it is not a regular file");
+}
+
 std::string AbsolutePath(const std::string& path) {
     std::string normal = path;
     for (char& c : normal)
@@ -233,7 +242,7 @@ FileDocument OpenDocument(const std::string& file, bool create, int waitMs) {
     std::string path = AbsolutePath(file);
     struct stat info {};
     bool exists = ::stat(path.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) Refuse(path, "it is a folder");
+    if (exists) RefuseNonRegular(path, info);
     if (!exists && !create) Refuse(path, "the file does not exist");
 
     FileDocument result;
@@ -249,7 +258,7 @@ FileDocument OpenForReading(const std::string& file) {
     std::string path = AbsolutePath(file);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) Refuse(path, "the file does not exist");
-    if (S_ISDIR(info.st_mode)) Refuse(path, "it is a folder");
+    RefuseNonRegular(path, info);
 
     FileDocument result;
     int version = hostdb::kSchemaVersion;

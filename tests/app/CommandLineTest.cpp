@@ -600,7 +600,7 @@ TEST(CommandLine, EachKindOfErrorHasItsExitCode) {
          5,
          "no compile description (item \"BZXX\") in " + d},
         {{"template", "apply", d, json}, 6, "not a template file: " + json},
-        {{"description", "set", d, (dir / "none.rtf").string()}, 6, "file not found: "},
+        {{"description", "set", d, (dir / "none.rtf").string()}, 6, "file not found"},
         {{"check", d, "1"}, 7, ""},
         {{"render", d, "0", noFolder}, 9, "cannot write " + noFolder + ": no folder "},
         {{"export", d, noFolder}, 9, "cannot write " + noFolder},

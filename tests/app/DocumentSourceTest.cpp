@@ -134,8 +134,8 @@ TEST(DocumentSource, TheDescriptionFileLiesInsideTheDescriptionsFolder) {
         {"sub\\\\..\\\\..\\\\secret.rtf", "must not leave the description's folder"},
         {"out-link.rtf", "leads out of the description's folder"},
         {"device", "leads out of the description's folder"},
-        {"folder.rtf", "is no plain file"},
-        {"pipe", "is no plain file"},
+        {"folder.rtf", "is a folder, not a regular file"},
+        {"pipe", "is a named pipe (FIFO), not a regular file"},
         {"missing.rtf", "cannot be found"},
     };
     for (const Case& c : cases) {

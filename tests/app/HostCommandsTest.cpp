@@ -398,6 +398,9 @@ TEST_P(HostCommands, BadInputIsRefusedClearly) {
         {{"show", d, "--seconds", "abc"}, 1, "SECONDS must be an integer, not \"abc\""},
         {{"show", d, "--seconds", ""}, 1, "SECONDS must be an integer"},
         {{"show", d, "--seconds"}, 1, "wrong arguments for show"},
+        {{"show", d, "--seconds", "-5"}, 1, "--seconds takes 0 or more seconds, not -5"},
+        {{"get", d, ""}, 1, "CODE is empty"},
+        {{"get", d, " ", "1"}, 1, "CODE is empty"},
         {{"set", d, "BZDW", "x", "2y"}, 1, "GROUP must be an integer"},
         {{"demo", d}, 1, "demo needs --out FOLDER"},
         {{"demo", d, "--out"}, 1, "wrong arguments for demo"},
@@ -408,7 +411,7 @@ TEST_P(HostCommands, BadInputIsRefusedClearly) {
         {{"get", d, "NOSUCH"}, 5, "no item \"NOSUCH\" in "},
         {{"get", d, "YSMC", "9"}, 5, "no item \"YSMC\" in group 9"},
         {{"set", d, "NOSUCH", "x"}, 5, "no item \"NOSUCH\""},
-        {{"new", noSource, none}, 6, "source not found: "},
+        {{"new", noSource, none}, 6, "file not found"},
         {{"new", bad, none}, 6, "not valid JSON"},
     };
     for (const Case& c : cases) {

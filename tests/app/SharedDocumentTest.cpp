@@ -380,8 +380,8 @@ TEST(SharedDocument, SetFollowsTheWindowsRulesAndWritesNothingItRefuses) {
         {{"set", d, "TBSJ", "明天"}, 4, "takes a date", nullptr},
         {{"set", d, "TBSJ", "2009-8/1"}, 4, "takes a date", nullptr},
         {{"set", d, "GCJSJ", "5"}, 4, "\"GCJSJ\" is computed from the costs", nullptr},
-        {{"set", d, "", "x"}, 5, "no item has an empty code", nullptr},
-        {{"set", d, "  ", "x"}, 5, "no item has an empty code", nullptr},
+        {{"set", d, "", "x"}, 1, "CODE is empty", nullptr},
+        {{"set", d, "  ", "x"}, 1, "CODE is empty", nullptr},
     };
     for (const Case& c : cases) {
         const std::string code = c.Args[2];

@@ -119,10 +119,11 @@ INSTANTIATE_TEST_SUITE_P(Stores, DocumentCopyTest,
 TEST(DocumentCopy, AFailureHalfWayLeavesNoTarget) {
     if (hosttest::ServerUri().empty()) GTEST_SKIP() << hosttest::kNoServer;
     TStoreDocs files(TStore::File), server(TStore::Server);
-    // The server takes no text that is not UTF-8: the copy stops at the second item.
-    std::string source = TDocumentBuilder(files.Name("bad"))
-                             .Items({{.Code = "OK"}, {.Code = "BAD", .Content = "\xff\xfe"}})
-                             .Build();
+    // The server takes no text that is not UTF-8: the copy stops at the second item. The data
+    // package stores none either; such a file is one an older version wrote.
+    std::string source =
+        TDocumentBuilder(files.Name("bad")).Items({{.Code = "OK"}, {.Code = "BAD"}}).Build();
+    files.RunSql(source, "UPDATE BaseInfo SET Content = CAST(X'FFFE' AS TEXT) WHERE Code = 'BAD'");
     std::string target = server.Name("target");
     EXPECT_THROW(TIoModule::CopyDocument(source, target), EHostError);
     EXPECT_FALSE(TIoModule::DocumentExists(target));

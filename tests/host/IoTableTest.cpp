@@ -626,6 +626,81 @@ TEST(IoTableDetached, ATableWithoutConnectionIsLeftAlone) {
     EXPECT_FALSE(table.Locate("Code", std::string("YSMC")));
 }
 
+// Another program renumbered the rows since this one read them (a template applied to a
+// group deletes its items and stores them anew): a look-up by code finds the item asked
+// for, never the item this program read under the row key the store now gives the code.
+TEST_P(IoTableTest, ALookUpFindsTheItemAskedForAfterAnotherProgramRenumberedTheRows) {
+    const std::string path = Docs.Name("renumbered");
+    auto reader = TDocumentBuilder(path)
+                      .Items({{.Code = "SHR", .Content = "审核", .ID = "s"},
+                              {.Code = "BAZJLY", .Content = "资金", .ID = "b"}})
+                      .Open();
+    TBaseInfoTable* table = reader->BaseInfoTable();
+    ASSERT_TRUE(table->Open());
+    {
+        auto other = TIoModule::OpenDocument(path);
+        TBaseInfoTable* theirs = other->BaseInfoTable();
+        ASSERT_TRUE(theirs->Open());
+        ASSERT_EQ(theirs->DeleteWhere("1=1"), 2);
+        for (const char* code : {"BAZJLY", "SHR"}) {
+            auto* item = static_cast<TBaseInfo*>(theirs->NewObject(""));
+            item->Code = code;
+            item->ID = std::string(code) + "-again";
+            ASSERT_TRUE(item->Save(0));
+        }
+    }
+    for (const char* code : {"SHR", "BAZJLY"}) {
+        ASSERT_TRUE(table->Locate("Code", TFieldValue{std::string(code)})) << code;
+        EXPECT_EQ(static_cast<TBaseInfo*>(table->GetCurObject())->Code, code);
+    }
+    EXPECT_EQ(table->GetInfo("SHR"), "审核");
+}
+
+// A text that is not UTF-8 reaches neither store, each refusing it with the same message
+// naming the item; UTF-8 of every length is stored as it is.
+TEST_P(IoTableTest, TextThatIsNotUtf8IsRefusedWithTheSameMessageOnEveryStore) {
+    const std::string refused = NotUtf8Message("item \"YSMC\"", "Content");
+    struct Case {
+        std::string Text;
+        bool Valid;
+    };
+    const Case cases[] = {
+        {"a\xff\xfe"
+         "b",
+         false},                      // bytes no UTF-8 text has
+        {"\xc0\xaf", false},          // an overlong '/'
+        {"\xed\xa0\x80", false},      // a surrogate
+        {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+        {"中\xe6\x96", false},        // cut in the middle of a character
+        {"\x80", false},              // a continuation byte alone
+        {"é中文𝄞\x7f", true},
+    };
+    TBaseInfo* item = ById("A");
+    ASSERT_NE(item, nullptr);
+    for (const Case& c : cases) {
+        item->Content = c.Text;
+        if (c.Valid) {
+            EXPECT_TRUE(item->Save(0));
+            continue;
+        }
+        try {
+            item->Save(0);
+            ADD_FAILURE() << "stored " << c.Text;
+        } catch (const EValueRefused& e) {
+            EXPECT_EQ(e.what(), refused);
+        }
+        // Nor is a new item with it stored.
+        auto* added = static_cast<TBaseInfo*>(Table->NewObject(""));
+        added->Code = "NEW";
+        added->Name = c.Text;
+        EXPECT_THROW(added->Save(0), EValueRefused);
+        EXPECT_EQ(RowCount("Code = 'NEW'"), 0);
+        Table->DeleteObject(added, 0);
+    }
+    Reopen();
+    EXPECT_EQ(Table->GetInfo("YSMC", 1), "é中文𝄞\x7f");
+}
+
 class IoTableLifetime : public ::testing::TestWithParam<TStore> {};
 
 TEST_P(IoTableLifetime, TablesOutlivingTheirDocumentAreDetached) {
