@@ -1053,7 +1053,7 @@ int guarded(Context& c, const TCommand& command, const std::function<int()>& run
         return HostExit::Plugin;
     } catch (const EHostError& e) {
         c.Err << "baseinfo-host: " << e.what() << "\n";
-        return HostExit::Document;
+        return hostErrorExit(e);
     } catch (const ESourceError& e) {
         c.Err << "baseinfo-host: " << e.what() << "\n";
         return HostExit::Source;

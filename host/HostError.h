@@ -24,3 +24,18 @@ class HOST_API EDocumentConflict : public EHostError {
 public:
     explicit EDocumentConflict(const std::string& message) : EHostError(message) {}
 };
+
+// A write the store refused for good: a read-only server (a standby, or one set read-only)
+// or a role without permission to change the document. Nothing was written; the document
+// can still be read.
+class HOST_API EStoreReadOnly : public EDocumentReadOnly {
+public:
+    explicit EStoreReadOnly(const std::string& message) : EDocumentReadOnly(message) {}
+};
+
+// A write that waited for another program's lock, or for the server, longer than allowed:
+// nothing was written. Trying again later may succeed.
+class HOST_API EDocumentBusy : public EHostError {
+public:
+    explicit EDocumentBusy(const std::string& message) : EHostError(message) {}
+};

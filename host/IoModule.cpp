@@ -214,9 +214,9 @@ hostdb::DbHandle CreatePrivate(const std::string& shown) {
 
 hostdb::DbHandle CreateNew(const std::string& path) {
     sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | hostdb::kConnectionFlags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | hostdb::kConnectionFlags,
+                             nullptr);
     hostdb::DbHandle db(raw);
     if (rc != SQLITE_OK) {
         std::string reason = hostdb::Describe(raw, rc);
@@ -288,20 +288,24 @@ std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
     if (hostpg::IsServerName(file)) {
         // The document as the server holds it, read at once into a private copy; the server's
         // rows are never written from here.
-        std::unique_ptr<TIoModule> source = OpenDocument(file, false);
+        // Any server of the name will do, a standby included.
+        hostpg::ServerDocument opened =
+            hostpg::OpenDocument(file, false, hostpg::ConnectPurpose::Read);
+        std::unique_ptr<TIoModule> source(new TIoModule());
+        source->Data->Path = opened.Display;
+        source->Data->Version = opened.Version;
+        source->Data->Server = true;
+        source->Data->Connection = std::move(opened.Connection);
         const std::string shown = source->GetDBFile();
         std::unique_ptr<TIoModule> module(new TIoModule());
         module->Data->Path = shown;
         module->Data->Version = source->Data->Version;
         module->Data->ReadOnly = true;
         module->Data->Server = true;
-        module->Data->Connection =
-            std::make_unique<TSqliteConnection>(CreatePrivate(shown), shown);
+        module->Data->Connection = std::make_unique<TSqliteConnection>(CreatePrivate(shown), shown);
         {
             // One snapshot of the server: its tables are read as they stand together.
             TIoTransaction reading(source.get());
-            if (auto* server = dynamic_cast<hostpg::Connection*>(source->Data->Connection.get()))
-                server->Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
             hostdetail::CopyRecords(*source, *module, shown, shown);
         }
         // Its tables start unopened, as after any open.

@@ -63,6 +63,12 @@ const char* ExitMeaning(int code) {
     }
 }
 
+int hostErrorExit(const EHostError& error) {
+    if (dynamic_cast<const EStoreReadOnly*>(&error)) return HostExit::ReadOnly;
+    if (dynamic_cast<const EDocumentBusy*>(&error)) return HostExit::Busy;
+    return HostExit::Document;
+}
+
 void requireDocument(const std::string& document) {
     std::error_code ec;
     if (!fs::exists(document, ec)) {
@@ -105,8 +111,9 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
     } catch (const EHostError& e) {
         // The data package names the document itself; say it once.
         const std::string what = e.what();
-        if (what.find(document) != std::string::npos) throw ECommandError(HostExit::Document, what);
-        throw ECommandError(HostExit::Document, "cannot open document " + document + ": " + what);
+        const int code = hostErrorExit(e);
+        if (what.find(document) != std::string::npos) throw ECommandError(code, what);
+        throw ECommandError(code, "cannot open document " + document + ": " + what);
     }
 }
 

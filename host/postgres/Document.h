@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/detail/Store.h"
+#include "host/postgres/Connect.h"
 
 namespace hostpg {
 
@@ -14,10 +15,15 @@ struct ServerDocument {
 };
 
 // Opens document NAME of a "postgresql://...?document=NAME" name; with create, a document
-// that does not exist is made empty. Throws EHostError naming the document (never a
-// password) for a server that cannot be reached, a database or document that does not
-// exist, missing permissions, a schema that is not a document or one of a newer version.
-ServerDocument OpenDocument(const std::string& name, bool create);
+// that does not exist is made empty. A reader (ConnectPurpose::Read) takes any server of the
+// name, a standby included, and its transactions only read. A document of an older version
+// is upgraded by a writer that owns its tables. Throws EStoreReadOnly for a writer that
+// reaches only read-only servers, EHostError naming the document (never a password) for a
+// server that cannot be reached, a database or document that does not exist, missing
+// permissions, a schema that is not a document or one of a newer version, a document that
+// holds a record twice (naming the records).
+ServerDocument OpenDocument(const std::string& name, bool create,
+                            ConnectPurpose purpose = ConnectPurpose::Write);
 
 // Whether the document exists (copy refuses to replace one).
 bool DocumentExists(const std::string& name);
