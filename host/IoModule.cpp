@@ -214,9 +214,9 @@ hostdb::DbHandle CreatePrivate(const std::string& shown) {
 
 hostdb::DbHandle CreateNew(const std::string& path) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | hostdb::kConnectionFlags,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | hostdb::kConnectionFlags, nullptr);
     hostdb::DbHandle db(raw);
     if (rc != SQLITE_OK) {
         std::string reason = hostdb::Describe(raw, rc);
@@ -302,7 +302,8 @@ std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
         module->Data->Version = source->Data->Version;
         module->Data->ReadOnly = true;
         module->Data->Server = true;
-        module->Data->Connection = std::make_unique<TSqliteConnection>(CreatePrivate(shown), shown);
+        module->Data->Connection =
+            std::make_unique<TSqliteConnection>(CreatePrivate(shown), shown);
         {
             // One snapshot of the server: its tables are read as they stand together.
             TIoTransaction reading(source.get());

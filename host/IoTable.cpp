@@ -72,8 +72,7 @@ uint64_t HashOfNumber(double number) {
 
 uint64_t HashOf(const TFieldValue& value) {
     if (auto* text = std::get_if<std::string>(&value)) return HashOfText(*text);
-    if (auto* integer = std::get_if<int64_t>(&value))
-        return HashOfBits(static_cast<uint64_t>(*integer));
+    if (auto* integer = std::get_if<int64_t>(&value)) return HashOfBits(static_cast<uint64_t>(*integer));
     if (auto* number = std::get_if<double>(&value)) return HashOfNumber(*number);
     return HashOfBits(0);
 }
@@ -551,7 +550,8 @@ void TIoTable::Impl::RestoreSnapshot() {
         pool.erase(found);
         TSqliteTable::Attach(*object, Self, record.Row);
         if (record.Packed) {
-            for (size_t i = 0; i < count; ++i) object->SetField(i, UnpackValue(saved.Values, at));
+            for (size_t i = 0; i < count; ++i)
+                object->SetField(i, UnpackValue(saved.Values, at));
             TFieldHashes& stored = TSqliteTable::StoredHashes(*object);
             if (hashes == 0) {
                 stored.clear();
