@@ -62,6 +62,34 @@ std::string RowLabel(const hostdb::TableSchema& table, const PGresult* result, i
     });
 }
 
+// Whether a row of a result that holds the row key, its version and every field holds the
+// record's every field.
+bool RowHolds(const hostdb::TableSchema& table, const PGresult* result, const TIoObject& object) {
+    const auto& defs = *table.Fields;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const int column = static_cast<int>(i + 2);
+        const TFieldValue value = object.GetField(i);
+        switch (defs[i].Type) {
+            case TFieldType::Text:
+            case TFieldType::Blob:
+                if (std::string(PQgetvalue(result, 0, column),
+                                static_cast<size_t>(PQgetlength(result, 0, column))) !=
+                    FieldToText(value))
+                    return false;
+                break;
+            case TFieldType::Integer:
+                if (BinaryInt(result, 0, column) != FieldToInt(value)) return false;
+                break;
+            case TFieldType::Float: {
+                const double stored = BinaryDouble(result, 0, column), own = FieldToFloat(value);
+                if (!(stored == own || (std::isnan(stored) && std::isnan(own)))) return false;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 // The first key of the document's write lock, beside the first key of a window's hold
 // ("BI") and never the same.
 constexpr const char* kWriteLockClass = "1112997888";  // "BW" in the high bytes
@@ -202,7 +230,6 @@ const Connection::TableSql& Connection::SqlOf(const hostdb::TableSchema& schema)
         "SELECT " + row + ", " + version + ", " + columns + " FROM " + table + " ORDER BY " + row;
     sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ") RETURNING " +
                  row + ", " + version;
-    sql.Version = "SELECT " + version + " FROM " + table + " WHERE " + row + " = $1";
     sql.Lock = "SELECT " + row + ", " + version + " FROM " + table + " WHERE " + row +
                " = ANY($1::bigint[]) ORDER BY " + row + " FOR UPDATE";
     sql.Row = "SELECT " + row + ", " + version + ", " + columns + " FROM " + table + " WHERE " +
@@ -316,7 +343,16 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
     }
     Params row;
     row.Int(object.RowId());
-    if (PQntuples(Run(sql.Version, row)) == 0) return false;  // removed by another program
+    PGresult* stored = Run(sql.Row, row);
+    if (PQntuples(stored) == 0) return false;  // removed by another program
+    // Another program stored what this record holds, every field alike (two programs making
+    // the same change): nothing of the other's would be overwritten, and the record is the
+    // row as it stands.
+    if (RowHolds(table, stored, object)) {
+        versions[object.RowId()] = BinaryInt(stored, 0, 1);
+        Last.reset();
+        return true;
+    }
     throw EDocumentConflict(
         "document \"" + Shown + "\": the " + ItemLabel(table, object) +
         " was changed by another user since it was read; nothing was overwritten. "

@@ -75,7 +75,7 @@ protected:
 
 private:
     struct TableSql {
-        std::string Load, Insert, Version, Lock, Row, Delete;
+        std::string Load, Insert, Lock, Row, Delete;
         std::vector<std::string> Columns;  // of the fields, for conditions
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);

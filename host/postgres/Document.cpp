@@ -87,8 +87,8 @@ const char* ColumnType(TFieldType type) {
 
 std::string IdentityIndexSql(Connection& db, const hostdb::TableSchema& table, const char* column) {
     const std::string folded = ColumnName(column);
-    return "CREATE UNIQUE INDEX " + hostdb::IdentityIndexName(table, column) + " ON " +
-           db.Qualified(TableName(table)) + " (" + folded + ") WHERE " + folded + " <> ''";
+    return "CREATE UNIQUE INDEX IF NOT EXISTS " + hostdb::IdentityIndexName(table, column) +
+           " ON " + db.Qualified(TableName(table)) + " (" + folded + ") WHERE " + folded + " <> ''";
 }
 
 void CreateSchema(Connection& db) {

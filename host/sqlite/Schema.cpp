@@ -104,7 +104,7 @@ std::string DuplicatesProblem(const std::vector<Duplicate>& found) {
 namespace {
 
 std::string IdentityIndexSql(const TableSchema& table, const char* column) {
-    return "CREATE UNIQUE INDEX " + Quote(IdentityIndexName(table, column)) + " ON " +
+    return "CREATE UNIQUE INDEX IF NOT EXISTS " + Quote(IdentityIndexName(table, column)) + " ON " +
            Quote(table.Name) + " (" + Quote(column) + ") WHERE " + Quote(column) + " <> ''";
 }
 
