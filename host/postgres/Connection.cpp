@@ -62,34 +62,6 @@ std::string RowLabel(const hostdb::TableSchema& table, const PGresult* result, i
     });
 }
 
-// Whether a row of a result that holds the row key, its version and every field holds the
-// record's every field.
-bool RowHolds(const hostdb::TableSchema& table, const PGresult* result, const TIoObject& object) {
-    const auto& defs = *table.Fields;
-    for (size_t i = 0; i < defs.size(); ++i) {
-        const int column = static_cast<int>(i + 2);
-        const TFieldValue value = object.GetField(i);
-        switch (defs[i].Type) {
-            case TFieldType::Text:
-            case TFieldType::Blob:
-                if (std::string(PQgetvalue(result, 0, column),
-                                static_cast<size_t>(PQgetlength(result, 0, column))) !=
-                    FieldToText(value))
-                    return false;
-                break;
-            case TFieldType::Integer:
-                if (BinaryInt(result, 0, column) != FieldToInt(value)) return false;
-                break;
-            case TFieldType::Float: {
-                const double stored = BinaryDouble(result, 0, column), own = FieldToFloat(value);
-                if (!(stored == own || (std::isnan(stored) && std::isnan(own)))) return false;
-                break;
-            }
-        }
-    }
-    return true;
-}
-
 // The first key of the document's write lock, beside the first key of a window's hold
 // ("BI") and never the same.
 constexpr const char* kWriteLockClass = "1112997888";  // "BW" in the high bytes
@@ -343,16 +315,8 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
     }
     Params row;
     row.Int(object.RowId());
-    PGresult* stored = Run(sql.Row, row);
-    if (PQntuples(stored) == 0) return false;  // removed by another program
-    // Another program stored what this record holds, every field alike (two programs making
-    // the same change): nothing of the other's would be overwritten, and the record is the
-    // row as it stands.
-    if (RowHolds(table, stored, object)) {
-        versions[object.RowId()] = BinaryInt(stored, 0, 1);
-        Last.reset();
-        return true;
-    }
+    if (PQntuples(Run(sql.Row, row)) == 0) return false;  // removed by another program
+    Last.reset();
     throw EDocumentConflict(
         "document \"" + Shown + "\": the " + ItemLabel(table, object) +
         " was changed by another user since it was read; nothing was overwritten. "

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -307,7 +306,8 @@ TEST_P(ConcurrentWritesTest, RacingWritersLoseNoReportedWriteAndHoldNoItemTwice)
                 EXPECT_NE(failure.find("Open the document again to see the change"),
                           std::string::npos)
                     << failure;
-        EXPECT_GT(a.Written.size() + b.Written.size(), size_t{kRounds}) << "too few writes done";
+        EXPECT_GT(a.Written.size() + b.Written.size(), size_t{kRounds / 2})
+            << "too few writes done";
         EXPECT_FALSE(applied.Written.empty()) << "the template never went in";
         std::vector<std::string> watched = {c.CodeA};
         if (std::string(c.CodeB) != c.CodeA) watched.push_back(c.CodeB);
