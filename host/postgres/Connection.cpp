@@ -114,14 +114,18 @@ void Connection::Fail(const PGresult* result, const Subject* subject) {
                          "an earlier change of this group of changes was refused, so the "
                          "server takes no more of it; nothing of it is written");
     const bool writes = subject != nullptr;
+    const bool removal = subject && !subject->Record;
     std::string what = "the document";
     if (subject && subject->Record)
         what = "the " + ItemLabel(*subject->Table, *subject->Record);
-    else if (subject && subject->Table)
+    else if (removal)
         what = subject->Table->Class == TTableClass::BaseInfo
-                   ? std::string("the items to remove")
-                   : "the " + std::string(subject->Table->Name) + " records to remove";
-    const std::string nothing = writes ? "nothing was written" : "nothing was read";
+                   ? std::string("an item to remove")
+                   : "a " + std::string(subject->Table->Name) + " record to remove";
+    const std::string nothing = removal  ? "nothing was removed"
+                                : writes ? "nothing was written"
+                                         : "nothing was read";
+    const std::string notDone = removal ? "nothing was removed" : what + " was not written";
     const auto shown = [](const std::string& setting) {
         return setting.empty() ? std::string() : " (" + setting + ")";
     };
@@ -129,10 +133,10 @@ void Connection::Fail(const PGresult* result, const Subject* subject) {
         throw EStoreReadOnly(document +
                              "the server is read-only (a standby, or a server set read-only), "
                              "so " +
-                             what + " was not written; name a server that takes writes");
+                             notDone + "; name a server that takes writes");
     if (writes && state == "42501")
         throw EStoreReadOnly(document + "this role may not change the document (" +
-                             failure.Message + "), so " + what + " was not written");
+                             failure.Message + "), so " + notDone);
     if (state == "55P03")
         throw EDocumentBusy(document + what +
                             " is locked by another program's change, which did not end within "
@@ -159,7 +163,14 @@ void Connection::BeginTransaction() {
     if (LockSql.empty()) return;
     ResultHandle locked(PQexec(Conn(), LockSql.c_str()));
     if (PQresultStatus(locked.get()) == PGRES_TUPLES_OK) return;
+    const Failure failure = FailureOf(Conn(), locked.get());
     if (PQstatus(Conn()) == CONNECTION_OK) ResultHandle(PQexec(Conn(), "ROLLBACK"));
+    if (failure.State == "55P03")
+        throw EDocumentBusy("document \"" + Shown +
+                            "\": another program's change of the document did not end within "
+                            "the lock timeout" +
+                            (LockTimeout.empty() ? std::string() : " (" + LockTimeout + ")") +
+                            "; nothing was written. Try again later");
     Fail(locked.get());
 }
 

@@ -200,15 +200,17 @@ bool MayUpgrade(Connection& db) {
 // up to this version where this connection may, and read as it is where it may not (its
 // writers still take the document's write lock). The version it has now.
 int Upgrade(Connection& db, int stored, bool writer, const Refusal& refuse) {
-    if (!writer || !MayUpgrade(db)) {
+    const auto refuseDuplicates = [&] {
         std::vector<hostdb::Duplicate> found = FindDuplicates(db);
         if (!found.empty()) refuse(hostdb::DuplicatesProblem(found));
+    };
+    if (!writer || !MayUpgrade(db)) {
+        refuseDuplicates();
         return stored;
     }
     db.Begin();
     try {
-        std::vector<hostdb::Duplicate> found = FindDuplicates(db);
-        if (!found.empty()) refuse(hostdb::DuplicatesProblem(found));
+        refuseDuplicates();
         for (const hostdb::TableSchema& table : hostdb::AllTables())
             for (const char* column : table.Identities)
                 db.Exec(IdentityIndexSql(db, table, column));

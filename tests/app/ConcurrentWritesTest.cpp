@@ -403,33 +403,51 @@ protected:
     TStoreDocs Docs{TStore::Server};
 };
 
-// A row another program holds locked: the write gives up once the lock timeout has passed
-// (ours, or the one the name gives), names the item and the timeout, and exits with 13.
-TEST_F(ServerWritesTest, ASetOnARowAnotherSessionHoldsLockedGivesUpInTimeNamingTheItem) {
+// A row another program holds locked: a write gives up once the lock timeout has passed
+// (ours, or the one the name gives), names the item (or the removal) and the timeout, writes
+// nothing and exits with 13: a set of the item, and a template's application to its group,
+// which removes the group's items first.
+TEST_F(ServerWritesTest, AWriteOnARowAnotherSessionHoldsLockedGivesUpInTimeNamingTheItem) {
     const std::string name = placeSample(Docs, "locked");
     ASSERT_EQ(run(host(), {"set", name, "ZJZXBZR", "李四"}).exitCode, 0);
+    const std::string itemTemplate =
+        (hostrun::binDir() / "Conf" / "BaseInfo" / "Info.Data").string();
+    const std::string ownTimeout = name + "&options=-c%20lock_timeout%3D1500";
     struct Case {
         const char* Label;
-        std::string Name;
+        std::vector<std::string> Args;
+        const char* Said;
         const char* Shown;
         int Seconds;
     };
-    for (const Case& c :
-         {Case{"our timeout", name, "(5s)", 5},
-          Case{"the name's", name + "&options=-c%20lock_timeout%3D1500", "(1500ms)", 2}}) {
+    for (const Case& c : {Case{"set, our timeout",
+                               {"set", name, "BZDW", "等待"},
+                               "the item \"BZDW\" (编制单位) is locked by another program's change",
+                               "(5s)",
+                               5},
+                          Case{"set, the name's timeout",
+                               {"set", ownTimeout, "BZDW", "等待"},
+                               "the item \"BZDW\" (编制单位) is locked by another program's change",
+                               "(1500ms)",
+                               2},
+                          Case{"template",
+                               {"template", "apply", ownTimeout, itemTemplate, "1"},
+                               "an item to remove is locked by another program's change",
+                               "(1500ms)",
+                               2}}) {
         SCOPED_TRACE(c.Label);
         Session other(hosttest::ServerUri());
         other.exec("BEGIN; SELECT 1 FROM " + schemaOf(name) +
                    ".baseinfo WHERE code = 'BZDW' FOR UPDATE");
         const auto start = std::chrono::steady_clock::now();
-        const Result set = run(host(), {"set", c.Name, "BZDW", "等待"});
+        const Result refused = run(host(), c.Args);
         const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(set.exitCode, 13) << set.output;
-        EXPECT_TRUE(set.has("the item \"BZDW\" (编制单位) is locked by another program's change") &&
-                    set.has(c.Shown) && set.has("nothing was written"))
-            << set.output;
+        EXPECT_EQ(refused.exitCode, 13) << refused.output;
+        EXPECT_TRUE(refused.has(c.Said) && refused.has(c.Shown) && refused.has("Try again later"))
+            << refused.output;
         EXPECT_LT(waited, std::chrono::seconds(c.Seconds + 10));
         other.exec("ROLLBACK");
+        EXPECT_EQ(firstLine(run(host(), {"get", name, "BZDW"})), "XX交通规划设计院有限公司");
     }
     EXPECT_EQ(run(host(), {"set", name, "BZDW", "不再等待"}).exitCode, 0);
     EXPECT_EQ(firstLine(run(host(), {"get", name, "BZDW"})), "不再等待");
