@@ -46,3 +46,18 @@ HOST_API bool IsValidUtf8(std::string_view text);
 // The message that refuses a field of the record (`item "BZDW"`) for not being UTF-8, the
 // same from every store and from a command that checks first.
 HOST_API std::string NotUtf8Message(const std::string& record, const std::string& field);
+
+// A write the store refused for good: a read-only server (a standby, or one set read-only)
+// or a role without permission to change the document. Nothing was written; the document
+// can still be read.
+class HOST_API EStoreReadOnly : public EDocumentReadOnly {
+public:
+    explicit EStoreReadOnly(const std::string& message) : EDocumentReadOnly(message) {}
+};
+
+// A write that waited for another program's lock, or for the server, longer than allowed:
+// nothing was written. Trying again later may succeed.
+class HOST_API EDocumentBusy : public EHostError {
+public:
+    explicit EDocumentBusy(const std::string& message) : EHostError(message) {}
+};

@@ -72,7 +72,14 @@ std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
     if (hostpg::IsServerName(file)) {
         // The document as the server holds it, read at once into a private copy; the server's
         // rows are never written from here.
-        std::unique_ptr<TIoModule> source = OpenDocument(file, false);
+        // Any server of the name will do, a standby included.
+        hostpg::ServerDocument opened =
+            hostpg::OpenDocument(file, false, hostpg::ConnectPurpose::Read);
+        std::unique_ptr<TIoModule> source(new TIoModule());
+        source->Data->Path = opened.Display;
+        source->Data->Version = opened.Version;
+        source->Data->Server = true;
+        source->Data->Connection = std::move(opened.Connection);
         const std::string shown = source->GetDBFile();
         std::unique_ptr<TIoModule> module(new TIoModule());
         module->Data->Path = shown;
@@ -83,8 +90,6 @@ std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
         {
             // One snapshot of the server: its tables are read as they stand together.
             TIoTransaction reading(source.get());
-            if (auto* server = dynamic_cast<hostpg::Connection*>(source->Data->Connection.get()))
-                server->Exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
             hostdetail::CopyRecords(*source, *module, shown, shown);
         }
         // Its tables start unopened, as after any open.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "host/HostError.h"
+#include "host/IoModule.h"
 #include "host/ProjectObjects.h"
 #include "host/Utils.h"
 #include "host/detail/FieldValue.h"
@@ -716,13 +717,13 @@ bool TIoTable::StoreAtEnd(const std::vector<TIoObject*>& records) {
         for (size_t k = 0; k < records.size(); ++k) Impl::SetRow(*records[k], keys[k]);
         for (TIoObject* object : records) Data->UpdateRow(*object);
     } else {
-        // Stored anew in the order given (a record not stored yet for the first time), then
-        // the old rows go.
+        // The old rows go, then the records are stored anew in the order given (a record not
+        // stored yet for the first time): a record's identity is never stored twice.
+        Data->DeleteRows(rows);
         for (TIoObject* object : records) {
             keys.push_back(Data->InsertRow(*object));
             Data->Remember(*object);
         }
-        Data->DeleteRows(rows);
         for (size_t k = 0; k < records.size(); ++k) Impl::SetRow(*records[k], keys[k]);
     }
     Data->Regroup(indexes, false);
@@ -908,24 +909,60 @@ TBaseInfo* NewItem(TBaseInfoTable& table, const std::string& code) {
 }
 }  // namespace
 
-bool TBaseInfoTable::SetInfo(const std::string& code, const std::string& text) {
-    if (!Connection || !Data->EnsureOpen()) return false;
-    auto* item = static_cast<TBaseInfo*>(Data->FindFirst({BaseInfoField("Code")}, {code}, nullptr));
-    if (!item) item = NewItem(*this, code);
+namespace {
+// The content goes to the item find gives, or to a new one that make gives. A row that
+// another program gave a new key since the read (a template's application stores a group's
+// items anew) is looked up once more as the table now stands: the content goes there when
+// the item still holds what was read, and is refused as a conflict when another program
+// changed it; an item removed since is not made again.
+template <typename Find, typename Make>
+bool StoreContent(TIoTable& table, const std::string& code, const std::string& text,
+                  const Find& find, const Make& make) {
+    TBaseInfo* item = find();
+    if (!item) item = make();
     if (!item) return false;
+    const std::string read = item->Content;
+    const bool stored = item->RowId() != 0;
+    item->Content = text;
+    if (item->Save(0)) return true;
+    if (!stored) return false;
+    table.Reload();
+    item = find();
+    if (!item) return false;
+    if (item->Content != read)
+        throw EDocumentConflict("document \"" +
+                                (table.Module() ? table.Module()->GetDBFile() : std::string()) +
+                                "\": the item \"" + code +
+                                "\" was changed by another user since it was read; nothing was "
+                                "overwritten. Open the document again to see the change.");
     item->Content = text;
     return item->Save(0);
+}
+}  // namespace
+
+bool TBaseInfoTable::SetInfo(const std::string& code, const std::string& text) {
+    if (!Connection || !Data->EnsureOpen()) return false;
+    return StoreContent(
+        *this, code, text,
+        [&] {
+            return static_cast<TBaseInfo*>(
+                Data->FindFirst({BaseInfoField("Code")}, {code}, nullptr));
+        },
+        [&] { return NewItem(*this, code); });
 }
 
 bool TBaseInfoTable::SetInfo(const std::string& code, int group, const std::string& text) {
     if (!Connection || !Data->EnsureOpen()) return false;
-    auto* item = static_cast<TBaseInfo*>(Data->FindFirst(
-        {BaseInfoField("Code"), BaseInfoField("GroupNo")}, {code, int64_t{group}}, nullptr));
-    if (!item) {
-        item = NewItem(*this, code);
-        if (!item) return false;
-        item->GroupNo = group;
-    }
-    item->Content = text;
-    return item->Save(0);
+    return StoreContent(
+        *this, code, text,
+        [&] {
+            return static_cast<TBaseInfo*>(
+                Data->FindFirst({BaseInfoField("Code"), BaseInfoField("GroupNo")},
+                                {code, int64_t{group}}, nullptr));
+        },
+        [&] {
+            TBaseInfo* item = NewItem(*this, code);
+            if (item) item->GroupNo = group;
+            return item;
+        });
 }

@@ -449,6 +449,12 @@ void TInfoMan::RemoveOldItems(int32_t group, SavedValues& saved) {
     } catch (const EDocumentConflict&) {
         // Another user's change: the whole application is done again on what is stored.
         throw;
+    } catch (const EDocumentBusy&) {
+        // A store that takes nothing more of the transaction: going on would only fail, or
+        // leave the old items beside the new ones.
+        throw;
+    } catch (const EStoreReadOnly&) {
+        throw;
     } catch (...) {
         if (Factories.ShowMessage) Factories.ShowMessage("_DelOldData");
     }

@@ -63,6 +63,14 @@ const char* ExitMeaning(int code) {
     }
 }
 
+int hostErrorExit(const EHostError& error) {
+    if (dynamic_cast<const EStoreReadOnly*>(&error)) return HostExit::ReadOnly;
+    if (dynamic_cast<const EDocumentBusy*>(&error)) return HostExit::Busy;
+    if (dynamic_cast<const EDiskFull*>(&error)) return HostExit::NoSpace;
+    if (dynamic_cast<const EValueRefused*>(&error)) return HostExit::Refused;
+    return HostExit::Document;
+}
+
 void requireDocument(const std::string& document) {
     std::error_code ec;
     if (!fs::exists(document, ec)) {
@@ -113,8 +121,7 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
     } catch (const EHostError& e) {
         // The data package names the document itself; say it once.
         const std::string what = e.what();
-        const int code =
-            dynamic_cast<const EDiskFull*>(&e) ? HostExit::NoSpace : HostExit::Document;
+        const int code = hostErrorExit(e);
         if (what.find(document) != std::string::npos) throw ECommandError(code, what);
         throw ECommandError(code, "cannot open document " + document + ": " + what);
     }

@@ -10,6 +10,7 @@
 
 #include "host/DocumentHold.h"
 
+class EHostError;
 class TBaseInfo;
 class THostSession;
 class TPluginLibrary;
@@ -66,6 +67,10 @@ struct TCommand {
 
 // What an exit code means, as the help texts say it.
 const char* ExitMeaning(int code);
+
+// The exit code of an error of the data package: a store that takes no writes (a read-only
+// server or role), a wait for another program that ran out, or else a document error.
+int hostErrorExit(const EHostError& error);
 
 void requireDocument(const std::string& document);
 // The output file's folder must exist: a typo there is the caller's, said before any work.

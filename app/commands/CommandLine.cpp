@@ -132,15 +132,9 @@ int guarded(Context& c, const TCommand& command, const std::function<int()>& run
     } catch (const EPluginError& e) {
         c.Err << "baseinfo-host: " << e.what() << "\n";
         return HostExit::Plugin;
-    } catch (const EValueRefused& e) {
-        c.Err << "baseinfo-host: " << e.what() << "\n";
-        return HostExit::Refused;
-    } catch (const EDiskFull& e) {
-        c.Err << "baseinfo-host: " << e.what() << "\n";
-        return HostExit::NoSpace;
     } catch (const EHostError& e) {
         c.Err << "baseinfo-host: " << e.what() << "\n";
-        return HostExit::Document;
+        return hostErrorExit(e);
     } catch (const ESourceError& e) {
         c.Err << "baseinfo-host: " << e.what() << "\n";
         return HostExit::Source;

@@ -35,4 +35,14 @@ ConnHandle OpenConnection(const DocumentName& name, ConnectPurpose purpose,
     return ConnHandle(PQconnectdbParams(keys.data(), values.data(), 1));
 }
 
+bool OnlyReadOnlyServers(const DocumentName& name) {
+    ConnHandle conn = OpenConnection(name, ConnectPurpose::Read, "baseinfo");
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK) return false;
+    ResultHandle result(
+        PQexec(conn.get(),
+               "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only')::bool"));
+    return PQresultStatus(result.get()) == PGRES_TUPLES_OK && PQntuples(result.get()) == 1 &&
+           std::string(PQgetvalue(result.get(), 0, 0)) == "t";
+}
+
 }  // namespace hostpg

@@ -30,4 +30,8 @@ constexpr int kStatementTimeoutMs = 120000;
 ConnHandle OpenConnection(const DocumentName& name, ConnectPurpose purpose,
                           const std::string& applicationName);
 
+// After a writer's connection failed: whether a server of the name answers but takes no
+// writes (a standby, or a server set read-only), so the refusal can say that.
+bool OnlyReadOnlyServers(const DocumentName& name);
+
 }  // namespace hostpg

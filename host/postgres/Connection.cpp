@@ -62,6 +62,10 @@ std::string RowLabel(const hostdb::TableSchema& table, const PGresult* result, i
     });
 }
 
+// The first key of the document's write lock, beside the first key of a window's hold
+// ("BI") and never the same.
+constexpr const char* kWriteLockClass = "1112997888";  // "BW" in the high bytes
+
 // A condition the server could not take, as against a server that failed.
 bool IsRefusal(const Failure& failure) {
     const std::string& state = failure.State;
@@ -81,6 +85,16 @@ std::string TableName(const hostdb::TableSchema& table) {
 Connection::Connection(ConnHandle conn, std::string schema, std::string display)
     : Handle(std::move(conn)), Name(std::move(schema)), Shown(std::move(display)) {}
 
+void Connection::SetDocumentKey(int32_t key) {
+    LockSql = std::string("SELECT pg_advisory_xact_lock(") + kWriteLockClass + ", " +
+              std::to_string(key) + ")";
+}
+
+void Connection::SetTimeouts(std::string lock, std::string statement) {
+    LockTimeout = std::move(lock);
+    StatementTimeout = std::move(statement);
+}
+
 Connection::~Connection() {
     DisconnectTables();
     // Closing the connection ends an open transaction without its changes.
@@ -90,17 +104,77 @@ std::string Connection::Qualified(const std::string& table) const {
     return QuoteIdent(Name) + "." + table;
 }
 
-void Connection::Fail(const PGresult* result) {
+void Connection::Fail(const PGresult* result, const Subject* subject) {
     Failure failure = FailureOf(Conn(), result);
+    const std::string& state = failure.State;
+    const std::string document = "document \"" + Shown + "\": ";
     // The server takes nothing more of a transaction once one of its statements failed.
-    if (failure.State == "25P02")
-        throw EHostError("document \"" + Shown +
-                         "\": an earlier change of this group of changes was refused, so the "
+    if (state == "25P02")
+        throw EHostError(document +
+                         "an earlier change of this group of changes was refused, so the "
                          "server takes no more of it; nothing of it is written");
-    throw EHostError("document \"" + Shown + "\": " + failure.Message);
+    const bool writes = subject != nullptr;
+    const bool removal = subject && !subject->Record;
+    std::string what = "the document";
+    if (subject && subject->Record)
+        what = "the " + ItemLabel(*subject->Table, *subject->Record);
+    else if (removal)
+        what = subject->Table->Class == TTableClass::BaseInfo
+                   ? std::string("an item to remove")
+                   : "a " + std::string(subject->Table->Name) + " record to remove";
+    const std::string nothing = removal  ? "nothing was removed"
+                                : writes ? "nothing was written"
+                                         : "nothing was read";
+    const std::string notDone = removal ? "nothing was removed" : what + " was not written";
+    const auto shown = [](const std::string& setting) {
+        return setting.empty() ? std::string() : " (" + setting + ")";
+    };
+    if (state == "25006")
+        throw EStoreReadOnly(document +
+                             "the server is read-only (a standby, or a server set read-only), "
+                             "so " +
+                             notDone + "; name a server that takes writes");
+    if (writes && state == "42501")
+        throw EStoreReadOnly(document + "this role may not change the document (" +
+                             failure.Message + "), so " + notDone);
+    if (state == "55P03")
+        throw EDocumentBusy(document + what +
+                            " is locked by another program's change, which did not end within "
+                            "the lock timeout" +
+                            shown(LockTimeout) + "; " + nothing + ". Try again later");
+    if (state == "57014" && failure.Message.find("statement timeout") != std::string::npos)
+        throw EDocumentBusy(document + "the server did not finish with " + what +
+                            " within the statement timeout" + shown(StatementTimeout) + "; " +
+                            nothing + ". Try again later");
+    if (writes && state == "23505")
+        throw EDocumentConflict(document + what +
+                                " is in the document already: another user added it since it "
+                                "was read; nothing was written. Open the document again to see "
+                                "the change.");
+    throw EHostError(document + failure.Message);
 }
 
-PGresult* Connection::Run(const std::string& sql, Params& params) {
+void Connection::BeginTransaction() {
+    if (Reading) {
+        Exec("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+        return;
+    }
+    Exec("BEGIN");
+    if (LockSql.empty()) return;
+    ResultHandle locked(PQexec(Conn(), LockSql.c_str()));
+    if (PQresultStatus(locked.get()) == PGRES_TUPLES_OK) return;
+    const Failure failure = FailureOf(Conn(), locked.get());
+    if (PQstatus(Conn()) == CONNECTION_OK) ResultHandle(PQexec(Conn(), "ROLLBACK"));
+    if (failure.State == "55P03")
+        throw EDocumentBusy("document \"" + Shown +
+                            "\": another program's change of the document did not end within "
+                            "the lock timeout" +
+                            (LockTimeout.empty() ? std::string() : " (" + LockTimeout + ")") +
+                            "; nothing was written. Try again later");
+    Fail(locked.get());
+}
+
+PGresult* Connection::Run(const std::string& sql, Params& params, const Subject* subject) {
     auto found = Prepared.find(sql);
     if (found == Prepared.end()) {
         std::string statement = "s" + std::to_string(Prepared.size() + 1);
@@ -111,7 +185,7 @@ PGresult* Connection::Run(const std::string& sql, Params& params) {
     Last.reset(PQexecPrepared(Conn(), found->second.c_str(), params.Count(), params.ValuePointers(),
                               params.Lengths(), params.Formats(), 1));
     ExecStatusType status = PQresultStatus(Last.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) Fail(Last.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) Fail(Last.get(), subject);
     return Last.get();
 }
 
@@ -139,7 +213,6 @@ const Connection::TableSql& Connection::SqlOf(const hostdb::TableSchema& schema)
         "SELECT " + row + ", " + version + ", " + columns + " FROM " + table + " ORDER BY " + row;
     sql.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ") RETURNING " +
                  row + ", " + version;
-    sql.Version = "SELECT " + version + " FROM " + table + " WHERE " + row + " = $1";
     sql.Lock = "SELECT " + row + ", " + version + " FROM " + table + " WHERE " + row +
                " = ANY($1::bigint[]) ORDER BY " + row + " FOR UPDATE";
     sql.Row = "SELECT " + row + ", " + version + ", " + columns + " FROM " + table + " WHERE " +
@@ -218,7 +291,8 @@ TStoreMark Connection::LoadRows(const hostdb::TableSchema& table, const RowSink&
 int64_t Connection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {
     Params params;
     for (size_t i = 0; i < table.Fields->size(); ++i) BindField(table, object, i, params);
-    PGresult* result = Run(SqlOf(table).Insert, params);
+    const Subject subject{&table, &object};
+    PGresult* result = Run(SqlOf(table).Insert, params, &subject);
     int64_t row = BinaryInt(result, 0, 0);
     Current[&table][row] = BinaryInt(result, 0, 1);
     return row;
@@ -244,14 +318,16 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
               std::to_string(fields.size() + 2) + " RETURNING " + version;
     params.Int(object.RowId());
     params.Int(read);
-    PGresult* result = Run(update, params);
+    const Subject subject{&table, &object};
+    PGresult* result = Run(update, params, &subject);
     if (PQntuples(result) == 1) {
         versions[object.RowId()] = BinaryInt(result, 0, 0);
         return true;
     }
     Params row;
     row.Int(object.RowId());
-    if (PQntuples(Run(sql.Version, row)) == 0) return false;  // removed by another program
+    if (PQntuples(Run(sql.Row, row)) == 0) return false;  // removed by another program
+    Last.reset();
     throw EDocumentConflict(
         "document \"" + Shown + "\": the " + ItemLabel(table, object) +
         " was changed by another user since it was read; nothing was overwritten. "
@@ -259,27 +335,23 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
 }
 
 void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows) {
+    if (rows.empty()) return;
     std::string list = "{";
     for (size_t i = 0; i < rows.size(); ++i) list += (i ? "," : "") + std::to_string(rows[i]);
     list += "}";
     const TableSql& sql = SqlOf(table);
     auto& versions = Current[&table];
     // A row goes only in the version this program read: one that another program changed
-    // since, or wrote after the read, is refused as a save of it would be, and nothing goes.
-    // The rows are locked first, so none can change between the check and the removal.
+    // or removed since, or wrote after the read, is refused as a save of it would be, and
+    // nothing goes. The rows are locked first, so none can change between the check and the
+    // removal; on its own the removal takes the document's write lock as a transaction does.
     const bool own = Depth() == 0;
-    if (own) Exec("BEGIN");
+    if (own) BeginTransaction();
     try {
+        const Subject subject{&table, nullptr};
         Params keys;
         keys.Text(list);
-        PGresult* locked = Run(sql.Lock, keys);
-        // A row already gone was removed, or stored anew elsewhere, by another program since
-        // this one read it: removing the rest would keep a second copy of what moved.
-        if (static_cast<size_t>(PQntuples(locked)) != rows.size())
-            throw EDocumentConflict("document \"" + Shown + "\": a record of " + TableName(table) +
-                                    " was removed or moved by another user since it was read; "
-                                    "nothing was removed. Open the document again to see the "
-                                    "change.");
+        PGresult* locked = Run(sql.Lock, keys, &subject);
         for (int r = 0; r < PQntuples(locked); ++r) {
             const int64_t row = BinaryInt(locked, r, 0);
             auto known = versions.find(row);
@@ -292,9 +364,19 @@ void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<
                                     " was changed by another user since it was read; nothing was "
                                     "removed. Open the document again to see the change.");
         }
+        // A row another program removed in the meantime is not passed over: what this
+        // program decided on the rows it read no longer holds.
+        if (static_cast<size_t>(PQntuples(locked)) != rows.size())
+            throw EDocumentConflict(
+                "document \"" + Shown + "\": " +
+                (table.Class == TTableClass::BaseInfo
+                     ? std::string("an item")
+                     : "a " + std::string(table.Name) + " record") +
+                " to remove was removed by another user since it was read; nothing was "
+                "removed. Open the document again to see the change.");
         Params again;
         again.Text(list);
-        Run(sql.Delete, again);
+        Run(sql.Delete, again, &subject);
         if (own) Exec("COMMIT");
     } catch (...) {
         if (own && PQstatus(Conn()) == CONNECTION_OK) Exec("ROLLBACK");
@@ -393,7 +475,10 @@ bool Connection::SelectRows(const hostdb::TableSchema& table, const std::string&
 }
 
 void Connection::BeginLevel(int level) {
-    Exec(level == 1 ? std::string("BEGIN") : "SAVEPOINT tx" + std::to_string(level));
+    if (level == 1)
+        BeginTransaction();
+    else
+        Exec("SAVEPOINT tx" + std::to_string(level));
     Saved.push_back(Current);
 }
 

@@ -2,6 +2,7 @@
 // One document on a PostgreSQL server: the tables of the SQLite store, in a schema of the
 // document's name. Every row carries a version, raised by each write, so a record changed
 // by another program since it was read is never overwritten.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,15 +27,33 @@ public:
     Connection(ConnHandle conn, std::string schema, std::string display);
     ~Connection() override;
 
+    // Every transaction of a connection that writes first takes the document's write lock,
+    // which every other writer of the document takes too: whatever a transaction reads to
+    // decide what to write (a template's application, a removal, a merge) no other writer
+    // changes before it ends. key: the document's own number on the server; until it is
+    // known (a document being made) no lock is taken.
+    void SetDocumentKey(int32_t key);
+    // A connection that only reads: each transaction reads one snapshot and takes no lock.
+    void SetReading() { Reading = true; }
+    // The connection's lock and statement timeouts as the server shows them, for messages.
+    void SetTimeouts(std::string lock, std::string statement);
+
     PGconn* Conn() const { return Handle.get(); }
     const std::string& Display() const { return Shown; }
     const std::string& Schema() const { return Name; }
     // The qualified name of a table of the document.
     std::string Qualified(const std::string& table) const;
 
-    // Runs a statement of ours, prepared once and kept; results in binary form. Throws
-    // EHostError naming the document when the server refuses or the connection is lost.
-    PGresult* Run(const std::string& sql, Params& params);
+    // What a statement writes, for the message of its refusal: a record of a table, or
+    // (no record) rows of it.
+    struct Subject {
+        const hostdb::TableSchema* Table = nullptr;
+        const TIoObject* Record = nullptr;
+    };
+    // Runs a statement of ours, prepared once and kept; results in binary form; subject is
+    // given for a statement that writes. Throws as Fail does when the server refuses or the
+    // connection is lost.
+    PGresult* Run(const std::string& sql, Params& params, const Subject* subject = nullptr);
     // Runs statements without parameters or results.
     void Exec(const std::string& sql);
 
@@ -56,16 +75,25 @@ protected:
 
 private:
     struct TableSql {
-        std::string Load, Insert, Version, Lock, Row, Delete;
+        std::string Load, Insert, Lock, Row, Delete;
         std::vector<std::string> Columns;  // of the fields, for conditions
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);
-    [[noreturn]] void Fail(const PGresult* result);
+    // Throws for a failed statement: EStoreReadOnly for a write the server or the role does
+    // not take, EDocumentBusy for a wait that ran out, EDocumentConflict for a record another
+    // program stored since this one read, EHostError otherwise; the message names the
+    // document and, for a write, what it wrote.
+    [[noreturn]] void Fail(const PGresult* result, const Subject* subject = nullptr);
+    // BEGIN, and the document's write lock unless the connection only reads.
+    void BeginTransaction();
     void BindField(const hostdb::TableSchema& table, const TIoObject& object, size_t field,
                    Params& params);
 
     ConnHandle Handle;
     std::string Name, Shown;
+    std::string LockSql;  // takes the document's write lock; empty while the key is unknown
+    bool Reading = false;
+    std::string LockTimeout, StatementTimeout;
     std::map<std::string, std::string> Prepared;  // SQL -> statement name
     std::map<const hostdb::TableSchema*, TableSql> Sql;
     ResultHandle Last;

@@ -54,11 +54,17 @@ std::string Scrub(std::string message) {
     return line;
 }
 
-ConnHandle Connect(const DocumentName& name, const Refusal& refuse) {
-    ConnHandle conn = OpenConnection(name, ConnectPurpose::Write, "baseinfo");
+ConnHandle Connect(const DocumentName& name, const Refusal& refuse, ConnectPurpose purpose) {
+    ConnHandle conn = OpenConnection(name, purpose, "baseinfo");
     if (!conn) refuse("out of memory");
-    if (PQstatus(conn.get()) != CONNECTION_OK)
+    if (PQstatus(conn.get()) != CONNECTION_OK) {
+        // A writer that found no server taking writes is told so, not that none answered.
+        if (purpose != ConnectPurpose::Read && OnlyReadOnlyServers(name))
+            throw EStoreReadOnly("cannot open document \"" + name.Display +
+                                 "\" for writing: the server is read-only (a standby, or a "
+                                 "server set read-only); name a server that takes writes");
         refuse("the server refused or could not be reached: " + Scrub(PQerrorMessage(conn.get())));
+    }
     // Storage code prints nothing; what matters reaches the caller as an error.
     PQsetNoticeProcessor(
         conn.get(), [](void*, const char*) {}, nullptr);
@@ -77,6 +83,12 @@ const char* ColumnType(TFieldType type) {
             return "bytea NOT NULL DEFAULT ''::bytea";
     }
     return "";
+}
+
+std::string IdentityIndexSql(Connection& db, const hostdb::TableSchema& table, const char* column) {
+    const std::string folded = ColumnName(column);
+    return "CREATE UNIQUE INDEX IF NOT EXISTS " + hostdb::IdentityIndexName(table, column) +
+           " ON " + db.Qualified(TableName(table)) + " (" + folded + ") WHERE " + folded + " <> ''";
 }
 
 void CreateSchema(Connection& db) {
@@ -104,13 +116,115 @@ void CreateSchema(Connection& db) {
                 list += (list.empty() ? "" : ", ") + ColumnName(column);
             db.Exec("CREATE INDEX ON " + db.Qualified(name) + " (" + list + ")");
         }
+        for (const char* column : table.Identities) db.Exec(IdentityIndexSql(db, table, column));
     }
 }
 
-bool SchemaExists(Connection& db) {
+// What the server tells of the document at the open: whether it is there, its number (the
+// key of its write lock) and the connection's timeouts.
+struct SchemaInfo {
+    bool Exists = false;
+    int32_t Key = 0;
+};
+
+SchemaInfo FindSchema(Connection& db) {
     Params params;
     params.Text(db.Schema());
-    return PQntuples(db.Run("SELECT 1 FROM pg_namespace WHERE nspname = $1", params)) == 1;
+    PGresult* found = db.Run(
+        "SELECT n.oid::int4, current_setting('lock_timeout'), current_setting('statement_timeout') "
+        "FROM (SELECT 1) one LEFT JOIN pg_namespace n ON n.nspname = $1",
+        params);
+    SchemaInfo info;
+    if (PQntuples(found) != 1) return info;
+    db.SetTimeouts(PQgetvalue(found, 0, 1), PQgetvalue(found, 0, 2));
+    if (PQgetisnull(found, 0, 0)) return info;
+    info.Exists = true;
+    info.Key = static_cast<int32_t>(BinaryInt(found, 0, 0));
+    return info;
+}
+
+bool SchemaExists(Connection& db) {
+    return FindSchema(db).Exists;
+}
+
+// Values of identity columns that several rows hold, the first ones first.
+std::vector<hostdb::Duplicate> FindDuplicates(Connection& db) {
+    std::vector<hostdb::Duplicate> found;
+    for (const hostdb::TableSchema& table : hostdb::AllTables()) {
+        const bool items = table.Class == TTableClass::BaseInfo;
+        for (const char* column : table.Identities) {
+            const std::string folded = ColumnName(column), row = kRowColumn;
+            Params none;
+            PGresult* result =
+                db.Run("SELECT " + folded + ", count(*)::int8, min(" + row + ")" +
+                           (items ? ", (array_agg(code ORDER BY " + row +
+                                        "))[1], (array_agg(name ORDER BY " + row + "))[1]"
+                                  : std::string()) +
+                           " FROM " + db.Qualified(TableName(table)) + " WHERE " + folded +
+                           " <> '' GROUP BY " + folded + " HAVING count(*) > 1 ORDER BY 3 LIMIT " +
+                           std::to_string(hostdb::kDuplicatesNamed + 1),
+                       none);
+            const auto text = [&](int r, int c) {
+                return std::string(PQgetvalue(result, r, c),
+                                   static_cast<size_t>(PQgetlength(result, r, c)));
+            };
+            for (int r = 0; r < PQntuples(result); ++r) {
+                hostdb::Duplicate duplicate{&table, column, text(r, 0), BinaryInt(result, r, 1),
+                                            {},     {}};
+                if (items) {
+                    duplicate.Code = text(r, 3);
+                    duplicate.Name = text(r, 4);
+                }
+                found.push_back(std::move(duplicate));
+            }
+        }
+    }
+    return found;
+}
+
+// Whether this connection may give the document's tables their unique indexes: its role
+// owns them and the server takes writes.
+bool MayUpgrade(Connection& db) {
+    Params schema;
+    schema.Text(db.Schema());
+    PGresult* result = db.Run(
+        "SELECT coalesce(bool_and(pg_has_role(c.relowner, 'USAGE')), false) AND NOT "
+        "current_setting('transaction_read_only')::bool FROM pg_class c JOIN pg_namespace n ON "
+        "n.oid = c.relnamespace WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')",
+        schema);
+    return PQntuples(result) == 1 && PQgetlength(result, 0, 0) == 1 &&
+           PQgetvalue(result, 0, 0)[0] == 1;
+}
+
+// A document of an older version: refused when it holds a record twice; otherwise brought
+// up to this version where this connection may, and read as it is where it may not (its
+// writers still take the document's write lock). The version it has now.
+int Upgrade(Connection& db, int stored, bool writer, const Refusal& refuse) {
+    const auto refuseDuplicates = [&] {
+        std::vector<hostdb::Duplicate> found = FindDuplicates(db);
+        if (!found.empty()) refuse(hostdb::DuplicatesProblem(found));
+    };
+    if (!writer || !MayUpgrade(db)) {
+        refuseDuplicates();
+        return stored;
+    }
+    db.Begin();
+    try {
+        refuseDuplicates();
+        for (const hostdb::TableSchema& table : hostdb::AllTables())
+            for (const char* column : table.Identities)
+                db.Exec(IdentityIndexSql(db, table, column));
+        Params version;
+        version.Text(std::to_string(hostdb::kSchemaVersion));
+        db.Run(
+            "UPDATE " + db.Qualified(kMetaTable) + " SET value = $1 WHERE name = 'SchemaVersion'",
+            version);
+        db.Commit();
+    } catch (...) {
+        if (db.Depth() > 0) db.Rollback();
+        throw;
+    }
+    return hostdb::kSchemaVersion;
 }
 
 // The stored version, after every table and column was found.
@@ -157,14 +271,18 @@ int CheckSchema(Connection& db, const Refusal& refuse) {
 
 }  // namespace
 
-ServerDocument OpenDocument(const std::string& text, bool create) {
+ServerDocument OpenDocument(const std::string& text, bool create, ConnectPurpose purpose) {
     DocumentName name = ParseDocumentName(text);
     Refusal refuse(name.Display);
-    auto db = std::make_unique<Connection>(Connect(name, refuse), name.Document, name.Display);
+    const bool writer = purpose != ConnectPurpose::Read;
+    auto db =
+        std::make_unique<Connection>(Connect(name, refuse, purpose), name.Document, name.Display);
+    if (!writer) db->SetReading();
     ServerDocument result;
     result.Display = name.Display;
     try {
-        if (!SchemaExists(*db)) {
+        SchemaInfo schema = FindSchema(*db);
+        if (!schema.Exists) {
             if (!create) refuse("the document does not exist on the server");
             try {
                 db->Begin();
@@ -176,8 +294,16 @@ ServerDocument OpenDocument(const std::string& text, bool create) {
                 // Another program may have made it at the same moment.
                 if (!SchemaExists(*db)) throw;
             }
+            schema = FindSchema(*db);
         }
-        if (result.Version == 0) result.Version = CheckSchema(*db, refuse);
+        db->SetDocumentKey(schema.Key);
+        if (result.Version == 0) {
+            result.Version = CheckSchema(*db, refuse);
+            if (result.Version < hostdb::kSchemaVersion)
+                result.Version = Upgrade(*db, result.Version, writer, refuse);
+        }
+    } catch (const EStoreReadOnly&) {
+        throw;
     } catch (const EHostError& error) {
         const std::string prefix = "cannot open document";
         if (std::string(error.what()).compare(0, prefix.size(), prefix) == 0) throw;
@@ -194,7 +320,7 @@ ServerDocument OpenDocument(const std::string& text, bool create) {
 ServerDocument BeginNewDocument(const std::string& text) {
     DocumentName name = ParseDocumentName(text);
     Refusal refuse(name.Display);
-    auto db = std::make_unique<Connection>(Connect(name, refuse), name.Document, name.Display);
+    auto db = std::make_unique<Connection>(Connect(name, refuse, ConnectPurpose::Write), name.Document, name.Display);
     try {
         db->Begin();
         CreateSchema(*db);
@@ -213,7 +339,7 @@ ServerDocument BeginNewDocument(const std::string& text) {
 }
 
 ConnHandle ConnectForWriting(const DocumentName& name) {
-    return Connect(name, Refusal(name.Display));
+    return Connect(name, Refusal(name.Display), ConnectPurpose::Write);
 }
 
 std::string WithDocument(const std::string& text, const std::string& document) {
@@ -238,7 +364,7 @@ void RenameDocument(const std::string& from, const std::string& target) {
     DocumentName source = ParseDocumentName(from);
     DocumentName to = ParseDocumentName(target);
     Refusal refuse(to.Display);
-    Connection db(Connect(source, refuse), source.Document, source.Display);
+    Connection db(Connect(source, refuse, ConnectPurpose::Write), source.Document, source.Display);
     try {
         db.Exec("ALTER SCHEMA " + QuoteIdent(source.Document) + " RENAME TO " +
                 QuoteIdent(to.Document));
@@ -250,14 +376,15 @@ void RenameDocument(const std::string& from, const std::string& target) {
 void DropDocument(const std::string& text) {
     DocumentName name = ParseDocumentName(text);
     Refusal refuse(name.Display);
-    Connection db(Connect(name, refuse), name.Document, name.Display);
+    Connection db(Connect(name, refuse, ConnectPurpose::Write), name.Document, name.Display);
     db.Exec("DROP SCHEMA IF EXISTS " + QuoteIdent(name.Document) + " CASCADE");
 }
 
 bool DocumentExists(const std::string& text) {
     DocumentName name = ParseDocumentName(text);
     Refusal refuse(name.Display);
-    Connection db(Connect(name, refuse), name.Document, name.Display);
+    // Any server of the name will do, a standby included.
+    Connection db(Connect(name, refuse, ConnectPurpose::Read), name.Document, name.Display);
     return SchemaExists(db);
 }
 

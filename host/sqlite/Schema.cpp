@@ -43,10 +43,11 @@ const std::vector<TableSchema>& AllTables() {
         {TTableClass::BaseInfo,
          "BaseInfo",
          &TBaseInfo::FieldDefs(),
-         {{"ID"}, {"Code"}, {"PARENTID", "GroupNo"}}},
-        {TTableClass::ExtraValue, "ExtraValue", &TExtraValue::FieldDefs(), {{"Key"}}},
-        {TTableClass::BQItem, "BQItem", &TBQItem::FieldDefs(), {{"ID"}}},
-        {TTableClass::Project, "Project", &TProject::FieldDefs(), {{"ID"}}},
+         {{"ID"}, {"Code"}, {"PARENTID", "GroupNo"}},
+         {"ID"}},
+        {TTableClass::ExtraValue, "ExtraValue", &TExtraValue::FieldDefs(), {{"Key"}}, {"Key"}},
+        {TTableClass::BQItem, "BQItem", &TBQItem::FieldDefs(), {{"ID"}}, {}},
+        {TTableClass::Project, "Project", &TProject::FieldDefs(), {{"ID"}}, {}},
     };
     return tables;
 }
@@ -72,6 +73,69 @@ std::vector<IndexSql> IndexesOf(const TableSchema& table) {
     return indexes;
 }
 
+std::string IdentityIndexName(const TableSchema& table, const char* column) {
+    return hostdetail::FoldCase("ux_" + std::string(table.Name) + "_" + column);
+}
+
+std::string DuplicatesProblem(const std::vector<Duplicate>& found) {
+    std::string list;
+    int named = 0;
+    for (const Duplicate& duplicate : found) {
+        if (++named > kDuplicatesNamed) {
+            list += "; and more";
+            break;
+        }
+        if (!list.empty()) list += "; ";
+        if (duplicate.Table->Class == TTableClass::BaseInfo) {
+            list += duplicate.Code.empty() ? std::string("item without a code")
+                                           : "item \"" + duplicate.Code + "\"";
+            if (!duplicate.Name.empty()) list += " (" + duplicate.Name + ")";
+            list += " with " + std::string(duplicate.Column) + " \"" + duplicate.Value + "\"";
+        } else {
+            list += std::string(duplicate.Table->Name) + " record with " + duplicate.Column +
+                    " \"" + duplicate.Value + "\"";
+        }
+        list += " in " + std::to_string(duplicate.Rows) + " rows";
+    }
+    return "the document holds records twice, which this version does not keep: " + list +
+           ". Remove the extra rows with the database's own tools, then open it again";
+}
+
+namespace {
+
+std::string IdentityIndexSql(const TableSchema& table, const char* column) {
+    return "CREATE UNIQUE INDEX IF NOT EXISTS " + Quote(IdentityIndexName(table, column)) + " ON " +
+           Quote(table.Name) + " (" + Quote(column) + ") WHERE " + Quote(column) + " <> ''";
+}
+
+// Values of identity columns that several rows hold, the first ones first.
+std::vector<Duplicate> FindDuplicates(sqlite3* db) {
+    std::vector<Duplicate> found;
+    for (const TableSchema& table : AllTables()) {
+        const bool items = table.Class == TTableClass::BaseInfo;
+        for (const char* column : table.Identities) {
+            // The bare columns come from the row of the lowest key.
+            Statement query(db, "SELECT " + Quote(column) + ", count(*), min(" + Quote(kRowColumn) +
+                                    ")" + (items ? ", \"Code\", \"Name\"" : "") + " FROM " +
+                                    Quote(table.Name) + " WHERE " + Quote(column) +
+                                    " <> '' GROUP BY " + Quote(column) +
+                                    " HAVING count(*) > 1 ORDER BY 3 LIMIT " +
+                                    std::to_string(kDuplicatesNamed + 1));
+            while (query.Step()) {
+                Duplicate duplicate{&table, column, query.Text(0), query.Int(1), {}, {}};
+                if (items) {
+                    duplicate.Code = query.Text(3);
+                    duplicate.Name = query.Text(4);
+                }
+                found.push_back(std::move(duplicate));
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
 void CreateSchema(sqlite3* db) {
     Exec(db, std::string("CREATE TABLE ") + kMetaTable +
                  " (Name TEXT PRIMARY KEY, Value TEXT NOT NULL)");
@@ -88,6 +152,7 @@ void CreateSchema(sqlite3* db) {
     for (const TableSchema& table : AllTables()) {
         Exec(db, CreateTableSql(table));
         for (const IndexSql& index : IndexesOf(table)) Exec(db, index.Create);
+        for (const char* column : table.Identities) Exec(db, IdentityIndexSql(table, column));
     }
 }
 
@@ -138,7 +203,14 @@ int CheckSchema(sqlite3* db) {
 }
 
 void UpgradeSchema(sqlite3* db, int fromVersion) {
-    // Version 1 is the first; later versions add their steps here, oldest first.
+    // The steps of each version, oldest first.
+    if (fromVersion < 2) {
+        // A document that already holds a record twice is refused, never mended silently.
+        std::vector<Duplicate> found = FindDuplicates(db);
+        if (!found.empty()) throw EHostError(DuplicatesProblem(found));
+        for (const TableSchema& table : AllTables())
+            for (const char* column : table.Identities) Exec(db, IdentityIndexSql(table, column));
+    }
     if (fromVersion < kSchemaVersion) {
         Statement update(db, std::string("UPDATE ") + kMetaTable +
                                  " SET Value = ? WHERE Name = 'SchemaVersion'");

@@ -10,7 +10,8 @@
 namespace hostdb {
 
 // Raised by every change of the schema; stored in the document.
-constexpr int kSchemaVersion = 1;
+// 2: an item's ID and an extra value's key identify one record (unique indexes).
+constexpr int kSchemaVersion = 2;
 // The row key column every record table has besides the record's own fields.
 constexpr const char* kRowColumn = "RowNo";
 
@@ -19,6 +20,9 @@ struct TableSchema {
     const char* Name;
     const std::vector<TFieldDef>* Fields;
     std::vector<std::vector<const char*>> Indexes;  // column lists
+    // Columns whose every value but the empty one identifies one record: a unique index
+    // each, so that no record can be stored twice, whatever programs write at once.
+    std::vector<const char*> Identities;
 };
 
 const std::vector<TableSchema>& AllTables();
@@ -30,6 +34,21 @@ struct IndexSql {
     std::string Create;
 };
 std::vector<IndexSql> IndexesOf(const TableSchema& table);
+// The name of the unique index of an identity column (the same on both stores).
+std::string IdentityIndexName(const TableSchema& table, const char* column);
+
+// A value that should identify one record, held by several rows.
+struct Duplicate {
+    const TableSchema* Table = nullptr;
+    const char* Column = "";
+    std::string Value;
+    int64_t Rows = 0;
+    std::string Code, Name;  // of the first of the rows, for items
+};
+// At most this many duplicates are named; one more tells that there are more.
+constexpr int kDuplicatesNamed = 10;
+// Why a document that holds records twice is refused, naming them.
+std::string DuplicatesProblem(const std::vector<Duplicate>& found);
 
 // Creates every table of a new document and stores the version (caller holds a transaction).
 void CreateSchema(sqlite3* db);

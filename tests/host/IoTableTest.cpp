@@ -510,10 +510,11 @@ TEST_P(IoTableTest, MovingMostRowsOfABigTableKeepsItsIndexesAndOrder) {
     ASSERT_TRUE(Table->Locate("Code", std::string("C1199")));
     EXPECT_EQ(static_cast<TBaseInfo*>(Table->GetCurObject())->ID, "N1199");
     if (GetParam() == TStore::File) {
-        EXPECT_EQ(Docs.ReadRows(Path, "SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                                      "tbl_name = 'BaseInfo' ORDER BY name"),
+        EXPECT_EQ(Docs.ReadRows(Path,
+                                "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                "tbl_name = 'BaseInfo' ORDER BY name"),
                   (std::vector<std::string>{"ix_BaseInfo_Code", "ix_BaseInfo_ID",
-                                            "ix_BaseInfo_PARENTID_GroupNo"}));
+                                            "ix_BaseInfo_PARENTID_GroupNo", "ux_baseinfo_id"}));
     }
 }
 
