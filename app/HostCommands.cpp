@@ -550,8 +550,14 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
     }
     if (!readOnly) {
         TDocumentHolder holder;
-        hold = holdForWindow(document, holder);
-        if (!hold) {
+        try {
+            hold = holdForWindow(document, holder);
+        } catch (const EDocumentReadOnly& e) {  // a role that may only read takes no hold
+            readOnly = true;
+            const std::string what = e.what();
+            why = what.substr(what.rfind(": ") + 2);
+        }
+        if (!hold && !readOnly) {
             const std::string held = heldMessage(document, holder);
             // A person at the screen is asked; without one the message says what to run.
             if (!askReadOnly(document, holder))
@@ -578,15 +584,13 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
     session.Module().RefreshView();
     // A save another user's change refused: the window shows the document as it now is.
     const TConflictReload reload([&session] { session.Reload(); });
-    QTimer readOnlyWatch;
-    if (readOnly) {
-        KeepReadOnly(*form);
-        QObject::connect(&readOnlyWatch, &QTimer::timeout, [form] { KeepReadOnly(*form); });
-        readOnlyWatch.start(200);
-    }
+    // The hold lasts as long as the window; one lost and not taken again leaves it read-only.
+    TWindowHold windowHold(std::move(hold), session, form, [&c](const std::string& note) {
+        c.Err << "baseinfo-host: note: " << note << std::endl;
+    });
     if (seconds) QTimer::singleShot(std::max(0, *seconds) * 1000, qApp, &QCoreApplication::quit);
     QApplication::exec();
-    readOnlyWatch.stop();
+    readOnly = windowHold.readOnly();
     if (!readOnly) session.Save();
     session.Close();
     c.Out << "closed " << session.Document().GetDBFile() << (readOnly ? " (read-only)" : "")
