@@ -110,7 +110,7 @@ void TWindowHold::turnReadOnly(const std::string& note, const std::string& messa
     if (!message.empty()) {
         // Not modal: the window stays usable for reading, and a script's end still ends it.
         auto* box =
-            new QMessageBox(QMessageBox::Warning, QStringLiteral("基本信息"),
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("文档已改为只读"),
                             QString::fromStdString(message), QMessageBox::Ok, Form->widget());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
