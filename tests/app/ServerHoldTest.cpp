@@ -104,35 +104,28 @@ public:
 class Display {
 public:
     Display() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string xvfb = tool("Xvfb");
-        Pid = fork();
-        if (Pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
+        // Another display may take the number in the same moment: asked, it must answer.
+        for (int attempt = 0; attempt < 3 && Name.empty(); ++attempt) {
+            start();
+            if (!Name.empty() && run(tool("xdpyinfo"), {"-display", Name}).exitCode != 0) {
+                stop();
+                Name.clear();
+            }
         }
-        close(fds[1]);
-        pollfd wait{fds[0], POLLIN, 0};
-        char buffer[32] = {};
-        if (poll(&wait, 1, 10000) > 0 && read(fds[0], buffer, sizeof buffer - 1) > 0)
-            Name = ":" + std::to_string(std::atoi(buffer));
-        close(fds[0]);
-        EXPECT_FALSE(Name.empty()) << "Xvfb did not start";
+        EXPECT_FALSE(Name.empty()) << "Xvfb did not start: " << log();
         setenv("DISPLAY", Name.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
     ~Display() {
-        if (Pid > 0) {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
-        }
+        stop();
+        std::remove(Log.c_str());
+    }
+    // What Xvfb said, and whether it still runs: for a failure's message.
+    std::string log() const {
+        std::ifstream in(Log);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool running = Pid > 0 && waitpid(Pid, nullptr, WNOHANG) == 0;
+        return (running ? "(Xvfb runs) " : "(Xvfb has ended) ") + text;
     }
     // The caption of the host's window, once it shows one (empty after the wait).
     std::string caption(const std::string& containing, int seconds = 15) const {
@@ -149,7 +142,8 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-        ADD_FAILURE() << "no window's caption holds \"" << containing << "\"; last seen: " << last;
+        ADD_FAILURE() << "no window's caption holds \"" << containing << "\"; last seen: " << last
+                      << "; display " << Name << " " << log();
         return {};
     }
     // The module's window (not a message over it), for keys and its close.
@@ -164,7 +158,39 @@ public:
     std::string Name;
 
 private:
+    void start() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string xvfb = tool("Xvfb");
+        Pid = fork();
+        if (Pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            int out = open(Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24",
+                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        pollfd wait{fds[0], POLLIN, 0};
+        char buffer[32] = {};
+        if (poll(&wait, 1, 10000) > 0 && read(fds[0], buffer, sizeof buffer - 1) > 0)
+            Name = ":" + std::to_string(std::atoi(buffer));
+        close(fds[0]);
+    }
+    void stop() {
+        if (Pid > 0) {
+            kill(Pid, SIGTERM);
+            waitpid(Pid, nullptr, 0);
+        }
+        Pid = -1;
+    }
     pid_t Pid = -1;
+    const std::string Log =
+        (fs::temp_directory_path() / ("server_hold_xvfb_" + std::to_string(getpid()) + ".log"))
+            .string();
 };
 
 // The backend that holds a document alone for a window, waited for ("" after the wait);
