@@ -49,7 +49,12 @@ TWindowHold::~TWindowHold() = default;
 
 void TWindowHold::check() {
     if (ReadOnly || !Hold) return;
-    if (!Lost && Hold->stillHeld()) return;
+    if (!Lost && Hold->stillHeld()) {
+        // The document's own connection idles between saves, and a server may end idle
+        // sessions; while the hold stood nobody else wrote, so nothing needs reading again.
+        Session.Reconnect();
+        return;
+    }
     const std::string document = Session.Document().GetDBFile();
     if (!Lost) {
         Lost = true;

@@ -18,7 +18,8 @@ void KeepReadOnly(TIntfForm& form);
 // ends with its connection (a restart, a failover, a session the server ended) without a
 // word, so every couple of seconds the window asks whether it still stands. A lost hold is
 // taken again on a new connection, the document's connection is made again, and the window
-// reads the document again, since others may have written meanwhile. When another program
+// reads the document again, since others may have written meanwhile. The document's own
+// connection is asked too, and made again when a server ended it as idle. When another program
 // took the document in the gap, the role may no longer write it, or no server answers for
 // half a minute, the window turns read-only for good and says so; what it then shows is
 // never written. Without a hold the window is read-only from the start.

@@ -255,6 +255,21 @@ protected:
         return window.wait();
     }
 
+    // A person's keys: a new content of 预算名称 in the budget tree (as the Xvfb window test).
+    void TypeBudgetName(const std::string& text) {
+        const std::string xdotool = tool("xdotool");
+        run(xdotool, {"mousemove", "--window", Screen.window(), "300", "168", "click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (const std::vector<std::string>& keys :
+             {std::vector<std::string>{"key", "--clearmodifiers", "--delay", "60", "Down"},
+              {"key", "--clearmodifiers", "--delay", "60", "Tab"},
+              {"type", "--delay", "80", text},
+              {"key", "--clearmodifiers", "--delay", "60", "Return"}}) {
+            run(xdotool, keys);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
+
     TestServer Server;
     Display Screen;
 };
@@ -339,25 +354,32 @@ TEST_F(ServerHold, AWindowOnAPrimaryThatFailsOverHoldsOnThePromotedStandbyAndSto
     const Result refused = Set(Server.as("engineer2", both + "&document=FailedOver"), "写入");
     EXPECT_EQ(refused.exitCode, 8) << refused.output;
 
-    // A person's keys: the content of 预算名称 in the budget tree (as the Xvfb window test).
-    const std::string xdotool = tool("xdotool");
-    const std::string id = Screen.window();
-    run(xdotool, {"mousemove", "--window", id, "300", "168", "click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    for (const std::vector<std::string>& keys :
-         {std::vector<std::string>{"key", "--clearmodifiers", "--delay", "60", "Down"},
-          {"key", "--clearmodifiers", "--delay", "60", "Tab"},
-          {"type", "--delay", "80", "after failover"},
-          {"key", "--clearmodifiers", "--delay", "60", "Return"}}) {
-        run(xdotool, keys);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    TypeBudgetName("after failover");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const Result closed = Close(window);
     EXPECT_EQ(closed.exitCode, 0) << closed.output;
     EXPECT_FALSE(closed.has("(read-only)")) << closed.output;
     EXPECT_EQ(Get(Server.as("engineer2", Server.Standby + "&document=FailedOver"), "YSMC"),
               "after failover");
+}
+
+// The server ends sessions idle for four seconds; the window's stay busy, so it keeps its
+// hold and stores what is typed after a long pause.
+TEST_F(ServerHold, AWindowKeepsItsHoldAndStoresEditsWhereTheServerEndsIdleSessions) {
+    const std::string document = Put(Server.Uri, "Idle");
+    query(Server.Uri, "ALTER ROLE engineer1 SET idle_session_timeout = '4s'");
+    Running window(host(), {"show", Server.as("engineer1", document), "--seconds", "120"});
+    Screen.caption("基本信息");
+    const std::string first = holderPid(Server.Uri);
+    ASSERT_FALSE(first.empty()) << "the window holds nothing";
+    std::this_thread::sleep_for(std::chrono::seconds(9));
+    EXPECT_EQ(holderPid(Server.Uri), first);
+    EXPECT_EQ(Set(Server.as("engineer2", document), "写入").exitCode, 8);
+    TypeBudgetName("after a pause");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const Result closed = Close(window);
+    EXPECT_EQ(closed.exitCode, 0) << closed.output;
+    EXPECT_EQ(Get(Server.as("engineer2", document), "YSMC"), "after a pause");
 }
 
 TEST_F(ServerHold, AReadersWindowIsReadOnlyAndKeepsTheEngineersIn) {
