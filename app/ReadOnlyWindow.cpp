@@ -1,5 +1,6 @@
 #include "app/ReadOnlyWindow.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -49,6 +50,9 @@ TWindowHold::~TWindowHold() = default;
 
 void TWindowHold::check() {
     if (ReadOnly || !Hold) return;
+    // A modal dialog may be open inside one of the module's handlers: reading the document
+    // again under it would pull its rows away; the next look comes soon enough.
+    if (QApplication::activeModalWidget()) return;
     if (!Lost && Hold->stillHeld()) {
         // The document's own connection idles between saves, and a server may end idle
         // sessions; while the hold stood nobody else wrote, so nothing needs reading again.

@@ -37,7 +37,8 @@ public:
 
     // Takes the hold without waiting; none when another program holds the document
     // against this mode (holder then tells who, as far as known). Throws EHostError when
-    // the file cannot be opened at all.
+    // the file cannot be opened at all, and EDocumentReadOnly for an exclusive hold on a
+    // server document the role may not write (a reader keeps no writer out).
     static std::unique_ptr<TDocumentHold> tryTake(const std::string& path, Mode mode,
                                                   TDocumentHolder* holder = nullptr);
     // As tryTake, but keeps trying for up to waitMs milliseconds (a write command

@@ -15,9 +15,9 @@ namespace {
 constexpr const char* kLockClass = "1112096768";  // "BI" in the high bytes
 constexpr const char* kNamePrefix = "baseinfo:";
 
-// "baseinfo:program@host:process"; the role is the server's to tell.
+// "baseinfo:program:process@host": what the name's 63 bytes cut, if anything, is the host's end.
 std::string Describe(const Holder& me) {
-    return kNamePrefix + me.Program + "@" + me.Host + ":" + std::to_string(me.Process);
+    return kNamePrefix + me.Program + ":" + std::to_string(me.Process) + "@" + me.Host;
 }
 
 Holder ParseHolder(const std::string& role, const std::string& name) {
@@ -25,14 +25,15 @@ Holder ParseHolder(const std::string& role, const std::string& name) {
     holder.User = role;
     if (name.rfind(kNamePrefix, 0) != 0) return holder;
     std::string rest = name.substr(std::string(kNamePrefix).size());
-    size_t colon = rest.rfind(':');
-    if (colon != std::string::npos) {
-        holder.Process = std::strtol(rest.c_str() + colon + 1, nullptr, 10);
-        rest = rest.substr(0, colon);
+    const size_t at = rest.find('@');
+    if (at != std::string::npos) {
+        holder.Host = rest.substr(at + 1);
+        rest = rest.substr(0, at);
     }
-    size_t at = rest.find('@');
-    holder.Program = rest.substr(0, at);
-    if (at != std::string::npos) holder.Host = rest.substr(at + 1);
+    const size_t colon = rest.rfind(':');
+    holder.Program = rest.substr(0, colon);
+    if (colon != std::string::npos)
+        holder.Process = std::strtol(rest.c_str() + colon + 1, nullptr, 10);
     return holder;
 }
 
