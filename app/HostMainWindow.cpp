@@ -119,14 +119,18 @@ TBaseInfoExtension* THostMainWindow::extension() const {
 
 bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
     closeDocument();
+    std::unique_ptr<TDocumentHold> hold;
     try {
         TSessionOptions options;
         options.ReadOnly = !TIoModule::CanWrite(path);
-        std::unique_ptr<TDocumentHold> hold;
         if (!options.ReadOnly) {
             TDocumentHolder holder;
-            hold = holdForWindow(path, holder);
-            if (!hold) {
+            try {
+                hold = holdForWindow(path, holder);
+            } catch (const EDocumentReadOnly&) {  // a role that may only read takes no hold
+                options.ReadOnly = true;
+            }
+            if (!hold && !options.ReadOnly) {
                 if (quiet || !askReadOnly(path, holder)) {
                     updateState();
                     return false;
@@ -136,7 +140,6 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
         }
         options.Window = true;
         Session = std::make_unique<THostSession>(Library, path, std::move(options));
-        Hold = std::move(hold);
         Reload = std::make_unique<TConflictReload>([this] {
             if (Session) Session->Reload();
             updateState();
@@ -144,26 +147,24 @@ bool THostMainWindow::openDocument(const std::string& path, bool quiet) {
     } catch (const std::exception& e) {
         Reload.reset();
         Session.reset();
-        Hold.reset();
         if (!quiet)
             QMessageBox::warning(this, QStringLiteral("打开"),
                                  QStringLiteral("无法打开文档 %1：%2").arg(q(path), q(e.what())));
         updateState();
         return false;
     }
-    if (TIntfForm* form = Session->Module().Form) {
+    TIntfForm* form = Session->Module().Form;
+    if (form) {
         FormWidget = form->widget();
         setCentralWidget(FormWidget);
         FormWidget->show();
         Session->Module().RefreshView();
-        if (Session->IsReadOnly()) {
-            // The description's editor appears with its page, so the watch goes on.
-            KeepReadOnly(*form);
-            ReadOnlyWatch = new QTimer(this);
-            connect(ReadOnlyWatch, &QTimer::timeout, this, [form] { KeepReadOnly(*form); });
-            ReadOnlyWatch->start(200);
-        }
     }
+    Hold = std::make_unique<TWindowHold>(std::move(hold), *Session, form,
+                                         [this](const std::string& note) {
+                                             statusBar()->showMessage(q(note));
+                                             updateState();
+                                         });
     rememberRecent(TIoModule::IsServerName(path) ? path : fs::absolute(path).string());
     updateState();
     return true;
@@ -179,21 +180,20 @@ void THostMainWindow::closeDocument() {
         setCentralWidget(new QLabel(QStringLiteral("没有打开的文档"), this));
     }
     FormWidget = nullptr;
-    delete ReadOnlyWatch;
-    ReadOnlyWatch = nullptr;
+    const bool wasReadOnly = readOnly();
+    Hold.reset();
     Reload.reset();
     // The items were stored as they changed; what the save adds (the modification date,
     // the computed items) may fail, and the document still closes, never half open.
     std::string failed;
     const std::string path = Session->Document().GetDBFile();
     try {
-        if (!Session->IsReadOnly()) Session->Save();
+        if (!wasReadOnly) Session->Save();
         Session->Close();
     } catch (const std::exception& e) {
         failed = e.what();
     }
     Session.reset();
-    Hold.reset();
     if (!failed.empty()) platform::ShowMessage("关闭文档 " + path + " 时未能保存：" + failed);
 }
 
@@ -313,9 +313,13 @@ void THostMainWindow::updateState() {
     }
     const std::string path = Session->Document().GetDBFile();
     PathLabel->setText(q(path));
-    StateLabel->setText(Session->IsReadOnly() ? QStringLiteral("只读") : QStringLiteral("可编辑"));
+    StateLabel->setText(readOnly() ? QStringLiteral("只读") : QStringLiteral("可编辑"));
     ChangedLabel->setText(e && e->CanUndo() ? QStringLiteral("已修改") : QStringLiteral("未修改"));
     setWindowTitle(q(TIoModule::OwnName(path)) + QStringLiteral(" - 基本信息"));
+}
+
+bool THostMainWindow::readOnly() const {
+    return Session && (Session->IsReadOnly() || (Hold && Hold->readOnly()));
 }
 
 std::string THostMainWindow::statusText() const {

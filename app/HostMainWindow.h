@@ -9,8 +9,7 @@ class QMenu;
 class TPluginLibrary;
 class THostSession;
 class TBaseInfoExtension;
-class TDocumentHold;
-class QTimer;
+class TWindowHold;
 class TConflictReload;
 
 // The reference host as a desktop program: menus and a status bar around the module's form.
@@ -56,11 +55,12 @@ private:
 
     TPluginLibrary& Library;
     std::unique_ptr<THostSession> Session;
-    // The window holds a document it may edit, as `show` does; a read-only one it does not.
-    std::unique_ptr<TDocumentHold> Hold;
     // A save another user's change refused: the document is read again and shown.
     std::unique_ptr<TConflictReload> Reload;
-    QTimer* ReadOnlyWatch = nullptr;
+    // The window holds a document it may edit, as `show` does, for as long as it shows it;
+    // a read-only one it does not.
+    std::unique_ptr<TWindowHold> Hold;
+    bool readOnly() const;
     QWidget* FormWidget = nullptr;  // the module's; handed back before the session closes
     QMenu* RecentMenu = nullptr;
     QLabel* PathLabel = nullptr;

@@ -207,6 +207,10 @@ void THostSession::Reload() {
     ModuleObject->RefreshView();
 }
 
+bool THostSession::Reconnect() {
+    return Data->Reconnect() && (!GroupData || GroupData->Reconnect());
+}
+
 void THostSession::Close() {
     if (Closed) return;
     Closed = true;

@@ -110,6 +110,9 @@ public:
     // tables read their rows again and the module opens the document anew, so its trees,
     // title and undo history start from what is stored; then the window shows its page.
     void Reload();
+    // Connects the documents on a server again after their connection was lost; false when
+    // no server answers. Reload after, since others may have written meanwhile.
+    bool Reconnect();
 
     // Reads a host key of a document ("" when absent).
     static std::string ReadHostKey(TIoModule& document, const std::string& key);

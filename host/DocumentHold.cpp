@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -24,7 +25,22 @@ TDocumentHolder currentProgram() {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0) me.Host = host;
     me.Process = static_cast<long>(getpid());
+    me.Program = program_invocation_short_name;
     return me;
+}
+
+hostpg::Holder serverHolder(const TDocumentHolder& me) {
+    return {me.User, me.Host, me.Program, me.Process};
+}
+
+TDocumentHolder fromServer(const hostpg::Holder& other) {
+    TDocumentHolder holder;
+    holder.User = other.User;
+    holder.Host = other.Host;
+    holder.Program = other.Program;
+    holder.Process = other.Process;
+    holder.OnServer = true;
+    return holder;
 }
 
 // One line: user, host and process separated by tabs.
@@ -62,9 +78,12 @@ bool writeHolder(const std::string& file, const TDocumentHolder& me) {
 
 std::string TDocumentHolder::describe() const {
     if (User.empty() && Host.empty() && Process == 0) return "another program";
-    std::string text = User.empty() ? "another user" : User;
+    // A server's holder is named by its role; a file's by the system's user.
+    std::string text = User.empty() ? "another user" : (OnServer ? "role " : "") + User;
     if (!Host.empty()) text += " on " + Host;
-    if (Process > 0) text += ", process " + std::to_string(Process);
+    if (Process > 0)
+        text +=
+            ", " + (Program.empty() ? "" : Program + " ") + "process " + std::to_string(Process);
     return text;
 }
 
@@ -74,17 +93,36 @@ std::string TDocumentHold::holderFile(const std::string& path) {
 
 std::unique_ptr<TDocumentHold> TDocumentHold::takeServer(const std::string& path, Mode mode,
                                                          int waitMs, TDocumentHolder* holder) {
-    const TDocumentHolder me = currentProgram();
     hostpg::Holder other;
     hostpg::ConnHandle conn = hostpg::TryHold(path, mode == Mode::Exclusive,
-                                              {me.User, me.Host, me.Process}, &other, waitMs);
+                                              serverHolder(currentProgram()), &other, waitMs);
     if (!conn) {
-        if (holder) *holder = {other.User, other.Host, other.Process};
+        if (holder) *holder = fromServer(other);
         return nullptr;
     }
     std::unique_ptr<TDocumentHold> hold(new TDocumentHold(-1, hostpg::Redact(path), mode, false));
     hold->Server = std::make_unique<TServerLock>(TServerLock{std::move(conn)});
+    hold->Name = path;
     return hold;
+}
+
+bool TDocumentHold::stillHeld() const {
+    return !Server || hostpg::StillAnswers(Server->Conn.get());
+}
+
+bool TDocumentHold::takeAgain(TDocumentHolder* holder) {
+    if (!Server) return true;
+    // The old connection goes first: should it still live, it would keep the lock from us.
+    Server->Conn.reset();
+    hostpg::Holder other;
+    hostpg::ConnHandle conn =
+        hostpg::TryHold(Name, Held == Mode::Exclusive, serverHolder(currentProgram()), &other, 0);
+    if (!conn) {
+        if (holder) *holder = fromServer(other);
+        return false;
+    }
+    Server->Conn = std::move(conn);
+    return true;
 }
 
 std::unique_ptr<TDocumentHold> TDocumentHold::tryTake(const std::string& path, Mode mode,

@@ -129,6 +129,16 @@ bool TIoModule::IsOnServer() const {
     return Data->Server;
 }
 
+bool TIoModule::Reconnect() {
+    auto* server = dynamic_cast<hostpg::Connection*>(Data->Connection.get());
+    if (!server) return true;
+    {
+        hostpg::ResultHandle ping(PQexec(server->Conn(), "SELECT 1"));
+        if (PQresultStatus(ping.get()) == PGRES_TUPLES_OK) return true;
+    }
+    return server->Reconnect();
+}
+
 std::string TIoModule::GetDBFile() const {
     return Data->Path;
 }

@@ -35,6 +35,11 @@ public:
     void LetGoOfFile();
     // True for a document on a database server (which has no folder of its own).
     bool IsOnServer() const;
+    // A document on a server whose connection was lost (a restart, a failover) connects
+    // again; the caller reads its tables again after. True when the connection answers
+    // (also when it never was lost) and for every other document; false when no server
+    // answers or inside a transaction.
+    bool Reconnect();
     // Whether this program may write the document: the file and its folder can be written.
     static bool CanWrite(const std::string& path);
     // Whether a document of that name is there (a file, or a document on the server).

@@ -11,6 +11,7 @@
 #include "app/PluginLibrary.h"
 #include "app/ReadOnlyWindow.h"
 #include "host/DocumentHold.h"
+#include "host/HostError.h"
 #include "host/IoModule.h"
 #include "intf/IntfBaseInfo.h"
 #include "intf/IntfForm.h"
@@ -32,8 +33,14 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
     }
     if (!readOnly) {
         TDocumentHolder holder;
-        hold = holdForWindow(document, holder);
-        if (!hold) {
+        try {
+            hold = holdForWindow(document, holder);
+        } catch (const EDocumentReadOnly& e) {  // a role that may only read takes no hold
+            readOnly = true;
+            const std::string what = e.what();
+            why = what.substr(what.rfind(": ") + 2);
+        }
+        if (!hold && !readOnly) {
             const std::string held = heldMessage(document, holder);
             // A person at the screen is asked; without one the message says what to run.
             if (!askReadOnly(document, holder))
@@ -60,17 +67,15 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
     session.Module().RefreshView();
     // A save another user's change refused: the window shows the document as it now is.
     const TConflictReload reload([&session] { session.Reload(); });
-    QTimer readOnlyWatch;
-    if (readOnly) {
-        KeepReadOnly(*form);
-        QObject::connect(&readOnlyWatch, &QTimer::timeout, [form] { KeepReadOnly(*form); });
-        readOnlyWatch.start(200);
-    }
+    // The hold lasts as long as the window; one lost and not taken again leaves it read-only.
+    TWindowHold windowHold(std::move(hold), session, form, [&c](const std::string& note) {
+        c.Err << "baseinfo-host: note: " << note << std::endl;
+    });
     // Past what a timer takes (24 days), the window stays until it is closed.
     if (seconds && *seconds <= INT_MAX / 1000)
         QTimer::singleShot(*seconds * 1000, qApp, &QCoreApplication::quit);
     QApplication::exec();
-    readOnlyWatch.stop();
+    readOnly = windowHold.readOnly();
     if (!readOnly) session.Save();
     session.Close();
     c.Out << "closed " << session.Document().GetDBFile() << (readOnly ? " (read-only)" : "")

@@ -189,6 +189,15 @@ PGresult* Connection::Run(const std::string& sql, Params& params, const Subject*
     return Last.get();
 }
 
+bool Connection::Reconnect() {
+    if (Depth() > 0) return false;
+    PQreset(Conn());
+    // Prepared statements lived in the old session.
+    Prepared.clear();
+    Last.reset();
+    return PQstatus(Conn()) == CONNECTION_OK;
+}
+
 void Connection::Exec(const std::string& sql) {
     ResultHandle result(PQexec(Conn(), sql.c_str()));
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) Fail(result.get());

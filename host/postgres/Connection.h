@@ -56,6 +56,11 @@ public:
     PGresult* Run(const std::string& sql, Params& params, const Subject* subject = nullptr);
     // Runs statements without parameters or results.
     void Exec(const std::string& sql);
+    // A lost connection connects again with the same parameters (a multi-host name: to the
+    // server that takes writes now); the row versions read before are kept, so a record
+    // another program changed meanwhile is still refused. Outside a transaction only;
+    // false when no server answers.
+    bool Reconnect();
 
     TStoreMark LoadRows(const hostdb::TableSchema& table, const RowSink& take) override;
     int64_t InsertRow(const hostdb::TableSchema& table, const TIoObject& object) override;

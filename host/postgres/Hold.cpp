@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "host/HostError.h"
 #include "host/postgres/Connect.h"
@@ -14,28 +15,32 @@ namespace {
 constexpr const char* kLockClass = "1112096768";  // "BI" in the high bytes
 constexpr const char* kNamePrefix = "baseinfo:";
 
+// "baseinfo:program:process@host": what the name's 63 bytes cut, if anything, is the host's end.
 std::string Describe(const Holder& me) {
-    return kNamePrefix + me.User + "@" + me.Host + ":" + std::to_string(me.Process);
+    return kNamePrefix + me.Program + ":" + std::to_string(me.Process) + "@" + me.Host;
 }
 
-Holder ParseHolder(const std::string& name) {
+Holder ParseHolder(const std::string& role, const std::string& name) {
     Holder holder;
+    holder.User = role;
     if (name.rfind(kNamePrefix, 0) != 0) return holder;
     std::string rest = name.substr(std::string(kNamePrefix).size());
-    size_t colon = rest.rfind(':');
-    if (colon != std::string::npos) {
-        holder.Process = std::strtol(rest.c_str() + colon + 1, nullptr, 10);
-        rest = rest.substr(0, colon);
+    const size_t at = rest.find('@');
+    if (at != std::string::npos) {
+        holder.Host = rest.substr(at + 1);
+        rest = rest.substr(0, at);
     }
-    size_t at = rest.find('@');
-    holder.User = rest.substr(0, at);
-    if (at != std::string::npos) holder.Host = rest.substr(at + 1);
+    const size_t colon = rest.rfind(':');
+    holder.Program = rest.substr(0, colon);
+    if (colon != std::string::npos)
+        holder.Process = std::strtol(rest.c_str() + colon + 1, nullptr, 10);
     return holder;
 }
 
-// One value of a statement with text parameters; throws with the server's message.
-std::string Value(PGconn* conn, const std::string& display, const char* sql,
-                  const std::vector<std::string>& parameters, bool* found = nullptr) {
+// The first row of a statement with text parameters (none: no row); throws with the
+// server's message.
+std::vector<std::string> Row(PGconn* conn, const std::string& display, const char* sql,
+                             const std::vector<std::string>& parameters) {
     std::vector<const char*> values;
     for (const std::string& p : parameters) values.push_back(p.c_str());
     ResultHandle result(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr,
@@ -43,20 +48,25 @@ std::string Value(PGconn* conn, const std::string& display, const char* sql,
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
         throw EHostError("cannot hold document \"" + display +
                          "\": " + FailureOf(conn, result.get()).Message);
-    bool has = PQntuples(result.get()) > 0;
-    if (found) *found = has;
-    return has ? PQgetvalue(result.get(), 0, 0) : std::string();
+    std::vector<std::string> row;
+    if (PQntuples(result.get()) > 0)
+        for (int column = 0; column < PQnfields(result.get()); ++column)
+            row.push_back(PQgetvalue(result.get(), 0, column));
+    return row;
 }
 
-// Who holds the document alone, as far as its connection names it.
+// Who holds the document alone: the role of the holding session, and what its
+// application name tells.
 Holder HolderOf(PGconn* conn, const std::string& display, const std::string& key) {
-    return ParseHolder(
-        Value(conn, display,
-              "SELECT a.application_name FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
-              "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = "
-              "$2::int4::oid AND l.objsubid = 2 AND l.mode = 'ExclusiveLock' AND l.granted "
-              "LIMIT 1",
-              {kLockClass, key}));
+    std::vector<std::string> row =
+        Row(conn, display,
+            "SELECT a.usename, a.application_name FROM pg_locks l "
+            "JOIN pg_stat_activity a ON a.pid = l.pid "
+            "WHERE l.locktype = 'advisory' AND l.classid = $1::int4::oid AND l.objid = "
+            "$2::int4::oid AND l.objsubid = 2 AND l.mode = 'ExclusiveLock' AND l.granted "
+            "LIMIT 1",
+            {kLockClass, key});
+    return row.size() == 2 ? ParseHolder(row[0], row[1]) : Holder{};
 }
 
 }  // namespace
@@ -73,18 +83,28 @@ ConnHandle TryHold(const std::string& text, bool exclusive, const Holder& me, Ho
                          FailureOf(conn.get(), nullptr).Message);
     PQsetNoticeProcessor(
         conn.get(), [](void*, const char*) {}, nullptr);
-    bool exists = false;
-    // The schema's number is the document's own key while the document exists.
-    std::string key =
-        Value(conn.get(), name.Display, "SELECT oid::int4 FROM pg_namespace WHERE nspname = $1",
-              {name.Document}, &exists);
-    if (!exists)
+    // The schema's number is the document's own key while the document exists. Whether the
+    // role may write is asked of the server: USAGE on the schema and every write on every
+    // table (has_table_privilege with a list is true for any one of them).
+    std::vector<std::string> found =
+        Row(conn.get(), name.Display,
+            "SELECT n.oid::int4, current_user, has_schema_privilege(n.oid, 'USAGE') AND NOT "
+            "EXISTS (SELECT 1 FROM pg_class c WHERE c.relnamespace = n.oid AND c.relkind IN "
+            "('r', 'p') AND NOT (has_table_privilege(c.oid, 'SELECT') AND "
+            "has_table_privilege(c.oid, 'INSERT') AND has_table_privilege(c.oid, 'UPDATE') AND "
+            "has_table_privilege(c.oid, 'DELETE'))) FROM pg_namespace n WHERE n.nspname = $1",
+            {name.Document});
+    if (found.size() != 3)
         throw EHostError("cannot hold document \"" + name.Display +
                          "\": the document does not exist on the server");
+    const std::string& key = found[0];
+    if (exclusive && found[2] != "t")
+        throw EDocumentReadOnly("cannot hold document \"" + name.Display + "\" for editing: role " +
+                                found[1] + " may not write it");
     const char* lock = exclusive ? "SELECT pg_try_advisory_lock($1::int4, $2::int4)"
                                  : "SELECT pg_try_advisory_lock_shared($1::int4, $2::int4)";
     // One connection asks again until the deadline: the holder's short write may end.
-    while (Value(conn.get(), name.Display, lock, {kLockClass, key}) != "t") {
+    while (Row(conn.get(), name.Display, lock, {kLockClass, key}).at(0) != "t") {
         if (std::chrono::steady_clock::now() >= deadline) {
             if (holder) *holder = HolderOf(conn.get(), name.Display, key);
             return nullptr;
@@ -92,6 +112,12 @@ ConnHandle TryHold(const std::string& text, bool exclusive, const Holder& me, Ho
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return conn;
+}
+
+bool StillAnswers(PGconn* conn) {
+    if (!conn || PQstatus(conn) != CONNECTION_OK) return false;
+    ResultHandle result(PQexec(conn, "SELECT 1"));
+    return PQresultStatus(result.get()) == PGRES_TUPLES_OK;
 }
 
 }  // namespace hostpg

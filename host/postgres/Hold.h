@@ -1,8 +1,9 @@
 #pragma once
 // A program's hold on a document on the server: an advisory lock of the document's own,
 // kept by a connection of its own. It ends when the connection ends, however the program
-// ends; the exclusive holder names itself in the connection's application name, so the
-// others can say who holds the document.
+// ends (and with a restart, a failover or a terminated session); the exclusive holder
+// names its host and program in the connection's application name, and the server names
+// its role, so the others can say who holds the document.
 #include <string>
 
 #include "host/postgres/Pq.h"
@@ -14,14 +15,22 @@ struct TServerLock {
 namespace hostpg {
 
 struct Holder {
-    std::string User, Host;
+    std::string User;  // the database role of the holder's connection
+    std::string Host, Program;
     long Process = 0;
 };
 
 // The lock's connection; none when another program holds the document against the mode
 // for waitMs milliseconds (holder then tells who, as far as known). Throws EHostError
-// naming the document when the server or the document cannot be reached.
+// naming the document when the server or the document cannot be reached, and for an
+// exclusive hold EDocumentReadOnly when the role may not write the document's tables (a
+// reader takes no hold that would keep the writers out). me.User is not used: the server
+// knows the role.
 ConnHandle TryHold(const std::string& name, bool exclusive, const Holder& me, Holder* holder,
                    int waitMs = 0);
+
+// Whether the hold's connection still answers, by one round trip: an idle socket tells
+// nothing of a server that restarted or a session that was ended.
+bool StillAnswers(PGconn* conn);
 
 }  // namespace hostpg

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/HostApplication.h"
 #include "app/HostMainWindow.h"
@@ -181,6 +183,42 @@ TEST_F(ServerWindowTest, ADocumentAnotherWindowHoldsOpensReadOnlyWhenTheUserSays
     EXPECT_EQ(Stored("YSMC"), before);
     // The other window's hold is untouched by this one's coming and going.
     EXPECT_EQ(TDocumentHold::tryTake(Name, TDocumentHold::Mode::Shared), nullptr);
+}
+
+// The desktop window's hold ends with its session, and another program takes the document in
+// the gap: the window turns read-only, its status bar says so, and it writes nothing more.
+TEST_F(ServerWindowTest, AWindowWhoseHoldAnotherProgramTookInTheGapTurnsReadOnly) {
+    THostMainWindow window(*Library);
+    ASSERT_TRUE(window.openDocument(Name, true));
+    window.show();
+    EXPECT_EQ(window.statusText(), Name + " | 可编辑 | 未修改");
+    const std::vector<std::string> holder = Docs.ReadRows(
+        Name,
+        "SELECT CAST(l.pid AS text) FROM pg_locks l JOIN pg_namespace n ON l.objid = n.oid "
+        "WHERE l.locktype = 'advisory' AND l.mode = 'ExclusiveLock' AND l.granted AND "
+        "n.nspname = '" +
+            hosttest::TStoreDocs::DocumentOf(Name) + "'");
+    ASSERT_EQ(holder.size(), 1u);
+    Docs.RunSql(Name, "SELECT pg_terminate_backend(" + holder[0] + ", 5000)");
+    auto other = TDocumentHold::tryTake(Name, TDocumentHold::Mode::Exclusive);
+    ASSERT_NE(other, nullptr) << "the window took its hold again too soon";
+    for (int i = 0; i < 100 && window.statusText().find("只读") == std::string::npos; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(window.statusText(), Name + " | 只读 | 未修改");
+    const std::string before = Stored("YSMC");
+    auto* tree =
+        dynamic_cast<TTreeList*>(window.session()->Module().Form->findControl("tlBudgetInfo"));
+    ASSERT_NE(tree, nullptr);
+    TTreeListNode* row = RowNamed(tree, "预算名称");
+    ASSERT_NE(row, nullptr);
+    tree->clickCell(row, 7);
+    EXPECT_FALSE(tree->editing()) << "a window that lost its hold opens no cell editor";
+    window.closeDocument();
+    EXPECT_EQ(Stored("YSMC"), before);
+    EXPECT_EQ(TDocumentHold::tryTake(Name, TDocumentHold::Mode::Shared), nullptr)
+        << "the other program's hold is untouched";
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST_P(DocumentHoldTest, TakeWaitsForAnotherProgramToLetGo) {
         close(done[0]);
         auto hold = TDocumentHold::tryTake(Path, Mode::Exclusive);
         (void)!write(ready[1], hold ? "1" : "0", 1);
-        usleep(300 * 1000);  // a short write, then the program ends and lets go
+        usleep(300 * 1000);             // a short write, then the program ends and lets go
         (void)!write(done[1], "1", 1);  // said before the hold ends with the program
         _exit(0);
     }
@@ -144,6 +144,78 @@ TEST_P(DocumentHoldTest, TakeWaitsForAnotherProgramToLetGo) {
 
 TEST_P(DocumentHoldTest, AMissingDocumentIsAnError) {
     EXPECT_THROW(TDocumentHold::tryTake(Docs.Name("missing"), Mode::Shared), EHostError);
+}
+
+// A server's hold ends with its connection: the holder learns it and takes the hold again,
+// unless another program took the document in the gap.
+class ServerHoldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        testsupport::TDocumentBuilder(Path).Build();
+    }
+    // The backend that holds the document alone ("" none).
+    std::string HolderPid() {
+        auto rows = Docs.ReadRows(Path,
+                                  "SELECT CAST(l.pid AS text) FROM pg_locks l JOIN pg_namespace n "
+                                  "ON l.objid = n.oid WHERE l.locktype = 'advisory' AND l.mode = "
+                                  "'ExclusiveLock' AND l.granted AND n.nspname = '" +
+                                      hosttest::TStoreDocs::DocumentOf(Path) + "'");
+        return rows.empty() ? std::string() : rows[0];
+    }
+    void EndSession(const std::string& pid) {
+        Docs.RunSql(Path, "SELECT pg_terminate_backend(" + pid + ", 5000)");
+    }
+    hosttest::TStoreDocs Docs{TStore::Server};
+    std::string Path = Docs.Name("held");
+};
+
+TEST_F(ServerHoldTest, ALostHoldIsToldAndTakenAgainOrNamesWhoTookIt) {
+    auto hold = TDocumentHold::tryTake(Path, Mode::Exclusive);
+    ASSERT_NE(hold, nullptr);
+    EXPECT_TRUE(hold->stillHeld());
+    const std::string first = HolderPid();
+    ASSERT_FALSE(first.empty());
+    EndSession(first);
+    EXPECT_FALSE(hold->stillHeld());
+    ASSERT_TRUE(hold->takeAgain());
+    EXPECT_TRUE(hold->stillHeld());
+    const std::string second = HolderPid();
+    EXPECT_FALSE(second.empty());
+    EXPECT_NE(second, first);
+
+    EndSession(second);
+    OtherProgram other(Path, Mode::Exclusive);
+    ASSERT_TRUE(other.Took);
+    TDocumentHolder holder;
+    EXPECT_FALSE(hold->takeAgain(&holder));
+    EXPECT_EQ(holder.Process, other.Pid);
+    // Named by its database role, its host and its program.
+    const std::string named = holder.describe();
+    const std::string role = Docs.ReadRows(Path, "SELECT CAST(current_user AS text)").at(0);
+    EXPECT_EQ(named.rfind("role " + role + " on ", 0), 0) << named;
+    EXPECT_NE(named.find(", " + std::string(program_invocation_short_name) + " process " +
+                         std::to_string(other.Pid)),
+              std::string::npos)
+        << named;
+}
+
+// A role that may only read takes no hold that keeps the writers out; its commands still
+// meet the writers' holds.
+TEST_F(ServerHoldTest, ARoleThatMayOnlyReadTakesNoWindowsHold) {
+    const std::string role = "reader_" + std::to_string(getpid());
+    const std::string schema = "\"" + hosttest::TStoreDocs::DocumentOf(Path) + "\"";
+    Docs.RunSql(Path, "CREATE ROLE " + role + " LOGIN; GRANT USAGE ON SCHEMA " + schema + " TO " +
+                          role + "; GRANT SELECT ON ALL TABLES IN SCHEMA " + schema + " TO " +
+                          role);
+    std::string asReader = Path;
+    asReader.replace(asReader.find("baseinfo@"), 8, role);
+    EXPECT_THROW(TDocumentHold::tryTake(asReader, Mode::Exclusive), EDocumentReadOnly);
+    EXPECT_NE(TDocumentHold::tryTake(asReader, Mode::Shared), nullptr);
+    Docs.RunSql(Path,
+                "GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + schema + " TO " + role);
+    EXPECT_NE(TDocumentHold::tryTake(asReader, Mode::Exclusive), nullptr) << "once it may write";
+    Docs.RunSql(Path, "DROP OWNED BY " + role + "; DROP ROLE " + role);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DocumentHoldTest, ::testing::Values(TStore::File, TStore::Server),
