@@ -45,4 +45,10 @@ bool OnlyReadOnlyServers(const DocumentName& name) {
            std::string(PQgetvalue(result.get(), 0, 0)) == "t";
 }
 
+std::string ReadOnlyServerMessage(const DocumentName& name) {
+    return "cannot open document \"" + name.Display +
+           "\" for writing: the server is read-only (a standby, or a server set read-only); "
+           "name a server that takes writes";
+}
+
 }  // namespace hostpg

@@ -33,5 +33,7 @@ ConnHandle OpenConnection(const DocumentName& name, ConnectPurpose purpose,
 // After a writer's connection failed: whether a server of the name answers but takes no
 // writes (a standby, or a server set read-only), so the refusal can say that.
 bool OnlyReadOnlyServers(const DocumentName& name);
+// The refusal of a writer that OnlyReadOnlyServers found, the same from every writer.
+std::string ReadOnlyServerMessage(const DocumentName& name);
 
 }  // namespace hostpg

@@ -77,10 +77,13 @@ ConnHandle TryHold(const std::string& text, bool exclusive, const Holder& me, Ho
     DocumentName name = ParseDocumentName(text);
     std::string application = Describe(me).substr(0, 63);
     ConnHandle conn = OpenConnection(name, ConnectPurpose::Hold, application);
-    if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
+    if (!conn || PQstatus(conn.get()) != CONNECTION_OK) {
+        // As the store says it: a holder found servers, but none that takes writes.
+        if (conn && OnlyReadOnlyServers(name)) throw EStoreReadOnly(ReadOnlyServerMessage(name));
         throw EHostError("cannot hold document \"" + name.Display +
                          "\": the server refused or could not be reached: " +
                          FailureOf(conn.get(), nullptr).Message);
+    }
     PQsetNoticeProcessor(
         conn.get(), [](void*, const char*) {}, nullptr);
     // The schema's number is the document's own key while the document exists. Whether the

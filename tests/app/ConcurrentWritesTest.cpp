@@ -511,7 +511,7 @@ std::string parameterOf(const std::string& uri, const std::string& key) {
 
 // A name listing a read-only server first, then the writable one: readers may read the first,
 // writers go on to the one that takes writes; a writer that the name sends to the read-only
-// one is told so and exits with 10.
+// one, or whose name lists only it, is told so and exits with 10.
 TEST_F(ServerWritesTest, AMultiHostNameReadsFromAnyServerAndWritesToTheWritableOne) {
     ReadOnlyServer standby;
     ASSERT_FALSE(standby.Uri.empty());
@@ -533,9 +533,14 @@ TEST_F(ServerWritesTest, AMultiHostNameReadsFromAnyServerAndWritesToTheWritableO
     EXPECT_EQ(firstLine(run(host(), {"get", primary, "BZDW"})), "主服务器");
     EXPECT_EQ(firstLine(run(host(), {"get", onStandby, "BZDW"})), "备用服务器");
 
-    const Result refused = run(host(), {"set", both + "&target_session_attrs=any", "BZDW", "x"});
-    EXPECT_EQ(refused.exitCode, 10) << refused.output;
-    EXPECT_TRUE(refused.has("the server is read-only")) << refused.output;
+    // Sent there by the name's own target_session_attrs, or by a name listing only it.
+    for (const std::string& readOnly : {both + "&target_session_attrs=any", onStandby}) {
+        SCOPED_TRACE(readOnly);
+        const Result refused = run(host(), {"set", readOnly, "BZDW", "x"});
+        EXPECT_EQ(refused.exitCode, 10) << refused.output;
+        EXPECT_TRUE(refused.has("the server is read-only")) << refused.output;
+    }
+    EXPECT_EQ(firstLine(run(host(), {"get", onStandby, "BZDW"})), "备用服务器");
 }
 
 }  // namespace
