@@ -3,8 +3,8 @@
 #include <vector>
 
 // One JSON document written as it is built: texts go out as stored (UTF-8), with the
-// characters JSON requires escaped. Keys and values alternate in objects; the writer puts
-// the commas and colons.
+// characters JSON requires escaped and each byte that is not part of valid UTF-8 as U+FFFD. Keys
+// and values alternate in objects; the writer puts the commas and colons.
 class TJsonWriter {
 public:
     TJsonWriter& BeginObject();

@@ -141,6 +141,48 @@ TEST_P(InputSafety, AValueThatIsNotUtf8IsRefusedAndNotStored) {
     }
 }
 
+// A file written by an older version may hold bytes that are not UTF-8 (here in an item the
+// item template no longer has); the store refuses new ones but still reads them. Every
+// --json output stays a valid JSON text, with U+FFFD for each byte that is no part of a
+// character, and the document is not changed.
+TEST(OlderDocuments, JsonOfBytesThatAreNotUtf8IsStillValidJson) {
+    hosttest::TStoreDocs docs(TStore::File);
+    const std::string doc = docs.Name("Older");
+    ASSERT_EQ(
+        run(host(), {"new", docs.Dir.Write("Older.json", hostrun::unitSource()), doc}).exitCode, 0);
+    // A surrogate, then a whole character; a stray byte, a character cut short.
+    docs.RunSql(doc,
+                "INSERT INTO BaseInfo (ID, PARENTID, Code, GroupNo, Name, Content) SELECT "
+                "'OLD01', PARENTID, 'OLDX', GroupNo, CAST(X'EDA080E7BC96' AS TEXT), "
+                "CAST(X'61FF62E6B5' AS TEXT) FROM BaseInfo WHERE Code = 'BZDW'");
+    const std::string row = "SELECT Name, Content FROM BaseInfo WHERE Code = 'OLDX'";
+    const std::vector<std::string> before = docs.ReadRows(doc, row);
+    // The output parsed by a strict reader; the item's name and content as ASCII JSON.
+    const std::string parse =
+        "import json, sys\n"
+        "d = json.loads(open(sys.argv[1], 'rb').read().decode('utf-8'))\n"
+        "i = [i for i in d['items'] if i['code'] == 'OLDX'][0] if 'items' in d else d\n"
+        "print(json.dumps([i.get('name', ''), i.get('content', i.get('value'))]))\n";
+    const std::string out = docs.Dir.File("out.json");
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Parsed;
+    };
+    for (const Case& c :
+         {Case{{"list", doc, "--json"}, R"(["\ufffd\ufffd\ufffd\u7f16", "a\ufffdb\ufffd\ufffd"])"},
+          Case{{"get", doc, "OLDX", "--json"}, R"(["", "a\ufffdb\ufffd\ufffd"])"}}) {
+        SCOPED_TRACE(c.Args[0]);
+        std::vector<std::string> args = {
+            "-c", "o=$1 p=$2; shift 2; \"$0\" \"$@\" > \"$o\" && python3 -c \"$p\" \"$o\"",
+            host().string(), out, parse};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const Result r = run("/bin/sh", args);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output, std::string(c.Parsed) + "\n");
+    }
+    EXPECT_EQ(docs.ReadRows(doc, row), before);
+}
+
 fs::path writeSparse(const fs::path& file, std::uintmax_t size) {
     std::ofstream(file, std::ios::binary) << "{";
     fs::resize_file(file, size);
