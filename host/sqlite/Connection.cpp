@@ -5,6 +5,7 @@
 
 #include "host/HostError.h"
 #include "host/IoModule.h"
+#include "host/detail/FieldValue.h"
 #include "host/detail/TableImpl.h"
 #include "host/sqlite/Condition.h"
 #include "host/sqlite/Schema.h"
@@ -32,6 +33,41 @@ bool OnlyBlanks(const char* text) {
         if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n' && *text != ';')
             return false;
     return true;
+}
+
+// How a refusal names the record, as the server's refusals do.
+std::string RecordLabel(const hostdb::TableSchema& table, const TIoObject& object) {
+    const auto field = [&](const char* name) {
+        const int index = hostdetail::FindField(*table.Fields, name);
+        return index < 0 ? std::string() : FieldToText(object.GetField(static_cast<size_t>(index)));
+    };
+    switch (table.Class) {
+        case TTableClass::BaseInfo: {
+            const std::string code = field("Code"), name = field("Name");
+            const std::string label = "item \"" + (code.empty() ? field("ID") : code) + "\"";
+            return name.empty() ? label : label + " (" + name + ")";
+        }
+        case TTableClass::ExtraValue:
+            return "value \"" + field("Key") + "\"";
+        default:
+            return std::string(table.Name) + " record \"" + field("ID") + "\"";
+    }
+}
+
+// Runs a statement that writes the record's row. A row that would give a record's identity
+// (an item's ID, an extra value's key) to a second row is refused as the server refuses it,
+// naming the record, not the index.
+void StepWrite(sqlite3* db, hostdb::Statement& statement, const std::string& file,
+               const hostdb::TableSchema& table, const TIoObject& object) {
+    try {
+        statement.Step();
+    } catch (const EHostError&) {
+        if (sqlite3_extended_errcode(db) != SQLITE_CONSTRAINT_UNIQUE) throw;
+        throw EDocumentConflict("document \"" + file + "\": the " + RecordLabel(table, object) +
+                                " is in the document already: another record has the same " +
+                                (table.Class == TTableClass::ExtraValue ? "key" : "ID") +
+                                "; nothing was written");
+    }
 }
 
 }  // namespace
@@ -157,8 +193,8 @@ bool TSqliteConnection::MoveRowsToFront(const hostdb::TableSchema& table,
     });
 }
 
-bool TSqliteConnection::MoveRows(const hostdb::TableSchema& table,
-                                 const std::vector<int64_t>& rows, std::vector<int64_t>& keys,
+bool TSqliteConnection::MoveRows(const hostdb::TableSchema& table, const std::vector<int64_t>& rows,
+                                 std::vector<int64_t>& keys,
                                  const std::function<int64_t()>& firstKey) {
     keys.clear();
     if (rows.empty()) return true;
@@ -221,7 +257,7 @@ int64_t TSqliteConnection::InsertRow(const hostdb::TableSchema& table, const TIo
     StatementUse use(insert);
     for (size_t i = 0; i < defs.size(); ++i)
         insert.BindAs(static_cast<int>(i + 1), object.GetField(i), defs[i].Type);
-    insert.Step();
+    StepWrite(Db(), insert, File, table, object);
     const int64_t key = sqlite3_last_insert_rowid(Db());
     if (key != 0) return key;
     // The file gives one above its highest key, which rows moved to the front can leave at
@@ -251,8 +287,9 @@ bool TSqliteConnection::UpdateRow(const hostdb::TableSchema& table, const TIoObj
     for (size_t k = 0; k < fields.size(); ++k)
         update.BindAs(static_cast<int>(k + 1), object.GetField(fields[k]), defs[fields[k]].Type);
     update.BindInt(static_cast<int>(fields.size() + 1), object.RowId());
-    if (sameItem) update.BindAs(static_cast<int>(fields.size() + 2), object.GetField(0), defs[0].Type);
-    update.Step();
+    if (sameItem)
+        update.BindAs(static_cast<int>(fields.size() + 2), object.GetField(0), defs[0].Type);
+    StepWrite(Db(), update, File, table, object);
     return sqlite3_changes(Db()) == 1;
 }
 

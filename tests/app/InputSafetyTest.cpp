@@ -183,6 +183,27 @@ TEST(OlderDocuments, JsonOfBytesThatAreNotUtf8IsStillValidJson) {
     EXPECT_EQ(docs.ReadRows(doc, row), before);
 }
 
+// A template whose two records share an ID, applied to their group: both stores refuse it
+// the same way, naming the second item, and the document stays as it was.
+TEST_P(InputSafety, ATemplateThatGivesTwoItemsOneIdIsRefusedNamingTheItem) {
+    const std::string doc = Made("SameId");
+    const std::string data = Docs.Dir.File("SameId.Data");
+    ASSERT_EQ(run(host(), {"template", "save", doc, data}).exitCode, 0);
+    std::string bytes = testsupport::TTempDir::Read(data);
+    const size_t at = bytes.find("B0302");  // 编制人, given the ID of 编制单位 (B0301)
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 5, "B0301");
+    const std::string twice = Docs.Dir.Write("Twice.Data", bytes);
+    const std::vector<std::string> before = RowOrder(doc);
+    const Result r = run(host(), {"template", "apply", doc, twice, "1"});
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+    EXPECT_TRUE(r.has("the item \"ZJZXBZR\" (编制人) is in the document already") &&
+                r.has("nothing was written"))
+        << r.output;
+    EXPECT_FALSE(r.has("UNIQUE") || r.has("duplicate key")) << r.output;
+    EXPECT_EQ(RowOrder(doc), before);
+}
+
 fs::path writeSparse(const fs::path& file, std::uintmax_t size) {
     std::ofstream(file, std::ios::binary) << "{";
     fs::resize_file(file, size);
