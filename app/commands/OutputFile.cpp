@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +24,8 @@ namespace {
 // The hidden folder beside the target: a folder of its own, so the file keeps its name (the
 // export library names the workbook's sheet after it).
 constexpr const char* kPartialTag = ".baseinfo-host";
+// A scratch folder under the system's temporary folder: "baseinfo-host-<process>-XXXXXX".
+constexpr const char* kScratchTag = "baseinfo-host";
 
 // The files an output never replaces, each with what it is: the document's and its project
 // group's, with their log, shared-memory and journal files.
@@ -114,7 +117,11 @@ void TOutputFile::Write(const std::string& bytes) {
 }
 
 TScratchFolder::TScratchFolder() {
-    std::string folder = (fs::temp_directory_path() / "baseinfo-host-XXXXXX").string();
+    // Named after the process, so the next one removes what a killed run left.
+    const fs::path temp = fs::temp_directory_path();
+    RemoveDeadPartials(temp.string(), kScratchTag);
+    std::string folder =
+        (temp / (std::string(kScratchTag) + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(folder.data()))
         throw ECommandError(HostExit::Failure, "cannot make a temporary folder");
     Folder = folder;

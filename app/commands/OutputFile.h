@@ -42,7 +42,7 @@ private:
 std::vector<std::string> RemoveDeadOutputs(const std::string& folder);
 
 // A private folder of the program's own under the system's temporary folder, removed with
-// everything in it when the object goes.
+// everything in it when the object goes; one that a killed run left is removed by the next.
 class TScratchFolder {
 public:
     // Throws ECommandError when no folder can be made.

@@ -1,7 +1,11 @@
 // The commands that read and change items, run on a document on the test server.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "tests/app/HostRun.h"
 #include "tests/host/StoreParam.h"
 
+namespace fs = std::filesystem;
 using hostrun::host;
 using hostrun::Result;
 using hostrun::run;
@@ -121,4 +126,41 @@ TEST(ServerCommands, AWindowHoldsItsServerDocumentAgainstASecondWindowAndAWrite)
     const Result after = run(host(), {"set", name, "BZDW", "写入"});
     EXPECT_EQ(after.exitCode, 0) << after.output;
     EXPECT_EQ(FirstLine(run(host(), {"get", name, "BZDW"})), "写入");
+}
+
+// `new` to a server builds in a scratch folder of its process under the temporary folder; one
+// that a kill -9 left is removed by the next `new`, and one of a running program stays.
+TEST(ServerCommands, TheScratchFolderOfAKilledNewIsRemovedByTheNext) {
+    TStoreDocs docs(TStore::Server);
+    if (!docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    const fs::path temp = docs.Dir.File("tmp");
+    fs::create_directory(temp);
+    const std::string source = docs.Dir.Write("source.json", hostrun::unitSource());
+    const auto scratch = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const auto make = [&](const std::string& base) {
+        return std::vector<std::string>{"TMPDIR=" + temp.string(), host().string(), "new", source,
+                                        docs.Name(base)};
+    };
+    hostrun::Running killed("/usr/bin/env", make("killed"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (scratch().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t pid = killed.pid();
+    killed.kill(SIGKILL);
+    killed.wait();
+    const std::vector<std::string> left = scratch();
+    ASSERT_EQ(left.size(), 1u) << "the kill came before the scratch folder was made";
+    EXPECT_EQ(left[0].rfind("baseinfo-host-" + std::to_string(pid) + "-", 0), 0u) << left[0];
+    // A running program's folder of that form.
+    const std::string running = "baseinfo-host-" + std::to_string(getpid()) + "-abcdef";
+    fs::create_directory(temp / running);
+
+    const Result next = run("/usr/bin/env", make("next"));
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_EQ(scratch(), std::vector<std::string>{running});
 }
