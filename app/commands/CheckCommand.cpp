@@ -57,24 +57,24 @@ int commandCheck(Context& c, const std::string& document, std::optional<int> mas
 }  // namespace
 
 TCommand CheckCommand() {
-    return {
-        .Name = "check",
-        .Arguments = "DOCUMENT [MASK] [--json]",
-        .Usage =
-            "run the required-item check (MASK: 1 tender, 2 bid,\n"
-            "4 project characteristics; default from the compile status)\n",
-        .MinPlain = 1,
-        .MaxPlain = 2,
-        .Flags = {"--json"},
-        .Run =
-            [](Context& c, const TArguments& a) {
-                const std::optional<int> mask = a.Integer(1, "MASK");
-                return commandCheck(c, a[0], mask, a.Flag("--json"));
-            },
-        .Details =
-            "  DOCUMENT  the document (.db)\n"
-            "  MASK      the sum of 1 tender, 2 bid, 4 project characteristics\n"
-            "  --json    print {\"document\", \"mask\", \"passed\", \"report\": [lines]}\n",
-        .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Incomplete},
-        .Example = "check Samples/Sample.db 1 --json"};
+    return {.Name = "check",
+            .Arguments = "DOCUMENT [MASK] [--json]",
+            .Usage =
+                "run the required-item check (MASK: 1 tender, 2 bid,\n"
+                "4 project characteristics; default from the compile status)\n",
+            .MinPlain = 1,
+            .MaxPlain = 2,
+            .Flags = {"--json"},
+            .Run =
+                [](Context& c, const TArguments& a) {
+                    const std::optional<int> mask = a.Integer(1, "MASK");
+                    return commandCheck(c, a[0], mask, a.Flag("--json"));
+                },
+            .Details =
+                "  DOCUMENT  the document (.db)\n"
+                "  MASK      the sum of 1 tender, 2 bid, 4 project characteristics\n"
+                "  --json    print {\"document\", \"mask\", \"passed\", \"report\": [lines]}\n",
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Incomplete,
+                      HostExit::Busy},
+            .Example = "check Samples/Sample.db 1 --json"};
 }

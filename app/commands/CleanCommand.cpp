@@ -50,6 +50,6 @@ TCommand CleanCommand() {
                 "               drops the documents NAME.copy-N that copies of earlier\n"
                 "               versions left and no session works on (of NAME only, when\n"
                 "               given); a copy now leaves nothing on a server\n",
-            .Exits = {HostExit::Document, HostExit::Failure},
+            .Exits = {HostExit::Document, HostExit::Failure, HostExit::ReadOnly, HostExit::Busy},
             .Example = "clean ."};
 }

@@ -33,12 +33,17 @@ std::string commandCall(const TCommand& command) {
     return std::string(command.Name) + (*command.Arguments ? " " : "") + command.Arguments;
 }
 
-// The exit codes, one a line: 0 and 1, then the given ones.
+// The exit codes, one a line: 0 and 1, then the given ones, right-aligned so that the
+// meanings of one- and two-digit codes start in one column.
 std::string exitLines(const std::vector<int>& codes) {
     std::string lines;
     std::vector<int> all = {HostExit::Ok, HostExit::Usage};
     all.insert(all.end(), codes.begin(), codes.end());
-    for (int code : all) lines += "  " + std::to_string(code) + "  " + ExitMeaning(code) + "\n";
+    for (int code : all) {
+        const std::string number = std::to_string(code);
+        lines +=
+            std::string(number.size() < 2 ? 3 : 2, ' ') + number + "  " + ExitMeaning(code) + "\n";
+    }
     return lines;
 }
 

@@ -34,6 +34,7 @@ TCommand CopyCommand() {
                 "  SOURCE  the document to copy: a file (.db) or\n"
                 "          postgresql://[user@]host[:port]/database?document=NAME\n"
                 "  TARGET  the new document, in either form; it must not exist\n",
-            .Exits = {HostExit::Document, HostExit::Failure},
+            .Exits = {HostExit::Document, HostExit::Failure, HostExit::ReadOnly, HostExit::NoSpace,
+                      HostExit::Busy},
             .Example = "copy Project.db \"postgresql://cost@db.office/projects?document=Project\""};
 }

@@ -205,6 +205,7 @@ TCommand DemoCommand() {
                 "  DOCUMENT      the document (.db); it stays as it is\n"
                 "  --out FOLDER  where the copy, demo.txt and the pictures go (pages\n"
                 "                0-4 and 6; page 5 has no button and cannot be reached)\n",
-            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoSpace,
+                      HostExit::Busy},
             .Example = "demo Samples/Sample.db --out out"};
 }

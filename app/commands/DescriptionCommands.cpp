@@ -189,7 +189,7 @@ TCommand DescriptionGetCommand() {
                 "            editor's browse mode shows them\n"
                 "  --json    print {\"document\", \"file\", \"filled\", \"bytes\"}\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
-                      HostExit::Output, HostExit::NoSpace},
+                      HostExit::Output, HostExit::NoSpace, HostExit::Busy},
             .Example = "description get Samples/Sample.db description.rtf --filled"};
 }
 
@@ -209,6 +209,8 @@ TCommand DescriptionSetCommand() {
             "  DOCUMENT  the document (.db)\n"
             "  FILE      RTF, stored byte for byte; or .doc, .docx, .odt\n"
             "  --json    print {\"document\", \"file\", \"converted\", \"bytes\"}\n",
-        .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Source},
+        .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Source,
+                  HostExit::Held, HostExit::ReadOnly, HostExit::Refused, HostExit::NoSpace,
+                  HostExit::Busy},
         .Example = "description set Project.db 编制说明.docx"};
 }

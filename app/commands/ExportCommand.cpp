@@ -75,6 +75,6 @@ TCommand ExportCommand() {
                 "  FILE      the workbook to write; replaced only when complete\n"
                 "  --json    print {\"document\", \"file\"}\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
-                      HostExit::NoSpace},
+                      HostExit::NoSpace, HostExit::Busy},
             .Example = "export Samples/Sample.db 指标.XLS"};
 }

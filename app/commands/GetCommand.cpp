@@ -60,6 +60,7 @@ TCommand GetCommand() {
                 "  GROUP     the item's group, where a code is in several\n"
                 "  --json    print {\"document\", \"code\", \"group\", \"value\"}; without\n"
                 "            it the content as stored, then a line feed\n",
-            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
+                      HostExit::Busy},
             .Example = "get Samples/Sample.db YSMC --json"};
 }

@@ -106,6 +106,6 @@ TCommand ListCommand() {
                 "            \"name\", \"content\"}]}\n"
                 "  Without either: one item a line, fields between tabs, with\n"
                 "  line breaks, tabs and backslashes written \\n, \\r, \\t, \\\\.\n",
-            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Busy},
             .Example = "list Samples/Sample.db --csv"};
 }

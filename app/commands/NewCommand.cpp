@@ -203,6 +203,7 @@ TCommand NewCommand() {
                 "  SOURCE    the description (JSON, see app/sample/documents/README.md)\n"
                 "  DOCUMENT  the document to create; never replaces one\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
-                      HostExit::Source},
+                      HostExit::Source, HostExit::ReadOnly, HostExit::Refused, HostExit::NoSpace,
+                      HostExit::Busy},
             .Example = "new app/sample/documents/Sample.json Project.db"};
 }

@@ -41,6 +41,7 @@ TCommand OpenCommand() {
             .MaxPlain = 1,
             .Run = [](Context& c, const TArguments& a) { return commandOpen(c, a[0]); },
             .Details = "  DOCUMENT  the document (.db)\n",
-            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Held},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Held,
+                      HostExit::ReadOnly, HostExit::Refused, HostExit::NoSpace, HostExit::Busy},
             .Example = "open Samples/Sample.db"};
 }

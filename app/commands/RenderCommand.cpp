@@ -84,6 +84,6 @@ TCommand RenderCommand() {
                 "  FILE      the PNG file to write\n"
                 "  --json    print {\"document\", \"page\", \"file\", \"width\", \"height\"}\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
-                      HostExit::NoSpace},
+                      HostExit::NoSpace, HostExit::Busy},
             .Example = "render Samples/Sample.db 2 page2.png"};
 }

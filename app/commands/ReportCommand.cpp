@@ -50,6 +50,6 @@ TCommand ReportCommand() {
                 "  DOCUMENT  the document (.db)\n"
                 "  OUT.pdf   the report to write\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
-                      HostExit::NoSpace},
+                      HostExit::NoSpace, HostExit::Busy},
             .Example = "report Samples/Sample.db Sample.pdf"};
 }

@@ -179,6 +179,7 @@ TCommand SetCommand() {
                 "  VALUE     the new content\n"
                 "  GROUP     the item's group, where a code is in several\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
-                      HostExit::Held, HostExit::Refused},
+                      HostExit::Held, HostExit::ReadOnly, HostExit::Refused, HostExit::NoSpace,
+                      HostExit::Busy},
             .Example = "set Project.db BZDW \"某某设计院\""};
 }

@@ -112,6 +112,7 @@ TCommand ShowCommand() {
                 "  DOCUMENT     the document (.db)\n"
                 "  --seconds N  close the window after N seconds\n"
                 "  --read-only  open the window read-only: nothing is edited or written\n",
-            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Held},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Held,
+                      HostExit::ReadOnly, HostExit::Refused, HostExit::NoSpace, HostExit::Busy},
             .Example = "show Samples/Sample.db"};
 }

@@ -163,7 +163,7 @@ TCommand TemplateSaveCommand() {
             "  FILE      the template file to write; replaced only when complete\n"
             "  --json    print {\"document\", \"file\", \"items\"}\n",
         .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Output,
-                  HostExit::NoSpace},
+                  HostExit::NoSpace, HostExit::Busy},
         .Example = "template save Samples/Sample.db Sample.Data"};
 }
 
@@ -194,6 +194,7 @@ TCommand TemplateApplyCommand() {
                 "            its value, items the template lacks stay.\n"
                 "            All or nothing, in one transaction.\n"
                 "  --json    print {\"document\", \"file\", \"group\", \"items\"}\n",
-            .Exits = {HostExit::Document, HostExit::Failure, HostExit::Source, HostExit::Refused},
+            .Exits = {HostExit::Document, HostExit::Failure, HostExit::Source, HostExit::Held,
+                      HostExit::ReadOnly, HostExit::Refused, HostExit::NoSpace, HostExit::Busy},
             .Example = "template apply Project.db Sample.Data 2"};
 }

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,23 +251,26 @@ TEST(CommandLine, EveryCommandHasItsOwnHelpAndUsageLine) {
     struct Case {
         const char* Name;
         std::vector<std::string> Wrong;  // a call that does not fit, after the name
+        std::vector<int> Exits;          // codes beyond 0 and 1 its help must list
     };
+    // 10 read-only server or role, 11 value refused, 12 disk full, 13 a wait that ran out.
     const Case cases[] = {
-        {"info", {"extra"}},
-        {"open", {}},
-        {"show", {}},
-        {"new", {"source.json"}},
-        {"get", {"Project.db"}},
-        {"set", {"Project.db", "BZDW"}},
-        {"list", {"Project.db", "--csv", "--json"}},
-        {"check", {}},
-        {"template save", {"Project.db"}},
-        {"template apply", {"Project.db"}},
-        {"export", {"Project.db"}},
-        {"description get", {"Project.db", "--bogus", "x.rtf"}},
-        {"description set", {"Project.db"}},
-        {"render", {"Project.db", "0"}},
-        {"demo", {"Project.db"}},
+        {"info", {"extra"}, {2}},
+        {"open", {}, {2, 3, 8, 10, 11, 12, 13}},
+        {"show", {}, {2, 3, 8, 10, 11, 12, 13}},
+        {"new", {"source.json"}, {3, 5, 6, 10, 11, 12, 13}},
+        {"get", {"Project.db"}, {3, 5, 13}},
+        {"set", {"Project.db", "BZDW"}, {3, 5, 8, 10, 11, 12, 13}},
+        {"list", {"Project.db", "--csv", "--json"}, {3, 13}},
+        {"check", {}, {3, 7, 13}},
+        {"template save", {"Project.db"}, {3, 9, 12, 13}},
+        {"template apply", {"Project.db"}, {3, 6, 8, 10, 11, 12, 13}},
+        {"export", {"Project.db"}, {3, 9, 12, 13}},
+        {"description get", {"Project.db", "--bogus", "x.rtf"}, {3, 5, 9, 12, 13}},
+        {"description set", {"Project.db"}, {3, 6, 8, 10, 11, 12, 13}},
+        {"render", {"Project.db", "0"}, {3, 9, 12, 13}},
+        {"demo", {"Project.db"}, {3, 12, 13}},
+        {"copy", {"Project.db"}, {3, 10, 12, 13}},
     };
     const std::string overview = run({"--help"}).Out;
     for (const Case& c : cases) {
@@ -276,9 +280,21 @@ TEST(CommandLine, EveryCommandHasItsOwnHelpAndUsageLine) {
         EXPECT_EQ(help.Out.rfind("Usage: baseinfo-host " + std::string(c.Name) + " ", 0), 0u)
             << help.Out;
         for (const char* part :
-             {"\nArguments and options:\n", "\nExit status:\n  0  success\n  1  wrong usage\n",
+             {"\nArguments and options:\n", "\nExit status:\n   0  success\n   1  wrong usage\n",
               "\nExample:\n  baseinfo-host "})
             EXPECT_NE(help.Out.find(part), std::string::npos) << part << "\n" << help.Out;
+        // The codes right-aligned, each meaning in one column.
+        const size_t exits = help.Out.find("\nExit status:\n") + 14;
+        std::istringstream lines(help.Out.substr(exits, help.Out.find("\n\n", exits) - exits));
+        std::set<int> listed;
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_TRUE(line.size() > 6 && line.compare(0, 2, "  ") == 0 &&
+                        std::isdigit(static_cast<unsigned char>(line[3])) &&
+                        line.compare(4, 2, "  ") == 0 && line[6] != ' ')
+                << "\"" << line << "\"";
+            listed.insert(std::atoi(line.c_str()));
+        }
+        for (int code : c.Exits) EXPECT_TRUE(listed.count(code)) << "exit " << code << " missing";
         EXPECT_NE(help.Out.find("Example:\n  baseinfo-host " + std::string(c.Name) + " "),
                   std::string::npos)
             << help.Out;
