@@ -370,6 +370,9 @@ std::string RecordLabel(const TIoObject& object, const char* table) {
 
 void TIoTable::Impl::RefuseBadText(const TIoObject& object,
                                    const std::vector<size_t>* fields) const {
+    // A reader's writes never reach the document, and what an older version stored must
+    // still read.
+    if (Self->Module() && Self->Module()->IsReadOnly()) return;
     const auto& defs = *Schema.Fields;
     const auto check = [&](size_t i) {
         if (defs[i].Type != TFieldType::Text) return;  // a blob holds bytes of any kind

@@ -141,10 +141,10 @@ TEST_P(InputSafety, AValueThatIsNotUtf8IsRefusedAndNotStored) {
     }
 }
 
-// A file written by an older version may hold bytes that are not UTF-8 (here in an item the
-// item template no longer has); the store refuses new ones but still reads them. Every
-// --json output stays a valid JSON text, with U+FFFD for each byte that is no part of a
-// character, and the document is not changed.
+// A file written by an older version may hold bytes that are not UTF-8: in an item the item
+// template no longer has (OLDX), and in one it has (BZDW). The store refuses new ones but
+// still reads them: the reading commands work, every --json output stays a valid JSON text
+// with U+FFFD for each byte that is no part of a character, and the document is not changed.
 TEST(OlderDocuments, JsonOfBytesThatAreNotUtf8IsStillValidJson) {
     hosttest::TStoreDocs docs(TStore::File);
     const std::string doc = docs.Name("Older");
@@ -154,33 +154,46 @@ TEST(OlderDocuments, JsonOfBytesThatAreNotUtf8IsStillValidJson) {
     docs.RunSql(doc,
                 "INSERT INTO BaseInfo (ID, PARENTID, Code, GroupNo, Name, Content) SELECT "
                 "'OLD01', PARENTID, 'OLDX', GroupNo, CAST(X'EDA080E7BC96' AS TEXT), "
-                "CAST(X'61FF62E6B5' AS TEXT) FROM BaseInfo WHERE Code = 'BZDW'");
-    const std::string row = "SELECT Name, Content FROM BaseInfo WHERE Code = 'OLDX'";
-    const std::vector<std::string> before = docs.ReadRows(doc, row);
+                "CAST(X'61FF62E6B5' AS TEXT) FROM BaseInfo WHERE Code = 'BZDW';"
+                "UPDATE BaseInfo SET Content = CAST(X'E6B5FF' AS TEXT) WHERE Code = 'BZDW'");
+    const std::string rows = "SELECT Name, Content FROM BaseInfo ORDER BY RowNo";
+    const std::vector<std::string> before = docs.ReadRows(doc, rows);
     // The output parsed by a strict reader; the item's name and content as ASCII JSON.
     const std::string parse =
         "import json, sys\n"
         "d = json.loads(open(sys.argv[1], 'rb').read().decode('utf-8'))\n"
-        "i = [i for i in d['items'] if i['code'] == 'OLDX'][0] if 'items' in d else d\n"
+        "i = [i for i in d['items'] if i['code'] == sys.argv[2]][0] if 'items' in d else d\n"
         "print(json.dumps([i.get('name', ''), i.get('content', i.get('value'))]))\n";
     const std::string out = docs.Dir.File("out.json");
     struct Case {
+        const char* Code;
         std::vector<std::string> Args;
         const char* Parsed;
     };
-    for (const Case& c :
-         {Case{{"list", doc, "--json"}, R"(["\ufffd\ufffd\ufffd\u7f16", "a\ufffdb\ufffd\ufffd"])"},
-          Case{{"get", doc, "OLDX", "--json"}, R"(["", "a\ufffdb\ufffd\ufffd"])"}}) {
-        SCOPED_TRACE(c.Args[0]);
+    for (const Case& c : {
+             Case{"OLDX",
+                  {"list", doc, "--json"},
+                  R"(["\ufffd\ufffd\ufffd\u7f16", "a\ufffdb\ufffd\ufffd"])"},
+             Case{"OLDX", {"get", doc, "OLDX", "--json"}, R"(["", "a\ufffdb\ufffd\ufffd"])"},
+             Case{"BZDW",
+                  {"list", doc, "--json"},
+                  R"(["\u7f16\u5236\u5355\u4f4d", "\ufffd\ufffd\ufffd"])"},
+             Case{"BZDW", {"get", doc, "BZDW", "--json"}, R"(["", "\ufffd\ufffd\ufffd"])"},
+         }) {
+        SCOPED_TRACE(c.Args[0] + " " + c.Code);
         std::vector<std::string> args = {
-            "-c", "o=$1 p=$2; shift 2; \"$0\" \"$@\" > \"$o\" && python3 -c \"$p\" \"$o\"",
-            host().string(), out, parse};
+            "-c",
+            "o=$1 p=$2 i=$3; shift 3; \"$0\" \"$@\" > \"$o\" && python3 -c \"$p\" \"$o\" \"$i\"",
+            host().string(),
+            out,
+            parse,
+            c.Code};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         const Result r = run("/bin/sh", args);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(r.output, std::string(c.Parsed) + "\n");
     }
-    EXPECT_EQ(docs.ReadRows(doc, row), before);
+    EXPECT_EQ(docs.ReadRows(doc, rows), before);
 }
 
 // A template whose two records share an ID, applied to their group: both stores refuse it
