@@ -29,8 +29,10 @@ struct HOST_API TDocumentHolder {
 // who, as far as known). Nothing was written.
 class HOST_API EDocumentHeld : public EHostError {
 public:
-    EDocumentHeld(const std::string& message, TDocumentHolder holder)
-        : EHostError(message), Holder(std::move(holder)) {}
+    EDocumentHeld(const std::string& document, TDocumentHolder holder)
+        : EHostError("cannot open document \"" + document + "\" for writing: it is held by " +
+                     holder.describe() + ", whose window edits it"),
+          Holder(std::move(holder)) {}
     TDocumentHolder Holder;
 };
 

@@ -76,9 +76,7 @@ std::unique_ptr<TIoModule> TIoModule::open(const std::string& file, bool create,
     if (hold) {
         TDocumentHolder holder;
         held = TDocumentHold::tryTake(file, TDocumentHold::Mode::Shared, &holder);
-        if (!held)
-            throw EDocumentHeld(
-                "cannot open document \"" + file + "\" for writing: a window holds it", holder);
+        if (!held) throw EDocumentHeld(file, holder);
     }
     hostdb::FileDocument opened = hostdb::OpenDocument(file, create, waitMs);
     std::unique_ptr<TIoModule> module(new TIoModule());

@@ -304,9 +304,7 @@ ServerDocument OpenDocument(const DocumentName& name, bool create, ConnectPurpos
         // Before anything is read to be written (an upgrade, the template's application).
         Holder holder;
         if (holdForCommand && !HoldForCommand(db->Conn(), name.Display, schema.Key, &holder))
-            throw EDocumentHeld(
-                "cannot open document \"" + name.Display + "\" for writing: a window holds it",
-                TDocumentHolder::fromServer(holder));
+            throw EDocumentHeld(name.Display, TDocumentHolder::fromServer(holder));
         if (result.Version == 0) {
             result.Version = CheckSchema(*db, refuse);
             if (result.Version < hostdb::kSchemaVersion)
