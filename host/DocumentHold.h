@@ -46,9 +46,8 @@ public:
 // A document on a server ("postgresql://...") is held the same way by an advisory lock of
 // the server's. A window's hold is kept by a connection of the hold's own (a command's
 // short hold is taken by TIoModule::OpenAndHold on the document's own connection instead);
-// that hold ends with its connection
-// (a restart, a failover, a session the server ended), so a holder that lives long asks
-// stillHeld now and then and takes it again.
+// that hold ends with its connection (a restart, a failover, a session the server ended),
+// so a holder that lives long asks stillHeld now and then and takes it again.
 class HOST_API TDocumentHold {
 public:
     enum class Mode { Exclusive, Shared };

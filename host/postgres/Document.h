@@ -20,8 +20,8 @@ struct ServerDocument {
 // exist is made empty, without it one that does not exist is refused with
 // EDocumentNotFound. holdForCommand: the document is held for a command's write on the
 // same connection (HoldForCommand) before anything is read to be written, and refused with
-// EDocumentHeld while a window holds it. A reader (ConnectPurpose::Read) takes any server of the
-// name, a standby included, and its transactions only read. A document of an older version
+// EDocumentHeld while a window holds it. A reader (ConnectPurpose::Read) takes any server
+// of the name, a standby included, and its transactions only read. A document of an older version
 // is upgraded by a writer that owns its tables. Throws EStoreReadOnly for a writer that
 // reaches only read-only servers, EHostError naming the document (never a password) for a
 // server that cannot be reached, a database or document that does not exist, missing
