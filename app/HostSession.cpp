@@ -77,6 +77,7 @@ std::unique_ptr<TIntfMod> THostSession::createModule(TPluginLibrary& library) {
 THostSession::THostSession(TPluginLibrary& library, const std::string& documentPath,
                            TSessionOptions options) {
     Data = options.ReadOnly ? TIoModule::OpenForReading(documentPath)
+           : options.Hold   ? TIoModule::OpenAndHold(documentPath, options.WaitMs)
                             : TIoModule::OpenDocument(documentPath, false, options.WaitMs);
     // Begun before the first read: the rows the session reads are read under its lock. A
     // failed construction rolls it back with the document.

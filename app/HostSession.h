@@ -51,6 +51,9 @@ struct TSessionOptions {
     bool Window = false;
     // How long a write waits for another program's write to end.
     int WaitMs = TIoModule::kDefaultWaitMs;
+    // A command's write: the document is held while the session lives and refused (with
+    // EDocumentHeld) while a window holds it (TIoModule::OpenAndHold). Not for read only.
+    bool Hold = false;
     // The session is one transaction of the document (and of its group's, where the group is
     // written): what the openings write (the template's application) and the command's
     // change are stored together by Commit(), and nothing of them when the session ends

@@ -33,7 +33,9 @@ hostpg::Holder serverHolder(const TDocumentHolder& me) {
     return {me.User, me.Host, me.Program, me.Process};
 }
 
-TDocumentHolder fromServer(const hostpg::Holder& other) {
+}  // namespace
+
+TDocumentHolder TDocumentHolder::fromServer(const hostpg::Holder& other) {
     TDocumentHolder holder;
     holder.User = other.User;
     holder.Host = other.Host;
@@ -42,6 +44,8 @@ TDocumentHolder fromServer(const hostpg::Holder& other) {
     holder.OnServer = true;
     return holder;
 }
+
+namespace {
 
 // One line: user, host and process separated by tabs.
 TDocumentHolder readHolder(const std::string& file) {
@@ -97,7 +101,7 @@ std::unique_ptr<TDocumentHold> TDocumentHold::takeServer(const std::string& path
     hostpg::ConnHandle conn = hostpg::TryHold(path, mode == Mode::Exclusive,
                                               serverHolder(currentProgram()), &other, waitMs);
     if (!conn) {
-        if (holder) *holder = fromServer(other);
+        if (holder) *holder = TDocumentHolder::fromServer(other);
         return nullptr;
     }
     std::unique_ptr<TDocumentHold> hold(new TDocumentHold(-1, hostpg::Redact(path), mode, false));
@@ -118,7 +122,7 @@ bool TDocumentHold::takeAgain(TDocumentHolder* holder) {
     hostpg::ConnHandle conn =
         hostpg::TryHold(Name, Held == Mode::Exclusive, serverHolder(currentProgram()), &other, 0);
     if (!conn) {
-        if (holder) *holder = fromServer(other);
+        if (holder) *holder = TDocumentHolder::fromServer(other);
         return false;
     }
     Server->Conn = std::move(conn);

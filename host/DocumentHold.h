@@ -3,8 +3,12 @@
 #include <string>
 
 #include "host/HostApi.h"
+#include "host/HostError.h"
 
 struct TServerLock;  // the hold on a document on a server
+namespace hostpg {
+struct Holder;
+}
 
 // Who holds a document: written beside a file by the program that holds it; on a server
 // the holder's database role, with the host and program its connection names.
@@ -18,6 +22,18 @@ struct HOST_API TDocumentHolder {
     // "user on host, process 1234"; on a server "role engineer on host, baseinfo-host
     // process 1234"; "another program" when nothing is known.
     std::string describe() const;
+    static TDocumentHolder fromServer(const hostpg::Holder& other);
+};
+
+// A command's hold refused at the document's open: a window holds the document (Holder says
+// who, as far as known). Nothing was written.
+class HOST_API EDocumentHeld : public EHostError {
+public:
+    EDocumentHeld(const std::string& document, TDocumentHolder holder)
+        : EHostError("cannot open document \"" + document + "\" for writing: it is held by " +
+                     holder.describe() + ", whose window edits it"),
+          Holder(std::move(holder)) {}
+    TDocumentHolder Holder;
 };
 
 // A program's hold on a document file. A window editing a document holds it alone
@@ -28,9 +44,10 @@ struct HOST_API TDocumentHolder {
 // The exclusive holder also writes who it is into "<file>-holder" for the others'
 // message; that file means nothing without the flock, so a crash leaves nothing stale.
 // A document on a server ("postgresql://...") is held the same way by an advisory lock of
-// the server's, kept by a connection of the hold's own; that hold ends with its connection
-// (a restart, a failover, a session the server ended), so a holder that lives long asks
-// stillHeld now and then and takes it again.
+// the server's. A window's hold is kept by a connection of the hold's own (a command's
+// short hold is taken by TIoModule::OpenAndHold on the document's own connection instead);
+// that hold ends with its connection (a restart, a failover, a session the server ended),
+// so a holder that lives long asks stillHeld now and then and takes it again.
 class HOST_API TDocumentHold {
 public:
     enum class Mode { Exclusive, Shared };

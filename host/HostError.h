@@ -61,3 +61,9 @@ class HOST_API EDocumentBusy : public EHostError {
 public:
     explicit EDocumentBusy(const std::string& message) : EHostError(message) {}
 };
+
+// A document that is not there: on a server, a name whose database holds no such document.
+class HOST_API EDocumentNotFound : public EHostError {
+public:
+    explicit EDocumentNotFound(const std::string& message) : EHostError(message) {}
+};

@@ -1,6 +1,7 @@
 #include "host/IoModule.h"
 
 #include "host/DocumentFiles.h"
+#include "host/DocumentHold.h"
 #include "host/HostError.h"
 #include "host/ProjectObjects.h"
 #include "host/detail/CopyRecords.h"
@@ -10,6 +11,8 @@
 #include "host/sqlite/Document.h"
 
 struct TIoModule::Impl {
+    // A file's hold for a command (OpenAndHold); it goes after the connection.
+    std::unique_ptr<TDocumentHold> Hold;
     std::string Path;
     int Version = 0;
     bool ReadOnly = false;
@@ -47,10 +50,21 @@ TIoModule::~TIoModule() {
 
 std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool create,
                                                    int waitMs) {
+    return open(file, create, waitMs, false);
+}
+
+std::unique_ptr<TIoModule> TIoModule::OpenAndHold(const std::string& file, int waitMs) {
+    return open(file, false, waitMs, true);
+}
+
+std::unique_ptr<TIoModule> TIoModule::open(const std::string& file, bool create, int waitMs,
+                                           bool hold) {
     if (file.empty()) throw EHostError("no document file given");
     RefuseCopyInProgress(file);
     if (hostpg::IsServerName(file)) {
-        hostpg::ServerDocument opened = hostpg::OpenDocument(file, create);
+        // One parse and one connection: the command's hold shares the document's.
+        hostpg::ServerDocument opened = hostpg::OpenDocument(
+            hostpg::ParseDocumentName(file), create, hostpg::ConnectPurpose::Write, hold);
         std::unique_ptr<TIoModule> module(new TIoModule());
         module->Data->Path = opened.Display;
         module->Data->Version = opened.Version;
@@ -58,8 +72,15 @@ std::unique_ptr<TIoModule> TIoModule::OpenDocument(const std::string& file, bool
         module->Data->Connection = std::move(opened.Connection);
         return module;
     }
+    std::unique_ptr<TDocumentHold> held;
+    if (hold) {
+        TDocumentHolder holder;
+        held = TDocumentHold::tryTake(file, TDocumentHold::Mode::Shared, &holder);
+        if (!held) throw EDocumentHeld(file, holder);
+    }
     hostdb::FileDocument opened = hostdb::OpenDocument(file, create, waitMs);
     std::unique_ptr<TIoModule> module(new TIoModule());
+    module->Data->Hold = std::move(held);
     module->Data->Path = opened.Path;
     module->Data->Version = opened.Version;
     module->Data->Connection = std::move(opened.Connection);
@@ -73,8 +94,8 @@ std::unique_ptr<TIoModule> TIoModule::OpenForReading(const std::string& file) {
         // The document as the server holds it, read at once into a private copy; the server's
         // rows are never written from here.
         // Any server of the name will do, a standby included.
-        hostpg::ServerDocument opened =
-            hostpg::OpenDocument(file, false, hostpg::ConnectPurpose::Read);
+        hostpg::ServerDocument opened = hostpg::OpenDocument(hostpg::ParseDocumentName(file), false,
+                                                             hostpg::ConnectPurpose::Read);
         std::unique_ptr<TIoModule> source(new TIoModule());
         source->Data->Path = opened.Display;
         source->Data->Version = opened.Version;

@@ -17,9 +17,17 @@ public:
     // passes through); with create, a missing one becomes a new empty document. waitMs
     // bounds the wait for another program that writes a file. Throws EDocumentReadOnly for
     // a document this program may not write, EHostError with a clear message for a missing,
-    // corrupt, non-document or locked file; the file is never changed in that case.
+    // corrupt, non-document or locked file (EDocumentNotFound for a server without the
+    // document); the file is never changed in that case.
     static std::unique_ptr<TIoModule> OpenDocument(const std::string& path, bool create = false,
                                                    int waitMs = kDefaultWaitMs);
+    // Opens an existing document as OpenDocument does, held for a command's write as long as
+    // the module lives: a file by its shared hold (TDocumentHold), a document on a server by
+    // the same lock on the document's own connection, so a command connects once. Throws
+    // EDocumentHeld (naming who) while a window holds the document, before anything is
+    // written, and EDocumentNotFound for a server that has no such document.
+    static std::unique_ptr<TIoModule> OpenAndHold(const std::string& path,
+                                                  int waitMs = kDefaultWaitMs);
     // Opens a document for reading only: the document as it stands at the open, read
     // without waiting for a program that writes it, also from a file, folder or medium that
     // cannot be written. The session's own changes stay in a private copy; the document is never
@@ -81,6 +89,8 @@ public:
 
 private:
     TIoModule();
+    static std::unique_ptr<TIoModule> open(const std::string& path, bool create, int waitMs,
+                                           bool hold);
     std::unique_ptr<Impl> Data;
 };
 

@@ -63,6 +63,30 @@ const char* ExitMeaning(int code) {
     }
 }
 
+namespace {
+
+std::string notFound(const std::string& document) {
+    return "document not found: " + document;
+}
+
+// An open the data package refused, as the command says it.
+[[noreturn]] void openingFailed(const std::string& document, const EHostError& e) {
+    if (dynamic_cast<const EDocumentNotFound*>(&e))
+        throw ECommandError(HostExit::Document, notFound(document));
+    if (const auto* held = dynamic_cast<const EDocumentHeld*>(&e))
+        throw ECommandError(HostExit::Held,
+                            heldMessage(document, held->Holder) + "; nothing was written");
+    // The data package names the document itself (a server's without its secrets); say it
+    // once.
+    const std::string what = e.what();
+    const int code = hostErrorExit(e);
+    if (what.find(document) != std::string::npos || TIoModule::IsServerName(document))
+        throw ECommandError(code, what);
+    throw ECommandError(code, "cannot open document " + document + ": " + what);
+}
+
+}  // namespace
+
 int hostErrorExit(const EHostError& error) {
     if (dynamic_cast<const EStoreReadOnly*>(&error)) return HostExit::ReadOnly;
     if (dynamic_cast<const EDocumentBusy*>(&error)) return HostExit::Busy;
@@ -72,16 +96,19 @@ int hostErrorExit(const EHostError& error) {
 }
 
 void requireDocument(const std::string& document) {
+    // A name on a database server: its open says whether it is there (and refuses a name
+    // with a password in it, without showing it), on the command's one connection.
+    if (TIoModule::IsServerName(document)) return;
     std::error_code ec;
-    if (!fs::exists(document, ec)) {
-        // Not a file: a name on a database server, whose server says whether it is there
-        // (and refuses a name with a password in it, without showing it).
-        if (fs::is_symlink(document, ec) || !TIoModule::DocumentExists(document))
-            throw ECommandError(HostExit::Document, "document not found: " + document);
-        return;
-    }
+    if (!fs::exists(document, ec)) throw ECommandError(HostExit::Document, notFound(document));
     if (!fs::is_regular_file(document, ec))
         throw ECommandError(HostExit::Document, "not a document file: " + document);
+}
+
+void requireDocumentNow(const std::string& document) {
+    if (TIoModule::IsServerName(document) && !TIoModule::DocumentExists(document))
+        throw ECommandError(HostExit::Document, notFound(document));
+    requireDocument(document);
 }
 
 void requireOutputFolder(const std::string& file) {
@@ -119,11 +146,15 @@ std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::st
     } catch (const EValueRefused&) {
         throw;
     } catch (const EHostError& e) {
-        // The data package names the document itself; say it once.
-        const std::string what = e.what();
-        const int code = hostErrorExit(e);
-        if (what.find(document) != std::string::npos) throw ECommandError(code, what);
-        throw ECommandError(code, "cannot open document " + document + ": " + what);
+        openingFailed(document, e);
+    }
+}
+
+std::unique_ptr<TIoModule> openHeld(const std::string& document) {
+    try {
+        return TIoModule::OpenAndHold(document, writingOptions().WaitMs);
+    } catch (const EHostError& e) {
+        openingFailed(document, e);
     }
 }
 
@@ -144,6 +175,12 @@ TSessionOptions writingOptions() {
     return options;
 }
 
+TSessionOptions holdingOptions() {
+    TSessionOptions options = writingOptions();
+    options.Hold = true;
+    return options;
+}
+
 std::string heldMessage(const std::string& document, const TDocumentHolder& holder) {
     return "document " + document + " is held by " + holder.describe() + ", whose window edits it";
 }
@@ -154,17 +191,13 @@ bool askReadOnly(const std::string& document, const TDocumentHolder& holder) {
 }
 
 std::unique_ptr<TDocumentHold> holdForWindow(const std::string& document, TDocumentHolder& holder) {
-    // A command's short write ends soon; another window's hold does not.
-    return TDocumentHold::take(document, TDocumentHold::Mode::Exclusive, kWindowWaitMs, &holder);
-}
-
-std::unique_ptr<TDocumentHold> holdForWriting(const std::string& document) {
-    TDocumentHolder holder;
-    auto hold = TDocumentHold::tryTake(document, TDocumentHold::Mode::Shared, &holder);
-    if (!hold)
-        throw ECommandError(HostExit::Held,
-                            heldMessage(document, holder) + "; nothing was written");
-    return hold;
+    try {
+        // A command's short write ends soon; another window's hold does not.
+        return TDocumentHold::take(document, TDocumentHold::Mode::Exclusive, kWindowWaitMs,
+                                   &holder);
+    } catch (const EDocumentNotFound&) {
+        throw ECommandError(HostExit::Document, notFound(document));
+    }
 }
 
 void printTrace(Context& c, THostSession& session) {

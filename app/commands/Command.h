@@ -11,6 +11,7 @@
 #include "host/DocumentHold.h"
 
 class EHostError;
+class TIoModule;
 class TBaseInfo;
 class THostSession;
 class TPluginLibrary;
@@ -72,21 +73,33 @@ const char* ExitMeaning(int code);
 // server or role), a wait for another program that ran out, or else a document error.
 int hostErrorExit(const EHostError& error);
 
+// A file given as the document must be a regular file; a name on a server is looked up by
+// the open (openSession, openHeld), which says "document not found" the same way.
 void requireDocument(const std::string& document);
+// As requireDocument, with a name on a server looked up there now (a connection of its own):
+// for a command that does not open the document itself first (a copy, the desktop's window).
+void requireDocumentNow(const std::string& document);
 // The output file's folder must exist: a typo there is the caller's, said before any work.
 void requireOutputFolder(const std::string& file);
 int parseInteger(const std::string& text, const std::string& what);
 // A blank code would name the first heading row, which has none: wrong usage.
 void requireCode(const std::string& code);
-// The session of a document; a document the data package refuses is a document error.
+// The session of a document; a document the data package refuses is a document error, one
+// that is not there "document not found" and one a window holds against a command's hold
+// exit 8.
 std::unique_ptr<THostSession> openSession(TPluginLibrary& library, const std::string& document,
                                           TSessionOptions options);
+// The document alone, held for a command's write (as holdingOptions), refused as by
+// openSession.
+std::unique_ptr<TIoModule> openHeld(const std::string& document);
 // A command that only reads opens the document so that nothing is written to it; one that
 // writes waits a while for another program's short write and holds the document meanwhile.
 TSessionOptions readingOptions();
 TSessionOptions writingOptions();
-// The hold of a command that writes: refused (exit 8) while a window holds the document.
-std::unique_ptr<TDocumentHold> holdForWriting(const std::string& document);
+// A command that writes the document it is given: as writingOptions, and the document held
+// for the write while the session lives, on the document's own connection on a server;
+// refused (exit 8) while a window holds it.
+TSessionOptions holdingOptions();
 std::string heldMessage(const std::string& document, const TDocumentHolder& holder);
 // Asks the person at the screen whether to show the document another window holds
 // read-only; true for yes (without a person: no).

@@ -71,7 +71,7 @@ bool documentToCopy(const std::string& name) {
 }
 
 int commandDemo(Context& c, const std::string& document, const std::string& folder) {
-    requireDocument(document);
+    requireDocumentNow(document);
     fs::create_directories(folder);
     // The demonstration changes the document; it works on a copy, a file in the folder (of
     // a document on a server too), so the original stays as it was and every run shows the

@@ -134,10 +134,9 @@ int setDescription(Context& c, const std::string& document, const std::string& f
         throw ECommandError(HostExit::Source,
                             "not RTF: " + file + " (give .rtf, or .doc, .docx, .odt to convert)");
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    const auto hold = holdForWriting(document);
     return RetryOnConflict([&] {
         // One transaction: a failure stores nothing, not even what the opening wrote.
-        TSessionOptions options = writingOptions();
+        TSessionOptions options = holdingOptions();
         options.OneTransaction = true;
         auto opened = openSession(library, document, std::move(options));
         THostSession& session = *opened;

@@ -9,7 +9,7 @@
 namespace {
 
 int runDesktop(Context& c, const std::string& document) {
-    if (!document.empty()) requireDocument(document);
+    if (!document.empty()) requireDocumentNow(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     THostMainWindow window(library);
     if (!document.empty() && !window.openDocument(document, true))

@@ -120,7 +120,7 @@ std::string windowValue(THostSession& session, const TBaseInfo& item, const std:
 // even what the opening wrote.
 int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
             const std::string& code, const std::string& value, std::optional<int> group) {
-    TSessionOptions options = writingOptions();
+    TSessionOptions options = holdingOptions();
     options.OneTransaction = true;
     auto opened = openSession(library, document, std::move(options));
     THostSession& session = *opened;
@@ -152,7 +152,6 @@ int commandSet(Context& c, const std::string& document, const std::string& code,
         throw ECommandError(HostExit::Refused, NotUtf8Message("item \"" + code + "\"", "Content"));
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    const auto hold = holdForWriting(document);
     return RetryOnConflict([&] { return setOnce(c, library, document, code, value, group); });
 }
 

@@ -115,9 +115,7 @@ int applyTemplate(Context& c, const std::string& document, const std::string& fi
     requireDocument(document);
     // Read once: what is applied is what was checked.
     std::vector<std::unique_ptr<TBaseInfo>> templateRecords = readTemplate(file);
-    const auto hold = holdForWriting(document);
-    std::unique_ptr<TIoModule> data =
-        TIoModule::OpenDocument(document, false, writingOptions().WaitMs);
+    std::unique_ptr<TIoModule> data = openHeld(document);
     TBaseInfoTable* table = data->BaseInfoTable();
     if (!table || (!table->IsOpen() && !table->Open()))
         throw ECommandError(HostExit::Document, "no basic-information table in " + document);

@@ -6,11 +6,13 @@
 #include <map>
 #include <set>
 
+#include "host/DocumentHold.h"
 #include "host/HostError.h"
 #include "host/detail/FieldValue.h"
 #include "host/postgres/Connect.h"
 #include "host/postgres/Connection.h"
 #include "host/postgres/DocumentName.h"
+#include "host/postgres/Hold.h"
 #include "host/sqlite/Schema.h"
 
 namespace hostpg {
@@ -271,8 +273,8 @@ int CheckSchema(Connection& db, const Refusal& refuse) {
 
 }  // namespace
 
-ServerDocument OpenDocument(const std::string& text, bool create, ConnectPurpose purpose) {
-    DocumentName name = ParseDocumentName(text);
+ServerDocument OpenDocument(const DocumentName& name, bool create, ConnectPurpose purpose,
+                            bool holdForCommand) {
     Refusal refuse(name.Display);
     const bool writer = purpose != ConnectPurpose::Read;
     auto db =
@@ -283,7 +285,9 @@ ServerDocument OpenDocument(const std::string& text, bool create, ConnectPurpose
     try {
         SchemaInfo schema = FindSchema(*db);
         if (!schema.Exists) {
-            if (!create) refuse("the document does not exist on the server");
+            if (!create)
+                throw EDocumentNotFound("cannot open document \"" + name.Display +
+                                        "\": the document does not exist on the server");
             try {
                 db->Begin();
                 CreateSchema(*db);
@@ -297,6 +301,10 @@ ServerDocument OpenDocument(const std::string& text, bool create, ConnectPurpose
             schema = FindSchema(*db);
         }
         db->SetDocumentKey(schema.Key);
+        // Before anything is read to be written (an upgrade, the template's application).
+        Holder holder;
+        if (holdForCommand && !HoldForCommand(db->Conn(), name.Display, schema.Key, &holder))
+            throw EDocumentHeld(name.Display, TDocumentHolder::fromServer(holder));
         if (result.Version == 0) {
             result.Version = CheckSchema(*db, refuse);
             if (result.Version < hostdb::kSchemaVersion)
@@ -320,7 +328,8 @@ ServerDocument OpenDocument(const std::string& text, bool create, ConnectPurpose
 ServerDocument BeginNewDocument(const std::string& text) {
     DocumentName name = ParseDocumentName(text);
     Refusal refuse(name.Display);
-    auto db = std::make_unique<Connection>(Connect(name, refuse, ConnectPurpose::Write), name.Document, name.Display);
+    auto db = std::make_unique<Connection>(Connect(name, refuse, ConnectPurpose::Write),
+                                           name.Document, name.Display);
     try {
         db->Begin();
         CreateSchema(*db);

@@ -69,6 +69,22 @@ Holder HolderOf(PGconn* conn, const std::string& display, const std::string& key
     return row.size() == 2 ? ParseHolder(row[0], row[1]) : Holder{};
 }
 
+// The document's hold in the mode on the connection, asked again until the deadline (the
+// holder's short write may end); false after it (holder then tells who).
+bool TakeLock(PGconn* conn, const std::string& display, const std::string& key, bool exclusive,
+              std::chrono::steady_clock::time_point deadline, Holder* holder) {
+    const char* lock = exclusive ? "SELECT pg_try_advisory_lock($1::int4, $2::int4)"
+                                 : "SELECT pg_try_advisory_lock_shared($1::int4, $2::int4)";
+    while (Row(conn, display, lock, {kLockClass, key}).at(0) != "t") {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (holder) *holder = HolderOf(conn, display, key);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 }  // namespace
 
 ConnHandle TryHold(const std::string& text, bool exclusive, const Holder& me, Holder* holder,
@@ -98,23 +114,19 @@ ConnHandle TryHold(const std::string& text, bool exclusive, const Holder& me, Ho
             "has_table_privilege(c.oid, 'DELETE'))) FROM pg_namespace n WHERE n.nspname = $1",
             {name.Document});
     if (found.size() != 3)
-        throw EHostError("cannot hold document \"" + name.Display +
-                         "\": the document does not exist on the server");
+        throw EDocumentNotFound("cannot hold document \"" + name.Display +
+                                "\": the document does not exist on the server");
     const std::string& key = found[0];
     if (exclusive && found[2] != "t")
         throw EDocumentReadOnly("cannot hold document \"" + name.Display + "\" for editing: role " +
                                 found[1] + " may not write it");
-    const char* lock = exclusive ? "SELECT pg_try_advisory_lock($1::int4, $2::int4)"
-                                 : "SELECT pg_try_advisory_lock_shared($1::int4, $2::int4)";
-    // One connection asks again until the deadline: the holder's short write may end.
-    while (Row(conn.get(), name.Display, lock, {kLockClass, key}).at(0) != "t") {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            if (holder) *holder = HolderOf(conn.get(), name.Display, key);
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!TakeLock(conn.get(), name.Display, key, exclusive, deadline, holder)) return nullptr;
     return conn;
+}
+
+bool HoldForCommand(PGconn* conn, const std::string& display, int32_t key, Holder* holder) {
+    return TakeLock(conn, display, std::to_string(key), false, std::chrono::steady_clock::now(),
+                    holder);
 }
 
 bool StillAnswers(PGconn* conn) {

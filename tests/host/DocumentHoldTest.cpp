@@ -9,6 +9,7 @@
 
 #include "host/DocumentHold.h"
 #include "host/HostError.h"
+#include "host/IoModule.h"
 #include "tests/host/StoreParam.h"
 #include "tests/support/DocumentBuilder.h"
 
@@ -140,6 +141,29 @@ TEST_P(DocumentHoldTest, TakeWaitsForAnotherProgramToLetGo) {
     close(done[0]);
     int status = 0;
     waitpid(window, &status, 0);
+}
+
+// A command's hold taken with its document (on a server, on the document's own
+// connection): it keeps a window out as long as the document is open, and a window's hold
+// refuses the open, naming who holds it, before anything is written.
+TEST_P(DocumentHoldTest, ACommandsHoldComesAndGoesWithItsDocument) {
+    const std::string document = Docs.Name("opened");
+    testsupport::TDocumentBuilder(document).Build();
+    auto opened = TIoModule::OpenAndHold(document);
+    EXPECT_EQ(TDocumentHold::tryTake(document, Mode::Exclusive), nullptr);
+    EXPECT_NE(TDocumentHold::tryTake(document, Mode::Shared), nullptr) << "commands share it";
+    opened.reset();
+    auto window = TDocumentHold::take(document, Mode::Exclusive, 5000);
+    ASSERT_NE(window, nullptr) << "the hold outlived its document";
+    try {
+        TIoModule::OpenAndHold(document);
+        ADD_FAILURE() << "opened while a window holds it";
+    } catch (const EDocumentHeld& e) {
+        EXPECT_EQ(e.Holder.Process, getpid()) << e.what();
+    }
+    window.reset();
+    EXPECT_NE(TIoModule::OpenAndHold(document), nullptr);
+    EXPECT_THROW(TIoModule::OpenAndHold(Docs.Name("missing")), EHostError);
 }
 
 TEST_P(DocumentHoldTest, AMissingDocumentIsAnError) {
