@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -87,8 +88,24 @@ void RemoveDocumentFiles(const std::string& path) {
     for (const char* suffix : kFileSuffixes) fs::remove(path + suffix, ec);
 }
 
+std::string SideFileOwner(const std::string& name) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::string end = suffix;
+        if (name.size() <= end.size() || name.compare(name.size() - end.size(), end.size(), end))
+            continue;
+        const std::string owner = name.substr(0, name.size() - end.size());
+        struct stat info {};
+        if (::stat(owner.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return owner;
+    }
+    return "";
+}
+
 bool PlaceDocumentFile(const std::string& built, const std::string& target) {
     std::error_code ec;
+    if (const std::string owner = SideFileOwner(target); !owner.empty())
+        throw EHostError("cannot create document \"" + target + "\": the name is that of " + owner +
+                         "'s log, shared-memory or journal file, which opening " + owner +
+                         " would remove or replay");
     // The built file must be whole by itself: a log of its own would stay behind.
     if (fs::file_size(built + "-wal", ec) > 0 && !ec)
         throw EHostError("cannot create document \"" + target +

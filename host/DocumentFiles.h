@@ -16,6 +16,10 @@ HOST_API std::string CopyInProgressName(const std::string& target);
 HOST_API bool ProcessEnded(long pid);
 // A document file with its log, shared-memory and journal files.
 HOST_API void RemoveDocumentFiles(const std::string& path);
+// The file whose log, shared-memory or journal file the name would be ("X" of "X-wal"), when
+// such a file exists, else "". SQLite removes or replays what it finds under those names, so
+// nothing else may be written there.
+HOST_API std::string SideFileOwner(const std::string& name);
 // Gives the closed, complete document file built the name target. A log, shared-memory or
 // journal file left beside a target that is not there belongs to a document that is gone and
 // would be replayed into this one: it is removed first. False, moving nothing, when a file is

@@ -14,6 +14,7 @@
 #include "app/HostCommands.h"
 #include "app/HostSession.h"
 #include "app/commands/Command.h"
+#include "host/DocumentFiles.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
 
@@ -70,6 +71,13 @@ TOutputFile::TOutputFile(std::string path, const std::string& document)
         if (sameFile(Path, file))
             throw ECommandError(HostExit::Output, "cannot write " + Path + ": it is " + what +
                                                       " (" + file + "); nothing was written");
+    // Another document's log, shared-memory or journal file, also the document's own named
+    // through a link, would be removed or replayed by its next opening.
+    if (const std::string owner = SideFileOwner(Path); !owner.empty())
+        throw ECommandError(HostExit::Output, "cannot write " + Path +
+                                                  ": it is the log, shared-memory or journal "
+                                                  "file of " +
+                                                  owner + "; nothing was written");
     // A folder, device, fifo or socket of that name is refused here too.
     if (!File.Create()) fail(File.Errno(), File.Reason());
 }

@@ -173,6 +173,37 @@ TEST(CopyCommand, LogsBesideTheTargetAreNeverReplayedIntoTheCopy) {
     }
 }
 
+// A new document never takes the name of another one's log, shared-memory or journal file:
+// that document's next opening would remove it, or read it as its own log.
+TEST(CopyCommand, ATargetNamedLikeADocumentsLogFileIsRefused) {
+    TStoreDocs files(TStore::File);
+    const std::string source = files.Name("Source");
+    FillDocument(source, 5);
+    fs::create_hard_link(source, files.Dir.File("hard.db"));
+    const std::string json = files.Dir.Write("New.json", hostrun::unitSource());
+    const std::vector<std::vector<std::string>> calls = {
+        {"copy", source, source + "-journal"},
+        {"copy", source, files.Dir.File("hard.db-wal")},
+        {"new", json, files.Dir.File("hard.db-journal")},
+    };
+    // Reading the source may leave its own log files beside it, as any reader of it does.
+    const auto made = [&] {
+        std::set<std::string> names = FilesIn(files.Dir.Path());
+        names.erase("Source.db-wal");
+        names.erase("Source.db-shm");
+        return names;
+    };
+    const std::set<std::string> before = made();
+    for (const std::vector<std::string>& call : calls) {
+        SCOPED_TRACE(call[0] + " " + call[2]);
+        const Result r = run(host(), call);
+        EXPECT_EQ(r.exitCode, 3) << r.output;
+        EXPECT_TRUE(r.has("log, shared-memory or journal file")) << r.output;
+        EXPECT_EQ(made(), before);
+    }
+    EXPECT_EQ(IntegrityOf(source), "ok");
+}
+
 // Killed at any moment, a copy leaves no document or a whole one and nothing else; the next
 // run to the same target succeeds and leaves nothing either.
 TEST(CopyCommand, AKilledCopyLeavesNothingAndTheNextRunSucceeds) {

@@ -123,6 +123,19 @@ TEST(OutputFile, AnOutputNamedLikeTheDocumentIsRefusedAndTheDocumentStays) {
             EXPECT_EQ(entries(doc.Dir), files) << "a file was left or made";
         }
     }
+    // The document named through a link keeps its log files under its own name, and another
+    // name of the file has log files of its own: none of them is an output.
+    const std::pair<std::string, std::string> throughLinks[] = {
+        {"link.db", "Made.db-wal"}, {"hard.db", "Made.db-journal"}, {"Made.db", "hard.db-shm"}};
+    for (const OutputCommand& command : kOutputCommands) {
+        for (const auto& [document, name] : throughLinks) {
+            SCOPED_TRACE(std::string(command.Name) + " " + document + " " + name);
+            const Result r = runIn(doc.Dir, command.Args(document, name));
+            EXPECT_EQ(r.exitCode, 9) << r.output;
+            EXPECT_TRUE(r.has("cannot write " + name + ": it is the ")) << r.output;
+            EXPECT_EQ(entries(doc.Dir), files) << "a file was left or made";
+        }
+    }
     EXPECT_EQ(doc.get("BZDW"), "测试编制单位");
 }
 
