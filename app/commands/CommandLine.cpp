@@ -53,7 +53,9 @@ std::string commandHelp(const TCommand& command) {
         "Usage: baseinfo-host " + commandCall(command) + " [--trace]\n\n" + command.Usage + "\n";
     if (*command.Details) text += std::string("Arguments and options:\n") + command.Details;
     text += "  --trace   print the calls that reached the other host modules\n\n";
-    text += "Exit status:\n" + exitLines(command.Exits) + "\n";
+    text += "Exit status:\n" + exitLines(command.Exits) +
+            "\nAny command also exits with 9 when its standard output cannot be written (a\n"
+            "closed pipe) and with 12 when the disk under it is full.\n\n";
     text += std::string("Example:\n  baseinfo-host ") + command.Example + "\n";
     return text;
 }
