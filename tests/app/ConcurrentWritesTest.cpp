@@ -256,7 +256,7 @@ void expectTrailKeepsEveryWrite(std::map<int64_t, Item> items, const std::vector
 class ConcurrentWritesTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
     }
     TStoreDocs Docs{GetParam()};
 };
@@ -398,7 +398,7 @@ std::string schemaOf(const std::string& name) {
 class ServerWritesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
     }
     TStoreDocs Docs{TStore::Server};
 };

@@ -215,7 +215,7 @@ TEST(CopyCommand, AKilledCopyLeavesNothingAndTheNextRunSucceeds) {
     std::mt19937 random(std::random_device{}());
     for (TStore store : {TStore::File, TStore::Server}) {
         if (store == TStore::Server && !server.Available()) {
-            ADD_FAILURE() << hosttest::kNoServer;
+            if (!hosttest::ServerSkippedOnPurpose()) ADD_FAILURE() << hosttest::kNoServer;
             continue;
         }
         TStoreDocs& docs = store == TStore::File ? files : server;
@@ -256,8 +256,11 @@ TEST(CopyCommand, AKilledCopyLeavesNothingAndTheNextRunSucceeds) {
                 1);
             if (store == TStore::File) {
                 EXPECT_EQ(IntegrityOf(target), "ok");
-                for (const std::string& name : FilesIn(files.Dir.Path()))
-                    if (name.rfind(base, 0) == 0) EXPECT_EQ(name, base);
+                for (const std::string& name : FilesIn(files.Dir.Path())) {
+                    if (name.rfind(base, 0) == 0) {
+                        EXPECT_EQ(name, base);
+                    }
+                }
             } else {
                 EXPECT_EQ(SchemasLike(server, target, base), std::set<std::string>{base});
             }
@@ -334,7 +337,7 @@ TEST(CopyCommand, CleanRemovesDeadLeftoversOnlyAndLeftoversNeverOpen) {
     // that is no document and every document.
     TStoreDocs server(TStore::Server);
     if (!server.Available()) {
-        ADD_FAILURE() << hosttest::kNoServer;
+        if (!hosttest::ServerSkippedOnPurpose()) ADD_FAILURE() << hosttest::kNoServer;
         return;
     }
     const std::string kept = server.Name("Kept");

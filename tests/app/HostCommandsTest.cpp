@@ -122,7 +122,7 @@ TEST(HostCommandLine, UsageAndWrongArguments) {
 class HostCommands : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
     }
     bool OnServer() const { return GetParam() == TStore::Server; }
     // A valid, empty document.

@@ -31,7 +31,7 @@ Result runBounded(const std::vector<std::string>& args) {
 class InputSafety : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
     }
     // A unit project made by `new` on the store.
     std::string Made(const std::string& base) {
@@ -129,9 +129,9 @@ TEST_P(InputSafety, AValueThatIsNotUtf8IsRefusedAndNotStored) {
         bytes.replace(at, name.size(), std::string(name.size(), '\xff'));
     const std::string bad = Docs.Dir.Write("Bad.Data", bytes);
     const std::vector<std::string> before = RowOrder(doc);
-    for (const std::string& group : {"", "1"}) {
+    for (const char* group : {"", "1"}) {
         std::vector<std::string> args = {"template", "apply", doc, bad};
-        if (!group.empty()) args.push_back(group);
+        if (*group) args.push_back(group);
         const Result r = run(host(), args);
         EXPECT_EQ(r.exitCode, 11) << group << ": " << r.output;
         EXPECT_EQ(r.output,

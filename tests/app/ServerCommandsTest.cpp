@@ -41,7 +41,7 @@ std::string WithPassword(const std::string& name, const std::string& password) {
 
 TEST(ServerCommands, GetSetAndListWorkOnADocumentOnTheServer) {
     TStoreDocs docs(TStore::Server);
-    if (!docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    if (!docs.Available()) BASEINFO_WITHOUT_SERVER();
     hostrun::NewDocument made;
     ASSERT_EQ(made.create().exitCode, 0);
     const std::string name = docs.Name("commands");
@@ -92,7 +92,7 @@ TEST(ServerCommands, GetSetAndListWorkOnADocumentOnTheServer) {
 // it ends.
 TEST(ServerCommands, AWindowHoldsItsServerDocumentAgainstASecondWindowAndAWrite) {
     TStoreDocs docs(TStore::Server);
-    if (!docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    if (!docs.Available()) BASEINFO_WITHOUT_SERVER();
     const std::string name = docs.Name("window");
     ASSERT_EQ(run(host(), {"copy", (hostrun::binDir() / "Samples" / "Sample.db").string(), name})
                   .exitCode,
@@ -132,7 +132,7 @@ TEST(ServerCommands, AWindowHoldsItsServerDocumentAgainstASecondWindowAndAWrite)
 // that a kill -9 left is removed by the next `new`, and one of a running program stays.
 TEST(ServerCommands, TheScratchFolderOfAKilledNewIsRemovedByTheNext) {
     TStoreDocs docs(TStore::Server);
-    if (!docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    if (!docs.Available()) BASEINFO_WITHOUT_SERVER();
     const fs::path temp = docs.Dir.File("tmp");
     fs::create_directory(temp);
     const std::string source = docs.Dir.Write("source.json", hostrun::unitSource());

@@ -54,7 +54,7 @@ TTreeListNode* RowNamed(TTreeList* tree, const std::string& name) {
 class ServerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
         const std::string plugin = binDir() + "/" + TPluginLibrary::FileName;
         if (!fs::exists(plugin)) GTEST_SKIP() << "no plug-in at " << plugin;
         // The host's own application: what a handler raises reaches the user as a message.

@@ -19,7 +19,7 @@ namespace {
 class ConditionTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
         Doc = TDocumentBuilder(Docs.Name("conditions"))
                   .Items({{.Code = "a1", .Name = "乙", .ID = "1", .RECORDID = "Record10"},
                           {.Code = "A1", .Name = "甲", .ID = "2", .RECORDID = "Record"},

@@ -45,7 +45,7 @@ std::vector<std::string> Rows(TIoModule& doc, TTableClass tableClass) {
 class DocumentCopyTest : public ::testing::TestWithParam<std::tuple<TStore, TStore>> {
 protected:
     void SetUp() override {
-        if (!From.Available() || !To.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!From.Available() || !To.Available()) BASEINFO_WITHOUT_SERVER();
         Source =
             TDocumentBuilder(From.Name("source"))
                 .Items(
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, DocumentCopyTest,
                          });
 
 TEST(DocumentCopy, AFailureHalfWayLeavesNoTarget) {
-    if (hosttest::ServerUri().empty()) GTEST_SKIP() << hosttest::kNoServer;
+    if (hosttest::ServerUri().empty()) BASEINFO_WITHOUT_SERVER();
     TStoreDocs files(TStore::File), server(TStore::Server);
     // The server takes no text that is not UTF-8: the copy stops at the second item. The data
     // package stores none either; such a file is one an older version wrote.

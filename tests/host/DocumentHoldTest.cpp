@@ -54,7 +54,7 @@ public:
 class DocumentHoldTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
         Path = Docs.Name("doc");
         if (GetParam() == TStore::File)
             std::ofstream(Path) << "document";
@@ -175,7 +175,7 @@ TEST_P(DocumentHoldTest, AMissingDocumentIsAnError) {
 class ServerHoldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
         testsupport::TDocumentBuilder(Path).Build();
     }
     // The backend that holds the document alone ("" none).

@@ -67,7 +67,7 @@ private:
 class SharingTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
         Path = TDocumentBuilder(Docs.Name("shared"))
                    .Items({{.Code = "A", .Content = "a", .Name = "甲", .ID = "1"},
                            {.Code = "B", .Content = "b", .Name = "乙", .ID = "2"},

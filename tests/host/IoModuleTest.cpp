@@ -108,7 +108,7 @@ TEST(IoModuleTest, ForeignDatabasesAreRefused) {
 class SchemaCheckTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
     }
     std::string Build(const std::string& base) {
         return TDocumentBuilder(Docs.Name(base)).Item({.Code = "A", .Content = "a"}).Build();
@@ -179,7 +179,7 @@ TEST(IoModuleTest, ALockedDocumentIsRefusedClearly) {
 class TransactionTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
         Path = Docs.Name("tx");
         Doc = TDocumentBuilder(Path)
                   .Items({{.Code = "A", .Content = "a", .ID = "1"},

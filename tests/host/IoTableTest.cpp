@@ -72,7 +72,7 @@ std::vector<std::string> Ids(const TIoObjectArray& records) {
 class IoTableTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
         Path = Docs.Name("doc");
         Doc = TDocumentBuilder(Path).Items(SampleItems()).Extra("CE3B9C97FB9D483E", "1").Open();
         Table = Doc->BaseInfoTable();
@@ -706,7 +706,7 @@ class IoTableLifetime : public ::testing::TestWithParam<TStore> {};
 
 TEST_P(IoTableLifetime, TablesOutlivingTheirDocumentAreDetached) {
     TStoreDocs docs(GetParam());
-    if (!docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+    if (!docs.Available()) BASEINFO_WITHOUT_SERVER();
     auto doc = TDocumentBuilder(docs.Name("d")).Item({.Code = "X", .ID = "1"}).Open();
     TBaseInfoTable own(doc.get());
     own.Connection = doc->Connection();

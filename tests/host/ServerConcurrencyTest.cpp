@@ -30,7 +30,7 @@ bool IsConflict(const EHostError& error) {
 class ServerConcurrencyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (hosttest::ServerUri().empty()) GTEST_SKIP() << hosttest::kNoServer;
+        if (hosttest::ServerUri().empty()) BASEINFO_WITHOUT_SERVER();
     }
     TStoreDocs Docs{TStore::Server};
 };

@@ -84,7 +84,7 @@ TEST(ServerDocumentName, NamesWithoutAUsableDocumentAreRefused) {
 class ServerDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (hosttest::ServerUri().empty()) GTEST_SKIP() << hosttest::kNoServer;
+        if (hosttest::ServerUri().empty()) BASEINFO_WITHOUT_SERVER();
     }
     std::string Build(const std::string& base) {
         return TDocumentBuilder(Docs.Name(base))

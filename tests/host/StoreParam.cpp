@@ -45,7 +45,12 @@ std::string StoreLabel(const ::testing::TestParamInfo<TStore>& info) {
 
 std::string ServerUri() {
     const char* uri = std::getenv("BASEINFO_TEST_PG");
-    return uri ? uri : "";
+    return uri && !ServerSkippedOnPurpose() ? uri : "";
+}
+
+bool ServerSkippedOnPurpose() {
+    const char* uri = std::getenv("BASEINFO_TEST_PG");
+    return uri && std::string(uri) == "skip";
 }
 
 TStoreDocs::TStoreDocs(TStore store) : Kind(store) {

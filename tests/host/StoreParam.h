@@ -1,7 +1,8 @@
 #pragma once
 // The two stores a document can live in, for tests that run once on each: an SQLite file
 // in a temporary folder, and a document on the test server named by BASEINFO_TEST_PG
-// (scripts/run-tests.sh starts one; without it the server runs are skipped, saying so).
+// (scripts/run-tests.sh starts one; without it the server runs fail, saying so, unless
+// BASEINFO_TEST_PG=skip).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,14 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+
+// A test of the server store without a test server fails, as any test that misses its tool:
+// a run that only skipped it would pass unseen. Only BASEINFO_TEST_PG=skip skips it.
+#define BASEINFO_WITHOUT_SERVER()                                                    \
+    do {                                                                             \
+        if (hosttest::ServerSkippedOnPurpose()) GTEST_SKIP() << hosttest::kNoServer; \
+        GTEST_FAIL() << hosttest::kNoServer;                                         \
+    } while (0)
 
 namespace hosttest {
 
@@ -18,7 +27,10 @@ std::string StoreLabel(const ::testing::TestParamInfo<TStore>& info);
 // The server's connection name, or empty when no test server is given.
 std::string ServerUri();
 constexpr const char* kNoServer =
-    "BASEINFO_TEST_PG is not set, so there is no test server (scripts/run-tests.sh starts one)";
+    "BASEINFO_TEST_PG is not set, so there is no test server (scripts/run-tests.sh starts one; "
+    "BASEINFO_TEST_PG=skip skips the server's half on purpose)";
+// Whoever runs the tests said that the server's half is to be skipped (BASEINFO_TEST_PG=skip).
+bool ServerSkippedOnPurpose();
 
 // Fresh document names on one store, and a look at what the store holds past the data
 // package. Server documents named here are removed again when the object goes.

@@ -186,7 +186,7 @@ using hosttest::TStore;
 class RecordsTest : public ::testing::TestWithParam<TStore> {
 protected:
     void SetUp() override {
-        if (!Docs.Available()) GTEST_SKIP() << hosttest::kNoServer;
+        if (!Docs.Available()) BASEINFO_WITHOUT_SERVER();
         DocumentName = Docs.Name("Unit");
         Document = TIoModule::OpenDocument(DocumentName, true);
         Owner.UnitProject = Document.get();
