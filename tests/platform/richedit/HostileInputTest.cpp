@@ -47,6 +47,8 @@ TEST(HostileInput, GeneratedCases) {
         {"deep nesting", "{\\rtf1 " + std::string(200000, '{')},
         {"deep nesting closed",
          "{\\rtf1 " + std::string(50000, '{') + "x" + std::string(50000, '}') + "y}"},
+        {"deep nesting in a picture",
+         "{\\rtf1 {\\pict " + std::string(5000, '{') + std::string(5000, '}') + "}}"},
         {"deep font table", "{\\rtf1{\\fonttbl" + std::string(20000, '{') + "\\f1 a;"},
         {"many closes", "{\\rtf1 a" + std::string(100000, '}')},
         {"huge bin", "{\\rtf1 a\\bin2147483647 b}"},
