@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/richedit/Codepage.h"
@@ -161,18 +163,23 @@ void Writer::collectTables(const Document& doc) {
     // faces and colours of the text come after them.
     bool keepTables = doc.hasKeptGroups();
     int nextFont = 0;
+    std::set<int> taken;
     if (keepTables) {
         for (const FontEntry& f : doc.fonts) {
             keptFonts_.push_back(f);
-            nextFont = std::max(nextFont, f.index + 1);
+            taken.insert(f.index);
+            if (f.index < std::numeric_limits<int>::max())
+                nextFont = std::max(nextFont, f.index + 1);
         }
         keptColors_ = doc.colors;
         defaultFont_ = doc.defaultFont;
         // The default font keeps its number even where the table has no such font.
+        taken.insert(defaultFont_);
         if (defaultFont_ >= 0 && defaultFont_ < (1 << 20))
             nextFont = std::max(nextFont, defaultFont_ + 1);
     }
-    // A face the kept table has already is named by its number there.
+    // A face the kept table has already is named by its number there; new faces take the
+    // numbers after the kept ones, and the free ones from 0 once those run out.
     auto addFont = [&](const std::string& name) {
         if (name.empty() || fonts_.count(name) != 0) return;
         for (const FontEntry& f : keptFonts_)
@@ -180,7 +187,10 @@ void Writer::collectTables(const Document& doc) {
                 fonts_[name] = f.index;
                 return;
             }
-        fonts_[name] = nextFont++;
+        while (taken.count(nextFont) != 0)
+            nextFont = nextFont == std::numeric_limits<int>::max() ? 0 : nextFont + 1;
+        taken.insert(nextFont);
+        fonts_[name] = nextFont;
     };
     addFont(kChineseFont);
     for (const Paragraph& p : doc.paragraphs) {
