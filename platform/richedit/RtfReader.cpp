@@ -713,6 +713,9 @@ void Reader::endParagraph() {
     paragraph_.alignment = st().alignment;
     paragraph_.inTable = paragraphInTable_ || st().inTable;
     paragraph_.list = st().list ? st().list : paragraphList_;
+    // A paragraph outside the table ends the count of a row's cells: a \row after it marks
+    // nothing, so in the data written again the cells after it would count on.
+    if (!paragraph_.inTable) cellsInRow_ = 0;
     doc_.paragraphs.push_back(std::move(paragraph_));
     paragraph_ = Paragraph{};
     paragraphHasText_ = false;

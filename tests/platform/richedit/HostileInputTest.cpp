@@ -70,6 +70,14 @@ TEST(HostileInput, GeneratedCases) {
                                        return cells;
                                    }() +
                                    "\\row}"},
+        {"full row after a paragraph outside the table",
+         "{\\rtf1\\intbl a\\cell\\pard b\\par\\row" +
+             [] {
+                 std::string cells;
+                 for (int i = 0; i < 63; ++i) cells += "\\intbl c\\cell";
+                 return cells;
+             }() +
+             "}"},
         {"deep nesting in a cell",
          "{\\rtf1\\trowd\\cellx9\\intbl " + std::string(20000, '{') + "x\\cell\\row"},
         {"header cut off", "{\\rtf1 a{\\header b{\\footer c"},
