@@ -71,7 +71,8 @@ private:
     std::map<std::uint32_t, int> colors_;
     std::vector<FontEntry> keptFonts_;
     std::vector<std::optional<std::uint32_t>> keptColors_;
-    std::vector<std::uint32_t> newColors_;
+    std::vector<std::optional<std::uint32_t>> newColors_;
+    int autoColor_ = 0;  // the entry of the automatic colour: \plain means entry 0
     int defaultFont_ = 0;
 };
 
@@ -198,6 +199,17 @@ void Writer::collectTables(const Document& doc) {
             addFont(r.format.fontName);
             addFont(r.format.latinFontName);
             addFont(r.format.asianFontName);
+            if (!r.format.color && !r.picture && !r.kept && autoColor_ == 0 &&
+                !keptColors_.empty() && keptColors_[0]) {
+                // The kept table gives entry 0 a colour: text in the automatic colour names
+                // an automatic entry, the table's own or one added.
+                for (size_t k = 1; k < keptColors_.size() && autoColor_ == 0; ++k)
+                    if (!keptColors_[k]) autoColor_ = static_cast<int>(k);
+                if (autoColor_ == 0) {
+                    autoColor_ = static_cast<int>(keptColors_.size() + newColors_.size());
+                    newColors_.emplace_back();
+                }
+            }
             if (!r.format.color || colors_.count(*r.format.color) != 0) continue;
             int index = 0;
             for (size_t k = 0; k < keptColors_.size() && index == 0; ++k)
@@ -248,7 +260,7 @@ void Writer::writeColorTable() {
     out_ += "{\\colortbl ";
     if (keptColors_.empty()) out_ += ';';
     for (const auto& rgb : keptColors_) color(rgb);
-    for (std::uint32_t rgb : newColors_) color(rgb);
+    for (const auto& rgb : newColors_) color(rgb);
     out_ += "}\r\n";
 }
 
@@ -279,7 +291,10 @@ void Writer::writeCharFormat(const CharFormat& f) {
     if (f.bold) out_ += "\\b";
     if (f.italic) out_ += "\\i";
     if (f.underline) out_ += "\\ul";
-    if (f.color) appendNumber(out_, "cf", colors_[*f.color]);
+    if (f.color)
+        appendNumber(out_, "cf", colors_[*f.color]);
+    else if (autoColor_ != 0)
+        appendNumber(out_, "cf", autoColor_);
     out_ += ' ';
 }
 

@@ -89,6 +89,8 @@ TEST(HostileInput, GeneratedCases) {
         {"high surrogate last", "{\\rtf1 \\u-10179?}"},
         {"surrogates only", "{\\rtf1 \\u-10179?\\u-10179?\\u-8704?\\u-8704?}"},
         {"cf out of range", "{\\rtf1{\\colortbl;\\red1;}\\cf-1 a\\cf99999 b\\cf2147483647 c}"},
+        {"automatic text under a first colour entry that is one",
+         "{\\rtf1{\\colortbl\\red255\\green0\\blue0;}{\\*\\k}\\cf5 a\\cf0 b}"},
         {"colour values", "{\\rtf1{\\colortbl\\red-5\\green999\\blue2147483647;}\\cf0 a}"},
         {"font numbers",
          "{\\rtf1{\\fonttbl{\\f-2147483648 a;}{\\f2147483647 b;}}\\f-2147483648 x"
