@@ -270,6 +270,7 @@ private:
     bool rootClosed_ = false;
     bool starPending_ = false;
     bool sawDeepNesting_ = false;
+    size_t deepNestings_ = 0;  // times groups went beyond kMaxDepth
     size_t tokenStart_ = 0;
     size_t starStart_ = 0;
 
@@ -306,6 +307,7 @@ private:
     // Picture being read
     Picture picture_;
     int pictureNibble_ = -1;
+    size_t deepNestingsBeforePicture_ = 0;
 
     // List paragraphs: what the last \listtext showed, and the \pn group being read
     std::string listText_;
@@ -515,6 +517,7 @@ void Reader::openGroup() {
     fallbackLeft_ = 0;
     if (stack_.size() >= kMaxDepth) {
         sawDeepNesting_ = true;
+        ++deepNestings_;
         overflowDepth_ = 1;
         return;
     }
@@ -598,6 +601,9 @@ void Reader::finishPicture(const State& closed) {
     picture_ = Picture{};
     pictureNibble_ = -1;
     if (p.kind == Picture::Kind::Other) {
+        // Its RTF is written back as it stood, groups too deep and all, and would read
+        // differently from what was read here (and be too deep again): the picture goes.
+        if (deepNestings_ != deepNestingsBeforePicture_) return;
         p.data.clear();
         p.rtf = destinationRtf(closed);
     }
@@ -707,6 +713,9 @@ void Reader::endParagraph() {
     paragraph_.alignment = st().alignment;
     paragraph_.inTable = paragraphInTable_ || st().inTable;
     paragraph_.list = st().list ? st().list : paragraphList_;
+    // A paragraph outside the table ends the count of a row's cells: a \row after it marks
+    // nothing, so in the data written again the cells after it would count on.
+    if (!paragraph_.inTable) cellsInRow_ = 0;
     doc_.paragraphs.push_back(std::move(paragraph_));
     paragraph_ = Paragraph{};
     paragraphHasText_ = false;
@@ -1157,6 +1166,7 @@ bool Reader::destination(Word w, bool star) {
             s.dest = Dest::Picture;
             picture_ = Picture{};
             pictureNibble_ = -1;
+            deepNestingsBeforePicture_ = deepNestings_;
             return true;
         case Word::Listtext:
             if (!inBody) break;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/richedit/Codepage.h"
@@ -69,7 +71,8 @@ private:
     std::map<std::uint32_t, int> colors_;
     std::vector<FontEntry> keptFonts_;
     std::vector<std::optional<std::uint32_t>> keptColors_;
-    std::vector<std::uint32_t> newColors_;
+    std::vector<std::optional<std::uint32_t>> newColors_;
+    int autoColor_ = 0;  // the entry of the automatic colour: \plain means entry 0
     int defaultFont_ = 0;
 };
 
@@ -161,18 +164,23 @@ void Writer::collectTables(const Document& doc) {
     // faces and colours of the text come after them.
     bool keepTables = doc.hasKeptGroups();
     int nextFont = 0;
+    std::set<int> taken;
     if (keepTables) {
         for (const FontEntry& f : doc.fonts) {
             keptFonts_.push_back(f);
-            nextFont = std::max(nextFont, f.index + 1);
+            taken.insert(f.index);
+            if (f.index < std::numeric_limits<int>::max())
+                nextFont = std::max(nextFont, f.index + 1);
         }
         keptColors_ = doc.colors;
         defaultFont_ = doc.defaultFont;
         // The default font keeps its number even where the table has no such font.
+        taken.insert(defaultFont_);
         if (defaultFont_ >= 0 && defaultFont_ < (1 << 20))
             nextFont = std::max(nextFont, defaultFont_ + 1);
     }
-    // A face the kept table has already is named by its number there.
+    // A face the kept table has already is named by its number there; new faces take the
+    // numbers after the kept ones, and the free ones from 0 once those run out.
     auto addFont = [&](const std::string& name) {
         if (name.empty() || fonts_.count(name) != 0) return;
         for (const FontEntry& f : keptFonts_)
@@ -180,7 +188,10 @@ void Writer::collectTables(const Document& doc) {
                 fonts_[name] = f.index;
                 return;
             }
-        fonts_[name] = nextFont++;
+        while (taken.count(nextFont) != 0)
+            nextFont = nextFont == std::numeric_limits<int>::max() ? 0 : nextFont + 1;
+        taken.insert(nextFont);
+        fonts_[name] = nextFont;
     };
     addFont(kChineseFont);
     for (const Paragraph& p : doc.paragraphs) {
@@ -188,6 +199,17 @@ void Writer::collectTables(const Document& doc) {
             addFont(r.format.fontName);
             addFont(r.format.latinFontName);
             addFont(r.format.asianFontName);
+            if (!r.format.color && !r.picture && !r.kept && autoColor_ == 0 &&
+                !keptColors_.empty() && keptColors_[0]) {
+                // The kept table gives entry 0 a colour: text in the automatic colour names
+                // an automatic entry, the table's own or one added.
+                for (size_t k = 1; k < keptColors_.size() && autoColor_ == 0; ++k)
+                    if (!keptColors_[k]) autoColor_ = static_cast<int>(k);
+                if (autoColor_ == 0) {
+                    autoColor_ = static_cast<int>(keptColors_.size() + newColors_.size());
+                    newColors_.emplace_back();
+                }
+            }
             if (!r.format.color || colors_.count(*r.format.color) != 0) continue;
             int index = 0;
             for (size_t k = 0; k < keptColors_.size() && index == 0; ++k)
@@ -238,7 +260,7 @@ void Writer::writeColorTable() {
     out_ += "{\\colortbl ";
     if (keptColors_.empty()) out_ += ';';
     for (const auto& rgb : keptColors_) color(rgb);
-    for (std::uint32_t rgb : newColors_) color(rgb);
+    for (const auto& rgb : newColors_) color(rgb);
     out_ += "}\r\n";
 }
 
@@ -269,7 +291,10 @@ void Writer::writeCharFormat(const CharFormat& f) {
     if (f.bold) out_ += "\\b";
     if (f.italic) out_ += "\\i";
     if (f.underline) out_ += "\\ul";
-    if (f.color) appendNumber(out_, "cf", colors_[*f.color]);
+    if (f.color)
+        appendNumber(out_, "cf", colors_[*f.color]);
+    else if (autoColor_ != 0)
+        appendNumber(out_, "cf", autoColor_);
     out_ += ' ';
 }
 

@@ -5,6 +5,8 @@
 #                                             also merges what the run found that reaches
 #                                             new code into tools/fuzz/corpus/rtf/ (inputs
 #                                             up to 2 KB)
+#   FUZZ_RUNS=N tools/fuzz/run-rtf-fuzz.sh    the same N inputs every time (the CI smoke
+#                                             run; see run-amount.sh)
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer in build-fuzz/ (FUZZ_BUILD_DIR
 # names another folder), with $CXX when set, else clang; seeds the run with the hostile-input
 # corpus of the tests and the fuzzer's own corpus, and stops at the first finding; a crashing
@@ -13,7 +15,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 seconds="${1:-60}"
 out="${FUZZ_BUILD_DIR:-$root/build-fuzz}/rtf"
-mkdir -p "$out/corpus"
+. "$root/tools/fuzz/run-amount.sh"
 
 cxx="${CXX:-$(command -v clang++-14 || command -v clang++ || true)}"
 if [ -z "$cxx" ]; then
@@ -25,12 +27,12 @@ src="$root/platform/richedit"
   -I"$root" -o "$out/rtf_fuzz" "$root/tools/fuzz/rtf_fuzz.cpp" \
   "$src/RtfReader.cpp" "$src/RtfWriter.cpp" "$src/RtfDocument.cpp" "$src/Codepage.cpp"
 
-cp -n "$root"/tests/platform/richedit/corpus/* "$out/corpus/" 2>/dev/null || true
-cp -n "$root"/tools/fuzz/corpus/rtf/* "$out/corpus/" 2>/dev/null || true
+cp -n "$root"/tests/platform/richedit/corpus/* "$corpus/" 2>/dev/null || true
+cp -n "$root"/tools/fuzz/corpus/rtf/* "$corpus/" 2>/dev/null || true
 cd "$out"
 # -timeout flags a single input that takes longer than 10 s as a hang.
-./rtf_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-  -dict="$root/tools/fuzz/rtf.dict" corpus
+"${launch[@]}" ./rtf_fuzz "${amount[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  -dict="$root/tools/fuzz/rtf.dict" "$corpus"
 if [ "${RTF_FUZZ_GROW:-0}" = 1 ]; then
-  ./rtf_fuzz -merge=1 -max_len=2048 "$root/tools/fuzz/corpus/rtf" corpus
+  ./rtf_fuzz -merge=1 -max_len=2048 "$root/tools/fuzz/corpus/rtf" "$corpus"
 fi

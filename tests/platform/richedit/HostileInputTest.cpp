@@ -47,6 +47,8 @@ TEST(HostileInput, GeneratedCases) {
         {"deep nesting", "{\\rtf1 " + std::string(200000, '{')},
         {"deep nesting closed",
          "{\\rtf1 " + std::string(50000, '{') + "x" + std::string(50000, '}') + "y}"},
+        {"deep nesting in a picture",
+         "{\\rtf1 {\\pict " + std::string(5000, '{') + std::string(5000, '}') + "}}"},
         {"deep font table", "{\\rtf1{\\fonttbl" + std::string(20000, '{') + "\\f1 a;"},
         {"many closes", "{\\rtf1 a" + std::string(100000, '}')},
         {"huge bin", "{\\rtf1 a\\bin2147483647 b}"},
@@ -68,6 +70,14 @@ TEST(HostileInput, GeneratedCases) {
                                        return cells;
                                    }() +
                                    "\\row}"},
+        {"full row after a paragraph outside the table",
+         "{\\rtf1\\intbl a\\cell\\pard b\\par\\row" +
+             [] {
+                 std::string cells;
+                 for (int i = 0; i < 63; ++i) cells += "\\intbl c\\cell";
+                 return cells;
+             }() +
+             "}"},
         {"deep nesting in a cell",
          "{\\rtf1\\trowd\\cellx9\\intbl " + std::string(20000, '{') + "x\\cell\\row"},
         {"header cut off", "{\\rtf1 a{\\header b{\\footer c"},
@@ -79,6 +89,8 @@ TEST(HostileInput, GeneratedCases) {
         {"high surrogate last", "{\\rtf1 \\u-10179?}"},
         {"surrogates only", "{\\rtf1 \\u-10179?\\u-10179?\\u-8704?\\u-8704?}"},
         {"cf out of range", "{\\rtf1{\\colortbl;\\red1;}\\cf-1 a\\cf99999 b\\cf2147483647 c}"},
+        {"automatic text under a first colour entry that is one",
+         "{\\rtf1{\\colortbl\\red255\\green0\\blue0;}{\\*\\k}\\cf5 a\\cf0 b}"},
         {"colour values", "{\\rtf1{\\colortbl\\red-5\\green999\\blue2147483647;}\\cf0 a}"},
         {"font numbers",
          "{\\rtf1{\\fonttbl{\\f-2147483648 a;}{\\f2147483647 b;}}\\f-2147483648 x"
