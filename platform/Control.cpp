@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -13,6 +15,25 @@
 #include "platform/Menus.h"
 #include "platform/QtText.h"
 #include "platform/WinControl.h"
+
+namespace {
+
+// A window's designed place, moved only as far as keeps it whole on the screen it would
+// stand on: a design for a wide screen must not leave the window's edge off a smaller one.
+QPoint onScreen(const platform::TRect& r) {
+    QPoint at(r.Left, r.Top);
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return at;
+    const QRect free = screen->availableGeometry();
+    if (at.x() + r.width() > free.right() + 1) at.setX(free.right() + 1 - r.width());
+    if (at.y() + r.height() > free.bottom() + 1) at.setY(free.bottom() + 1 - r.height());
+    at.setX(std::max(at.x(), free.left()));
+    at.setY(std::max(at.y(), free.top()));
+    return at;
+}
+
+}  // namespace
 
 namespace platform {
 
@@ -137,7 +158,7 @@ void TControl::applyGeometry() {
         widget_->setGeometry(bounds_.Left, bounds_.Top, bounds_.width(), bounds_.height());
     } else {
         widget_->resize(bounds_.width(), bounds_.height());
-        if (bounds_.Left || bounds_.Top) widget_->move(bounds_.Left, bounds_.Top);
+        if (bounds_.Left || bounds_.Top) widget_->move(onScreen(bounds_));
     }
 }
 
