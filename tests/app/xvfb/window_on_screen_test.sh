@@ -5,33 +5,15 @@
 # Usage: window_on_screen_test.sh BIN-DIR. Exit 77 (skipped) only without Xvfb or xdotool.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-host_pid=""
-cleanup() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/xvfb-lib.sh"
 cp "$bin/Samples/Sample.db" "$work/Sample.db"
 
 failed=0
 # Screen, then where the window's left and top edges must be.
 for case in "1600x1000 424 90" "1280x800 264 90" "1024x768 8 74"; do
   read -r screen left top <<<"$case"
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
+  start_xvfb "$screen"
   QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" show --read-only "$work/Sample.db" \
     >"$work/host.out" 2>&1 &
   host_pid=$!
@@ -54,12 +36,6 @@ for case in "1600x1000 424 90" "1280x800 264 90" "1024x768 8 74"; do
     echo "FAIL on $screen: the window should stand at $left,$top and whole on the screen"
     failed=1
   fi
-  kill "$host_pid" 2>/dev/null || true
-  wait "$host_pid" 2>/dev/null || true
-  host_pid=""
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-  rm -f "$work/display"
+  stop_xvfb
 done
 exit "$failed"
