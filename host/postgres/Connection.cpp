@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "host/HostError.h"
 #include "host/detail/FieldValue.h"
@@ -118,6 +119,8 @@ void Connection::Fail(const PGresult* result, const Subject* subject) {
     std::string what = "the document";
     if (subject && subject->Record)
         what = "the " + ItemLabel(*subject->Table, *subject->Record);
+    else if (removal && !subject->Label.empty())
+        what = "the " + subject->Label + " to remove";
     else if (removal)
         what = subject->Table->Class == TTableClass::BaseInfo
                    ? std::string("an item to remove")
@@ -224,6 +227,7 @@ const Connection::TableSql& Connection::SqlOf(const hostdb::TableSchema& schema)
                  row + ", " + version;
     sql.Lock = "SELECT " + row + ", " + version + " FROM " + table + " WHERE " + row +
                " = ANY($1::bigint[]) ORDER BY " + row + " FOR UPDATE";
+    sql.LockFree = sql.Lock + " SKIP LOCKED";
     sql.Row = "SELECT " + row + ", " + version + ", " + columns + " FROM " + table + " WHERE " +
               row + " = $1";
     sql.Delete = "DELETE FROM " + table + " WHERE " + row + " = ANY($1::bigint[])";
@@ -300,7 +304,7 @@ TStoreMark Connection::LoadRows(const hostdb::TableSchema& table, const RowSink&
 int64_t Connection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {
     Params params;
     for (size_t i = 0; i < table.Fields->size(); ++i) BindField(table, object, i, params);
-    const Subject subject{&table, &object};
+    const Subject subject{&table, &object, {}};
     PGresult* result = Run(SqlOf(table).Insert, params, &subject);
     int64_t row = BinaryInt(result, 0, 0);
     Current[&table][row] = BinaryInt(result, 0, 1);
@@ -327,7 +331,7 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
               std::to_string(fields.size() + 2) + " RETURNING " + version;
     params.Int(object.RowId());
     params.Int(read);
-    const Subject subject{&table, &object};
+    const Subject subject{&table, &object, {}};
     PGresult* result = Run(update, params, &subject);
     if (PQntuples(result) == 1) {
         versions[object.RowId()] = BinaryInt(result, 0, 0);
@@ -357,10 +361,27 @@ void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<
     const bool own = Depth() == 0;
     if (own) BeginTransaction();
     try {
-        const Subject subject{&table, nullptr};
+        Subject subject{&table, nullptr, {}};
         Params keys;
         keys.Text(list);
-        PGresult* locked = Run(sql.Lock, keys, &subject);
+        // The rows nobody else holds are locked at once; for one that another program's
+        // change holds, the wait that follows names it should it run out.
+        PGresult* locked = Run(sql.LockFree, keys, &subject);
+        if (static_cast<size_t>(PQntuples(locked)) < rows.size()) {
+            std::set<int64_t> unheld;
+            for (int r = 0; r < PQntuples(locked); ++r) unheld.insert(BinaryInt(locked, r, 0));
+            for (int64_t row : rows) {
+                if (unheld.count(row)) continue;
+                Params one;
+                one.Int(row);
+                PGresult* held = Run(sql.Row, one);
+                if (PQntuples(held) == 1) subject.Label = RowLabel(table, held, 0);
+                break;
+            }
+            Params again;
+            again.Text(list);
+            locked = Run(sql.Lock, again, &subject);
+        }
         for (int r = 0; r < PQntuples(locked); ++r) {
             const int64_t row = BinaryInt(locked, r, 0);
             auto known = versions.find(row);

@@ -49,6 +49,7 @@ public:
     struct Subject {
         const hostdb::TableSchema* Table = nullptr;
         const TIoObject* Record = nullptr;
+        std::string Label;  // names a record to remove, where one is known ("item \"X\" (…)")
     };
     // Runs a statement of ours, prepared once and kept; results in binary form; subject is
     // given for a statement that writes. Throws as Fail does when the server refuses or the
@@ -80,7 +81,7 @@ protected:
 
 private:
     struct TableSql {
-        std::string Load, Insert, Lock, Row, Delete;
+        std::string Load, Insert, Lock, LockFree, Row, Delete;
         std::vector<std::string> Columns;  // of the fields, for conditions
     };
     const TableSql& SqlOf(const hostdb::TableSchema& table);

@@ -404,9 +404,9 @@ protected:
 };
 
 // A row another program holds locked: a write gives up once the lock timeout has passed
-// (ours, or the one the name gives), names the item (or the removal) and the timeout, writes
-// nothing and exits with 13: a set of the item, and a template's application to its group,
-// which removes the group's items first.
+// (ours, or the one the name gives), names the item (also the one to remove) and the
+// timeout, writes nothing and exits with 13: a set of the item, and a template's application
+// to its group, which removes the group's items first.
 TEST_F(ServerWritesTest, AWriteOnARowAnotherSessionHoldsLockedGivesUpInTimeNamingTheItem) {
     const std::string name = placeSample(Docs, "locked");
     ASSERT_EQ(run(host(), {"set", name, "ZJZXBZR", "李四"}).exitCode, 0);
@@ -432,7 +432,8 @@ TEST_F(ServerWritesTest, AWriteOnARowAnotherSessionHoldsLockedGivesUpInTimeNamin
                                2},
                           Case{"template",
                                {"template", "apply", ownTimeout, itemTemplate, "1"},
-                               "an item to remove is locked by another program's change",
+                               "the item \"BZDW\" (编制单位) to remove is locked by another "
+                               "program's change",
                                "(1500ms)",
                                2}}) {
         SCOPED_TRACE(c.Label);
