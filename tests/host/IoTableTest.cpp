@@ -397,11 +397,15 @@ TEST_P(IoTableTest, ARolledBackMoveLeavesTheRowsAndRecordsWhereTheyWere) {
 }
 
 TEST_P(IoTableTest, AMoveThatFailsHalfWayMovesNothingInsideATransaction) {
-    if (GetParam() == TStore::Server) GTEST_SKIP() << "the server moves rows to the end only";
     const std::vector<std::string> before = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
     TBaseInfo* e = ById("E");
+    // Another program removes E's row after this one read it. A file moves rows to the front
+    // (new keys below the lowest); the server, which gives no keys below its own, moves
+    // rows to the end only, so its move of the same rows is tried there.
+    const auto move = [&](const std::vector<TIoObject*>& rows) {
+        return GetParam() == TStore::File ? Table->StoreAtFront(rows) : Table->StoreAtEnd(rows);
+    };
     {
-        // Another program removes E's row after this one read it.
         auto other = TIoModule::OpenDocument(Path);
         TBaseInfoTable* theirs = other->BaseInfoTable();
         ASSERT_TRUE(theirs->DeleteObject(theirs->FindObject("E"), 0));
@@ -410,7 +414,7 @@ TEST_P(IoTableTest, AMoveThatFailsHalfWayMovesNothingInsideATransaction) {
     {
         TIoTransaction transaction(Doc.get());
         // J moves, E's row is gone: the move fails and J is where it was.
-        EXPECT_THROW(Table->StoreAtFront({ById("J"), e, ById("I")}), EHostError);
+        EXPECT_THROW(move({ById("J"), e, ById("I")}), EHostError);
         EXPECT_EQ(ById("J")->RowId(), jRow);
         transaction.Commit();  // what the caller kept of the transaction is stored
     }
