@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "app/HostApplication.h"
@@ -118,9 +121,31 @@ TEST_F(HostMainWindowTest, SaveAsCopiesAndNeverReplacesADocument) {
     window.closeDocument();
 }
 
+// The document's folder, made read-only for as long as the object lives: a user loses the
+// write bit; root, whom permission bits do not stop, meets a read-only mount of the folder.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& folder, const fs::path& document) : Path(folder) {
+        if (geteuid() != 0) {
+            fs::permissions(document, fs::perms::owner_write, fs::perm_options::remove);
+            return;
+        }
+        Mounted = ::mount(Path.c_str(), Path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (!Mounted ||
+            ::mount(nullptr, Path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr))
+            Why = std::strerror(errno);
+    }
+    ~ReadOnlyFolder() {
+        if (Mounted) ::umount2(Path.c_str(), MNT_DETACH);
+    }
+    fs::path Path;
+    bool Mounted = false;
+    std::string Why;  // why the folder could not be made read-only
+};
+
 TEST_F(HostMainWindowTest, ADocumentItMayNotWriteOpensReadOnly) {
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-    fs::permissions(Document, fs::perms::owner_write, fs::perm_options::remove);
+    const ReadOnlyFolder readOnly(Dir.Path(), Document);
+    ASSERT_TRUE(readOnly.Why.empty()) << "the folder cannot be made read-only: " << readOnly.Why;
     THostMainWindow window(*Library);
     ASSERT_TRUE(window.openDocument(Document.string(), true));
     EXPECT_EQ(window.statusText(), Document.string() + " | 只读 | 未修改");

@@ -12,6 +12,7 @@
 #include "exportexcel/Biff8Writer.h"
 #include "tests/exportexcel/IndicatorBook.h"
 #include "tests/exportexcel/XlsReaders.h"
+#include "tests/support/AsUser.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -398,12 +399,16 @@ TEST(WorkbookFile, UnwritablePlaceFailsAndLeavesNothing) {
 }
 
 TEST(WorkbookFile, ReadOnlyFolderFailsAndLeavesNothing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     TempDir dir;
     fs::create_directory(dir / "ro");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    std::string error;
-    EXPECT_FALSE(xls::writeWorkbookFile(indicatorBook(), (dir / "ro" / "a.xls").string(), error));
+    testsupport::OpenToOthers(dir.path().string());
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_TRUE(testsupport::AnswerAsUser([&] {
+        std::string error;
+        return !xls::writeWorkbookFile(indicatorBook(), (dir / "ro" / "a.xls").string(), error) &&
+               !error.empty();
+    }));
     EXPECT_TRUE(fs::is_empty(dir / "ro"));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/AsUser.h"
 #include "tollcharge/TollChargeApi.h"
 
 namespace {
@@ -150,11 +151,13 @@ TEST_F(TollCharge, BadFilesGiveEmptyTextAndFailure) {
 }
 
 TEST_F(TollCharge, UnreadableFileFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     const std::string p = write(kHead + "甲\t一类地区\t1\t元\n");
+    testsupport::OpenToOthers(dir_.string());
     fs::permissions(p, fs::perms::none);
-    std::string out;
-    EXPECT_EQ(codes(p, out), -1);
+    EXPECT_TRUE(testsupport::AnswerAsUser([&] {
+        std::string out;
+        return codes(p, out) == -1;
+    }));
 }
 
 }  // namespace
