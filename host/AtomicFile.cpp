@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#include "host/DocumentFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -64,8 +65,7 @@ bool isDeadPartial(const std::string& name, const std::string& tag) {
     if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7) return false;
     if (rest.find_first_not_of("0123456789") != dash) return false;
     const long pid = std::strtol(rest.c_str(), nullptr, 10);
-    if (pid <= 0 || pid == ::getpid()) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    return pid > 0 && pid != ::getpid() && ProcessEnded(pid);
 }
 
 }  // namespace

@@ -33,10 +33,6 @@ fs::path sampleDocument() {
     return hostrun::binDir() / "Samples" / "Sample.db";
 }
 
-std::string firstLine(const Result& result) {
-    return result.output.substr(0, result.output.find('\n'));
-}
-
 // The sample document on the store, as it was made: its first opening for writing still
 // merges the item template (and so writes).
 std::string placeSample(TStoreDocs& docs, const std::string& base) {
@@ -315,7 +311,7 @@ TEST_P(ConcurrentWritesTest, RacingWritersLoseNoReportedWriteAndHoldNoItemTwice)
                                    Docs.Store() == TStore::Server);
         // The command's own view agrees with the store's.
         if (!a.Written.empty() && watched.size() == 2) {
-            EXPECT_EQ(firstLine(run(host(), {"get", name, c.CodeA})), a.Written.back());
+            EXPECT_EQ(run(host(), {"get", name, c.CodeA}).firstLine(), a.Written.back());
         }
     }
 }
@@ -448,10 +444,10 @@ TEST_F(ServerWritesTest, AWriteOnARowAnotherSessionHoldsLockedGivesUpInTimeNamin
             << refused.output;
         EXPECT_LT(waited, std::chrono::seconds(c.Seconds + 10));
         other.exec("ROLLBACK");
-        EXPECT_EQ(firstLine(run(host(), {"get", name, "BZDW"})), "XX交通规划设计院有限公司");
+        EXPECT_EQ(run(host(), {"get", name, "BZDW"}).firstLine(), "XX交通规划设计院有限公司");
     }
     EXPECT_EQ(run(host(), {"set", name, "BZDW", "不再等待"}).exitCode, 0);
-    EXPECT_EQ(firstLine(run(host(), {"get", name, "BZDW"})), "不再等待");
+    EXPECT_EQ(run(host(), {"get", name, "BZDW"}).firstLine(), "不再等待");
 }
 
 // A role that may read the document but not change it: reading works, a write exits with 10
@@ -465,7 +461,7 @@ TEST_F(ServerWritesTest, AWriteOfARoleThatMayOnlyReadExitsWithReadOnly) {
                role + "; GRANT SELECT ON ALL TABLES IN SCHEMA " + schemaOf(name) + " TO " + role);
     std::string asReader = name;
     asReader.replace(asReader.find("://") + 3, asReader.find('@') - asReader.find("://") - 3, role);
-    EXPECT_EQ(firstLine(run(host(), {"get", asReader, "ZJZXBZR"})), "李四");
+    EXPECT_EQ(run(host(), {"get", asReader, "ZJZXBZR"}).firstLine(), "李四");
     const Result set = run(host(), {"set", asReader, "BZDW", "读者"});
     EXPECT_EQ(set.exitCode, 10) << set.output;
     EXPECT_TRUE(set.has("may not change the document") && set.has(TStoreDocs::DocumentOf(name)))
@@ -483,7 +479,7 @@ public:
             run("/bin/bash",
                 {std::string(BASEINFO_SOURCE_DIR) + "/scripts/pg-test-server.sh", "start"});
         EXPECT_EQ(started.exitCode, 0) << started.output;
-        Folder = firstLine(started);
+        Folder = started.firstLine();
         std::ifstream in(Folder + "/uri");
         std::getline(in, Uri);
         EXPECT_FALSE(Uri.empty()) << started.output;
@@ -528,11 +524,11 @@ TEST_F(ServerWritesTest, AMultiHostNameReadsFromAnyServerAndWritesToTheWritableO
         parameterOf(server, "host") + "&port=" + parameterOf(standby.Uri, "port") + "," +
         parameterOf(server, "port") + "&document=" + document;
 
-    EXPECT_EQ(firstLine(run(host(), {"get", both, "BZDW"})), "备用服务器");
+    EXPECT_EQ(run(host(), {"get", both, "BZDW"}).firstLine(), "备用服务器");
     const Result set = run(host(), {"set", both, "BZDW", "主服务器"});
     EXPECT_EQ(set.exitCode, 0) << set.output;
-    EXPECT_EQ(firstLine(run(host(), {"get", primary, "BZDW"})), "主服务器");
-    EXPECT_EQ(firstLine(run(host(), {"get", onStandby, "BZDW"})), "备用服务器");
+    EXPECT_EQ(run(host(), {"get", primary, "BZDW"}).firstLine(), "主服务器");
+    EXPECT_EQ(run(host(), {"get", onStandby, "BZDW"}).firstLine(), "备用服务器");
 
     // Sent there by the name's own target_session_attrs, or by a name listing only it.
     for (const std::string& readOnly : {both + "&target_session_attrs=any", onStandby}) {
@@ -541,7 +537,7 @@ TEST_F(ServerWritesTest, AMultiHostNameReadsFromAnyServerAndWritesToTheWritableO
         EXPECT_EQ(refused.exitCode, 10) << refused.output;
         EXPECT_TRUE(refused.has("the server is read-only")) << refused.output;
     }
-    EXPECT_EQ(firstLine(run(host(), {"get", onStandby, "BZDW"})), "备用服务器");
+    EXPECT_EQ(run(host(), {"get", onStandby, "BZDW"}).firstLine(), "备用服务器");
 }
 
 }  // namespace

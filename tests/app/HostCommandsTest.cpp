@@ -61,10 +61,6 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-std::string firstLine(const Result& r) {
-    return r.output.substr(0, r.output.find('\n'));
-}
-
 // The lines of `list` as group, code, name, content.
 std::vector<std::vector<std::string>> listItems(const std::string& document) {
     Result r = run(host(), {"list", document});
@@ -149,7 +145,7 @@ protected:
         if (!group.empty()) args.push_back(group);
         Result r = run(host(), args);
         EXPECT_EQ(r.exitCode, 0) << code << ": " << r.output;
-        return firstLine(r);
+        return r.firstLine();
     }
 
     // The sample unit and its project group copied to the store, the unit naming the group

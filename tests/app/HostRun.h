@@ -26,6 +26,8 @@ struct Result {
     int exitCode = -1;   // -1: killed by a signal
     std::string output;  // stdout and stderr together
     bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
+    // What the program printed first: a value, or a message.
+    std::string firstLine() const { return output.substr(0, output.find('\n')); }
 };
 
 // A program started in the background; its output goes to a pipe read by wait().

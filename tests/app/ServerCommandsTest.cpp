@@ -24,10 +24,6 @@ using hosttest::TStoreDocs;
 
 namespace {
 
-std::string FirstLine(const Result& result) {
-    return result.output.substr(0, result.output.find('\n'));
-}
-
 // The server's name with a password given in it, which no command may take or show.
 std::string WithPassword(const std::string& name, const std::string& password) {
     const size_t start = name.find("://") + 3;
@@ -50,12 +46,12 @@ TEST(ServerCommands, GetSetAndListWorkOnADocumentOnTheServer) {
 
     Result got = run(host(), {"get", name, "BZDW"});
     EXPECT_EQ(got.exitCode, 0) << got.output;
-    EXPECT_EQ(FirstLine(got), "测试编制单位");
+    EXPECT_EQ(got.firstLine(), "测试编制单位");
 
     Result set = run(host(), {"set", name, "BZDW", "服务器上的单位"});
     EXPECT_EQ(set.exitCode, 0) << set.output;
     got = run(host(), {"get", name, "BZDW"});
-    EXPECT_EQ(FirstLine(got), "服务器上的单位") << got.output;
+    EXPECT_EQ(got.firstLine(), "服务器上的单位") << got.output;
     EXPECT_EQ(docs.CountRows(name, "code = 'BZDW' AND content = '服务器上的单位'"), 1);
 
     Result listed = run(host(), {"list", name, "--csv"});
@@ -116,7 +112,7 @@ TEST(ServerCommands, AWindowHoldsItsServerDocumentAgainstASecondWindowAndAWrite)
     EXPECT_TRUE(set.has("nothing was written")) << set.output;
 
     // Reading goes on: a get, and a second window read-only.
-    EXPECT_EQ(FirstLine(run(host(), {"get", name, "BZDW"})), "XX交通规划设计院有限公司");
+    EXPECT_EQ(run(host(), {"get", name, "BZDW"}).firstLine(), "XX交通规划设计院有限公司");
     const Result readOnly = run(host(), {"show", name, "--read-only", "--seconds", "0"});
     EXPECT_EQ(readOnly.exitCode, 0) << readOnly.output;
     EXPECT_TRUE(readOnly.has("shown read-only (as asked)")) << readOnly.output;
@@ -125,7 +121,7 @@ TEST(ServerCommands, AWindowHoldsItsServerDocumentAgainstASecondWindowAndAWrite)
     window.wait();
     const Result after = run(host(), {"set", name, "BZDW", "写入"});
     EXPECT_EQ(after.exitCode, 0) << after.output;
-    EXPECT_EQ(FirstLine(run(host(), {"get", name, "BZDW"})), "写入");
+    EXPECT_EQ(run(host(), {"get", name, "BZDW"}).firstLine(), "写入");
 }
 
 // `new` to a server builds in a scratch folder of its process under the temporary folder; one
