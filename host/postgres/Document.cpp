@@ -62,9 +62,7 @@ ConnHandle Connect(const DocumentName& name, const Refusal& refuse, ConnectPurpo
     if (PQstatus(conn.get()) != CONNECTION_OK) {
         // A writer that found no server taking writes is told so, not that none answered.
         if (purpose != ConnectPurpose::Read && OnlyReadOnlyServers(name))
-            throw EStoreReadOnly("cannot open document \"" + name.Display +
-                                 "\" for writing: the server is read-only (a standby, or a "
-                                 "server set read-only); name a server that takes writes");
+            throw EStoreReadOnly(ReadOnlyServerMessage(name));
         refuse("the server refused or could not be reached: " + Scrub(PQerrorMessage(conn.get())));
     }
     // Storage code prints nothing; what matters reaches the caller as an error.
