@@ -367,26 +367,6 @@ std::string WithDocument(const std::string& text, const std::string& document) {
     return uri + "document=" + encoded;
 }
 
-void RenameDocument(const std::string& from, const std::string& target) {
-    DocumentName source = ParseDocumentName(from);
-    DocumentName to = ParseDocumentName(target);
-    Refusal refuse(to.Display);
-    Connection db(Connect(source, refuse, ConnectPurpose::Write), source.Document, source.Display);
-    try {
-        db.Exec("ALTER SCHEMA " + QuoteIdent(source.Document) + " RENAME TO " +
-                QuoteIdent(to.Document));
-    } catch (const EHostError& error) {
-        throw EHostError("cannot create document \"" + to.Display + "\": " + error.what());
-    }
-}
-
-void DropDocument(const std::string& text) {
-    DocumentName name = ParseDocumentName(text);
-    Refusal refuse(name.Display);
-    Connection db(Connect(name, refuse, ConnectPurpose::Write), name.Document, name.Display);
-    db.Exec("DROP SCHEMA IF EXISTS " + QuoteIdent(name.Document) + " CASCADE");
-}
-
 bool DocumentExists(const std::string& text) {
     DocumentName name = ParseDocumentName(text);
     Refusal refuse(name.Display);

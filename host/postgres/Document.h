@@ -42,10 +42,5 @@ ConnHandle ConnectForWriting(const DocumentName& name);
 bool DocumentExists(const std::string& name);
 // The same server and database with another document name.
 std::string WithDocument(const std::string& name, const std::string& document);
-// Gives document from the name that target names (same server and database); refuses an
-// existing target.
-void RenameDocument(const std::string& from, const std::string& target);
-// Removes the document with all its tables.
-void DropDocument(const std::string& name);
 
 }  // namespace hostpg
