@@ -12,7 +12,7 @@ packages=(
   libsqlite3-dev sqlite3 libcrypt-dev
   postgresql-15 libpq-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-charts-dev libqt6opengl6-dev
-  fonts-wqy-zenhei fontconfig
+  fonts-wqy-zenhei fonts-noto-cjk fontconfig
   libreoffice-writer-nogui qt6-translations-l10n xdg-utils
 )
 

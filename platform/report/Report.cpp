@@ -29,12 +29,14 @@ namespace platform {
 namespace {
 
 // Families that carry the Chinese characters, the first one installed wins; the PDF embeds
-// the one used.
+// the one used. Noto CJK comes after WenQuanYi Zen Hei: in Noto a Kangxi radical and its
+// character share one glyph, and the PDF's text layer then reads 高 as ⾼ and 一 as ⼀, so
+// a search or a copy of the text finds nothing.
 QFont reportFont(double points) {
     QFont font;
-    const QStringList wanted = {QStringLiteral("Noto Sans CJK SC"),
-                                QStringLiteral("Noto Serif CJK SC"),
-                                QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("SimSun"),
+    const QStringList wanted = {QStringLiteral("WenQuanYi Zen Hei"),
+                                QStringLiteral("Noto Sans CJK SC"),
+                                QStringLiteral("Noto Serif CJK SC"), QStringLiteral("SimSun"),
                                 QStringLiteral("Microsoft YaHei")};
     const QStringList installed = QFontDatabase::families();
     QStringList families;

@@ -55,7 +55,9 @@ QByteArray pngBytes() {
     return bytes;
 }
 
-// The flat ODF text document every case starts from.
+// The flat ODF text document every case starts from. Like every document LibreOffice saves,
+// it names its default Asian font: without one, LibreOffice's RTF (with Noto CJK installed)
+// refers to a default Asian font that its own font table lacks.
 std::string flatOdf() {
     std::string png = pngBytes().toBase64().toStdString();
     return R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -65,6 +67,9 @@ std::string flatOdf() {
 <style:font-face style:name="黑体" svg:font-family="黑体"/>
 <style:font-face style:name="Arial" svg:font-family="Arial"/>
 </office:font-face-decls>
+<office:styles>
+<style:default-style style:family="paragraph"><style:text-properties style:font-name-asian="宋体"/></style:default-style>
+</office:styles>
 <office:automatic-styles>
 <style:style style:name="T1" style:family="text"><style:text-properties style:font-name="Arial" style:font-name-asian="黑体" fo:font-weight="bold"/></style:style>
 <style:style style:name="T2" style:family="text"><style:text-properties style:font-name="Arial" style:font-name-asian="宋体"/></style:style>
