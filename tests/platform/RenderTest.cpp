@@ -1,6 +1,7 @@
 // Pictures of controls without a screen: layout, colours of tree cells and CJK glyphs.
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QImage>
 
 #include "platform/Form.h"
@@ -75,7 +76,10 @@ TEST(Render, TreeCellColoursAndPng) {
     EXPECT_EQ(cellPixel(top->item(0)), QColor(195, 246, 255));
     EXPECT_GT(inkIn(img, QRect(0, 0, 300, 18)), 20) << "the band caption is drawn";
 
-    const std::string path = QDir::temp().filePath("platform-render-test.png").toStdString();
+    // A folder of its own: another user's or run's picture of the same name is no concern.
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath("platform-render-test.png").toStdString();
     ASSERT_TRUE(renderToPng(form, path));
     QImage back(QString::fromStdString(path));
     EXPECT_EQ(back.size(), QSize(300, 120));
