@@ -1,6 +1,5 @@
 // Pictures of controls without a screen: layout, colours of tree cells and CJK glyphs.
 #include <gtest/gtest.h>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QImage>
 
