@@ -78,3 +78,22 @@ std::string readInputFile(const std::string& path, std::uintmax_t limit, const s
     }
     return bytes;
 }
+
+std::string readStandardInput(std::uintmax_t limit, const std::string& what) {
+    const auto refuse = [&](const std::string& why) {
+        throw ECommandError(HostExit::Source,
+                            "cannot read " + what + " from the standard input: " + why);
+    };
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) refuse(std::strerror(errno));
+        if (n == 0) break;
+        if (bytes.size() + static_cast<size_t>(n) > limit)
+            refuse("it holds more than the " + megabytes(limit) + " allowed");
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}

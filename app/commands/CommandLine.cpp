@@ -52,7 +52,9 @@ std::string commandHelp(const TCommand& command) {
     std::string text =
         "Usage: baseinfo-host " + commandCall(command) + " [--trace]\n\n" + command.Usage + "\n";
     if (*command.Details) text += std::string("Arguments and options:\n") + command.Details;
-    text += "  --trace   print the calls that reached the other host modules\n\n";
+    text +=
+        "  --trace   print the calls that reached the other host modules, on\n"
+        "            the standard error\n\n";
     text += "Exit status:\n" + exitLines(command.Exits) +
             "\nAny command also exits with 9 when its standard output cannot be written (a\n"
             "closed pipe) and with 12 when the disk under it is full.\n\n";
@@ -176,9 +178,25 @@ std::vector<const TCommand*> commandFamily(const std::vector<TCommand>& commands
     return family;
 }
 
+// What `help help` prints.
+const char* helpHelp() {
+    return "Usage: baseinfo-host help [COMMAND]\n"
+           "       baseinfo-host COMMAND --help\n"
+           "\n"
+           "show what COMMAND takes and gives: its arguments, options, exit codes and an\n"
+           "example; for a word that begins several commands (template, description),\n"
+           "each of theirs. Without COMMAND, the list of commands.\n"
+           "\n"
+           "Exit status:\n";
+}
+
 // help COMMAND: the command's help; for a family, each of its commands'.
 int printHelp(Context& c, const std::vector<TCommand>& commands,
               const std::vector<std::string>& words) {
+    if (words.size() == 1 && words[0] == "help") {
+        c.Out << helpHelp() << exitLines({});
+        return HostExit::Ok;
+    }
     auto [command, used] = findCommand(commands, words);
     if (command && used == words.size()) {
         c.Out << commandHelp(*command);
@@ -231,6 +249,8 @@ int RunCommandLine(const std::vector<TCommand>& commands, const std::vector<std:
     if (!command) {
         // "template" alone, or "template frobnicate": what the family offers.
         const auto family = commandFamily(commands, name);
+        if (!family.empty() && args.size() == 2 && (args[1] == "--help" || args[1] == "-h"))
+            return printHelp(c, commands, {name});
         err << "baseinfo-host: unknown command: " << name
             << (family.empty() || args.size() < 2 ? "" : " " + args[1]) << "\n";
         for (const TCommand* k : family) err << "Usage: baseinfo-host " << commandCall(*k) << "\n";
