@@ -39,6 +39,8 @@ std::string exitLines(const std::vector<int>& codes) {
     std::string lines;
     std::vector<int> all = {HostExit::Ok, HostExit::Usage};
     all.insert(all.end(), codes.begin(), codes.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
     for (int code : all) {
         const std::string number = std::to_string(code);
         lines +=
@@ -55,9 +57,13 @@ std::string commandHelp(const TCommand& command) {
     text +=
         "  --trace   print the calls that reached the other host modules, on\n"
         "            the standard error\n\n";
-    text += "Exit status:\n" + exitLines(command.Exits) +
-            "\nAny command also exits with 9 when its standard output cannot be written (a\n"
-            "closed pipe) and with 12 when the disk under it is full.\n\n";
+    // Any command may meet an error of no kind of its own, and a standard output that
+    // cannot be written (a closed pipe, a full disk).
+    std::vector<int> codes = command.Exits;
+    codes.insert(codes.end(), {HostExit::Failure, HostExit::Output, HostExit::NoSpace});
+    text += "Exit status:\n" + exitLines(codes) +
+            "\n9 and 12 also when the standard output cannot be written (a closed pipe, a\n"
+            "full disk); the message says so on the standard error.\n\n";
     text += std::string("Example:\n  baseinfo-host ") + command.Example + "\n";
     return text;
 }

@@ -125,6 +125,13 @@ int setFromOnce(Context& c, TPluginLibrary& library, const std::string& document
         for (const std::string& refusal : refusals) message += "\n  " + refusal;
         throw ECommandError(onlyMissing ? HostExit::NoItem : HostExit::Refused, message);
     }
+    // Nothing to change: nothing is stored, not even what the opening would write.
+    if (checked.empty()) {
+        c.Out << "set 0 items of " << document << " (" << unchanged << " given as they were)\n";
+        session.Close();
+        printTrace(c, session);
+        return HostExit::Ok;
+    }
     for (const TCheckedChange& change : checked)
         if (!session.Module().SetGroupValue(change.Code, change.Group, change.Stored))
             throw ECommandError(HostExit::Failure, "the module did not write " +
