@@ -318,6 +318,38 @@ class ScriptUse(unittest.TestCase):
                 self.assertIn(name, r.stdout.decode(), args)
             self.assertIn("Exit status:", r.stdout.decode())
 
+    def test_libreoffice_keeps_texts_as_texts_with_the_readmes_import(self):
+        store = Store("file")
+        self.addCleanup(store.close)
+        for code, value in [("BZDW", "0012"), ("SHR", "330106199001011234")]:
+            self.assertEqual(run("set", store.name, code, value).returncode, 0)
+        listed = os.path.join(store.folder, "items.csv")
+        with open(listed, "wb") as f:
+            f.write(run("list", store.name, "--csv").stdout)
+        columns = len(csv_rows(store.name)[0])
+        # The import the README gives: UTF-8, every column as text.
+        formats = "/".join("%d/2" % k for k in range(1, columns + 1))
+        self.assertEqual(formats, "1/2/2/2/3/2/4/2/5/2/6/2/7/2/8/2/9/2/10/2/11/2/12/2")
+        office = tool("soffice")
+        profile = "-env:UserInstallation=file://" + os.path.join(store.folder, "profile")
+        sheet = os.path.join(store.folder, "sheet")
+        back = os.path.join(store.folder, "back")
+        for args in [["--infilter=CSV:44,34,76,1," + formats, "--convert-to", "ods",
+                      "--outdir", sheet, listed],
+                     ["--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",
+                      back, os.path.join(sheet, "items.ods")]]:
+            r = subprocess.run([office, "--headless", profile, *args], capture_output=True,
+                               timeout=240)
+            self.assertEqual(r.returncode, 0, r.stderr.decode())
+        with open(os.path.join(back, "items.csv"), encoding="utf-8", newline="") as f:
+            rows = {r["code"]: r for r in csv.DictReader(f)}
+        self.assertEqual(rows["BZDW"]["content"], "0012")
+        self.assertEqual(rows["SHR"]["content"], "330106199001011234")
+        # What the spreadsheet saved goes back in as it is.
+        r = run("set", store.name, "--from", os.path.join(back, "items.csv"))
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertIn("set 0 items", r.stdout.decode())
+
     def test_read_commands_leave_the_folder_as_they_found_it(self):
         store = Store("file")
         self.addCleanup(store.close)
