@@ -397,7 +397,9 @@ TEST(CommandLine, JsonPlainAndCsvGiveTheValuesAsStored) {
     }
     EXPECT_NE(plainRun.Out.find("\tC:\\\\new\\\\t\n"), std::string::npos) << plainRun.Out;
     EXPECT_NE(plainRun.Out.find("\t第一行\\n第二行\n"), std::string::npos) << plainRun.Out;
-    EXPECT_NE(csvRun.Out.find(",\"\"\"某某\"\", 设计院\"\r\n"), std::string::npos) << csvRun.Out;
+    // The content, quoted, then the fields that describe the item.
+    EXPECT_NE(csvRun.Out.find(",\"\"\"某某\"\", 设计院\",预算、招投标信息,"), std::string::npos)
+        << csvRun.Out;
 
     // check: the report as lines; the exit code still says whether it passed.
     const HostRun check = run({"check", doc.path(), "1", "--json"});
