@@ -138,16 +138,11 @@ std::vector<TItemChange> readCsv(const std::string& text, const std::string& nam
         change.Content = fields[static_cast<size_t>(content)];
         if (group >= 0 && !fields[static_cast<size_t>(group)].empty()) {
             const std::string& g = fields[static_cast<size_t>(group)];
-            size_t used = 0;
-            int value = 0;
             try {
-                value = std::stoi(g, &used);
-            } catch (const std::exception&) {
-                used = 0;
+                change.Group = parseInteger(g, "the group");
+            } catch (const ECommandError& e) {
+                fail(name, change.Where + ": " + e.what());
             }
-            if (used != g.size() || used == 0)
-                fail(name, change.Where + ": the group must be an integer, not \"" + g + "\"");
-            change.Group = value;
         }
         changes.push_back(std::move(change));
     }

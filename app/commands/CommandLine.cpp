@@ -200,7 +200,7 @@ const char* helpHelp() {
 int printHelp(Context& c, const std::vector<TCommand>& commands,
               const std::vector<std::string>& words) {
     if (words.size() == 1 && words[0] == "help") {
-        c.Out << helpHelp() << exitLines({});
+        c.Out << helpHelp() << exitLines({HostExit::Output, HostExit::NoSpace});
         return HostExit::Ok;
     }
     auto [command, used] = findCommand(commands, words);

@@ -205,6 +205,40 @@ class ScriptUse(unittest.TestCase):
                 self.assertEqual(r.stdout, b"")
                 self.assertEqual(store.state(), before, "the refused batch wrote")
 
+    def test_changes_in_other_shapes_and_broken_ones(self):
+        store = Store("file")
+        self.addCleanup(store.close)
+        cases = [
+            # The array alone; a CSV of two columns, LF line ends and a byte-order mark.
+            (b'[{"code": "BZDW", "content": "\\u6570\\u7EC4"}]', 0, "数组"),
+            ("\ufeffcode,content\nBZDW,\"两\n列\"\n".encode(), 0, "两\n列"),
+            (b"code,content\nBZDW,\"open\n", 6, "a quote is not closed"),
+            (b"code,content\nBZDW,a,b\n", 6, "line 2 has 3 fields, the header 2"),
+            (b"group,code,content\nx,BZDW,a\n", 6, 'the group must be an integer, not "x"'),
+            (b"name,content\nBZDW,a\n", 6, 'names no "code" and "content"'),
+            (b'{"items": [{"code": "BZDW"}]}', 6, 'item 1 has no text "content"'),
+            (b'{"items": [', 6, "not valid JSON"),
+            (b'{"items": [{"code": "BZDW", "content": "\\u0000"}]}', 6, "NUL"),
+            (b'[{"code": "BZDW", "content": "a"}, {"code": "BZDW", "content": "b"}]', 11,
+             "item 2: \"BZDW\" in group 1 is given again (first at item 1)"),
+            (b'[{"code": "NOSUCH", "content": "a"}]', 5, 'item 1: no item "NOSUCH"'),
+            (b"code,content\nBZDW,\xff\n", 6, "not valid UTF-8"),
+        ]
+        for data, code, text in cases:
+            with self.subTest(data=data):
+                before = store.state()
+                r = run("set", store.name, "--from", "-", stdin=data)
+                self.assertEqual(r.returncode, code, r.stderr.decode())
+                if code == 0:
+                    got = run("get", store.name, "BZDW").stdout.decode()
+                    self.assertEqual(got, text + "\n")
+                else:
+                    self.assertIn(text, r.stderr.decode())
+                    self.assertEqual(store.state(), before)
+        r = run("set", store.name, "BZDW", "--from", "-", stdin=b"")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("set --from takes the document alone", r.stderr.decode())
+
     def test_list_and_get_tell_what_set_takes(self):
         store = Store("file")
         self.addCleanup(store.close)
