@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "app/HostCommands.h"
 #include "app/commands/Command.h"
@@ -30,6 +31,23 @@ struct FileCloser {
     int Fd;
     ~FileCloser() { ::close(Fd); }
 };
+
+// Appends what fd gives to its end; refuse is called with the reason of a failed read,
+// tooLarge with the size once more than limit bytes came. Both throw.
+void readAll(int fd, std::uintmax_t limit, std::string& bytes,
+             const std::function<void(const std::string&)>& refuse,
+             const std::function<void(std::uintmax_t)>& tooLarge) {
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) refuse(std::strerror(errno));
+        if (n == 0) break;
+        if (bytes.size() + static_cast<size_t>(n) > limit)
+            tooLarge(bytes.size() + static_cast<size_t>(n));
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
 
 }  // namespace
 
@@ -65,16 +83,19 @@ std::string readInputFile(const std::string& path, std::uintmax_t limit, const s
     if (static_cast<std::uintmax_t>(info.st_size) > limit) tooLarge(info.st_size);
     std::string bytes;
     bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) refuse(std::strerror(errno));
-        if (n == 0) break;
-        // A file that grows while it is read is held to the same limit.
-        if (bytes.size() + static_cast<size_t>(n) > limit)
-            tooLarge(bytes.size() + static_cast<size_t>(n));
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
+    // A file that grows while it is read is held to the same limit.
+    readAll(fd, limit, bytes, refuse, tooLarge);
+    return bytes;
+}
+
+std::string readStandardInput(std::uintmax_t limit, const std::string& what) {
+    const auto refuse = [&](const std::string& why) {
+        throw ECommandError(HostExit::Source,
+                            "cannot read " + what + " from the standard input: " + why);
+    };
+    std::string bytes;
+    readAll(STDIN_FILENO, limit, bytes, refuse, [&](std::uintmax_t) {
+        refuse("it holds more than the " + megabytes(limit) + " allowed");
+    });
     return bytes;
 }

@@ -17,12 +17,12 @@ packages=(
 )
 
 # Testing only: the test and benchmark libraries, the readers and converters the tests check
-# what is written with, the real display the window test drives, and the compiler of the fuzz
-# targets and sanitizer runs.
+# what is written with (jq for the commands' JSON), the real display the window test drives,
+# and the compiler of the fuzz targets and sanitizer runs.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libreoffice-calc-nogui pandoc abiword poppler-utils
-  python3 python3-xlrd
+  python3 python3-xlrd jq
   clang-14 libclang-rt-14-dev
   xvfb xdotool
 )

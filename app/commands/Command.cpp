@@ -201,7 +201,7 @@ std::unique_ptr<TDocumentHold> holdForWindow(const std::string& document, TDocum
 }
 
 void printTrace(Context& c, THostSession& session) {
-    if (c.Trace) c.Out << session.Log().Text();
+    if (c.Trace) c.Err << session.Log().Text();
 }
 
 const char* yesNo(bool value) {

@@ -39,6 +39,8 @@ std::string exitLines(const std::vector<int>& codes) {
     std::string lines;
     std::vector<int> all = {HostExit::Ok, HostExit::Usage};
     all.insert(all.end(), codes.begin(), codes.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
     for (int code : all) {
         const std::string number = std::to_string(code);
         lines +=
@@ -52,10 +54,16 @@ std::string commandHelp(const TCommand& command) {
     std::string text =
         "Usage: baseinfo-host " + commandCall(command) + " [--trace]\n\n" + command.Usage + "\n";
     if (*command.Details) text += std::string("Arguments and options:\n") + command.Details;
-    text += "  --trace   print the calls that reached the other host modules\n\n";
-    text += "Exit status:\n" + exitLines(command.Exits) +
-            "\nAny command also exits with 9 when its standard output cannot be written (a\n"
-            "closed pipe) and with 12 when the disk under it is full.\n\n";
+    text +=
+        "  --trace   print the calls that reached the other host modules, on\n"
+        "            the standard error\n\n";
+    // Any command may meet an error of no kind of its own, and a standard output that
+    // cannot be written (a closed pipe, a full disk).
+    std::vector<int> codes = command.Exits;
+    codes.insert(codes.end(), {HostExit::Failure, HostExit::Output, HostExit::NoSpace});
+    text += "Exit status:\n" + exitLines(codes) +
+            "\n9 and 12 also when the standard output cannot be written (a closed pipe, a\n"
+            "full disk); the message says so on the standard error.\n\n";
     text += std::string("Example:\n  baseinfo-host ") + command.Example + "\n";
     return text;
 }
@@ -176,9 +184,25 @@ std::vector<const TCommand*> commandFamily(const std::vector<TCommand>& commands
     return family;
 }
 
+// What `help help` prints.
+const char* helpHelp() {
+    return "Usage: baseinfo-host help [COMMAND]\n"
+           "       baseinfo-host COMMAND --help\n"
+           "\n"
+           "show what COMMAND takes and gives: its arguments, options, exit codes and an\n"
+           "example; for a word that begins several commands (template, description),\n"
+           "each of theirs. Without COMMAND, the list of commands.\n"
+           "\n"
+           "Exit status:\n";
+}
+
 // help COMMAND: the command's help; for a family, each of its commands'.
 int printHelp(Context& c, const std::vector<TCommand>& commands,
               const std::vector<std::string>& words) {
+    if (words.size() == 1 && words[0] == "help") {
+        c.Out << helpHelp() << exitLines({HostExit::Output, HostExit::NoSpace});
+        return HostExit::Ok;
+    }
     auto [command, used] = findCommand(commands, words);
     if (command && used == words.size()) {
         c.Out << commandHelp(*command);
@@ -231,6 +255,8 @@ int RunCommandLine(const std::vector<TCommand>& commands, const std::vector<std:
     if (!command) {
         // "template" alone, or "template frobnicate": what the family offers.
         const auto family = commandFamily(commands, name);
+        if (!family.empty() && args.size() == 2 && (args[1] == "--help" || args[1] == "-h"))
+            return printHelp(c, commands, {name});
         err << "baseinfo-host: unknown command: " << name
             << (family.empty() || args.size() < 2 ? "" : " " + args[1]) << "\n";
         for (const TCommand* k : family) err << "Usage: baseinfo-host " << commandCall(*k) << "\n";

@@ -1,6 +1,7 @@
 #include "app/commands/DescriptionCommands.h"
 
 #include <stdlib.h>
+#include <optional>
 
 #include <QTextEdit>
 #include <algorithm>
@@ -87,13 +88,24 @@ std::string resultJson(const std::string& document, const std::string& file, con
 int getDescription(Context& c, const std::string& document, const std::string& file, bool filled,
                    bool json) {
     requireDocument(document);
-    TOutputFile output(file, document);
+    // "-": the RTF alone on the standard output, for a pipe.
+    const bool toStandardOutput = file == "-";
+    if (toStandardOutput && json)
+        throw EUsageError("--json and the standard output (-) would mix; give a file name");
+    std::optional<TOutputFile> output;
+    if (!toStandardOutput) output.emplace(file, document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     auto opened = openSession(library, document, readingOptions());
     THostSession& session = *opened;
     const std::string rtf =
         filled ? filledDescription(session, document) : storedDescription(session, document);
-    output.Write(rtf);
+    if (toStandardOutput) {
+        c.Out << rtf;
+        session.Close();
+        printTrace(c, session);
+        return HostExit::Ok;
+    }
+    output->Write(rtf);
     session.Close();
     if (json)
         c.Out << resultJson(document, file, "filled", filled, rtf.size());
@@ -183,7 +195,8 @@ TCommand DescriptionGetCommand() {
                 },
             .Details =
                 "  DOCUMENT  the document (.db)\n"
-                "  FILE      the RTF file to write\n"
+                "  FILE      the RTF file to write; - writes the RTF alone to the\n"
+                "            standard output\n"
                 "  --filled  the markers replaced by the items' values, as the\n"
                 "            editor's browse mode shows them\n"
                 "  --json    print {\"document\", \"file\", \"filled\", \"bytes\"}\n",

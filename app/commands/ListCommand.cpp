@@ -3,6 +3,7 @@
 #include "app/HostCommands.h"
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
+#include "app/commands/ItemRules.h"
 #include "app/commands/JsonWriter.h"
 #include "host/BaseInfo.h"
 #include "shared/AppFuncs.h"
@@ -28,13 +29,6 @@ std::string oneLine(const std::string& text) {
     return result;
 }
 
-// A field of RFC 4180: quoted, with its quotes doubled, when it holds a comma, a quote or a
-// line break.
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    return "\"" + ReplaceAll(text, "\"", "\"\"") + "\"";
-}
-
 // How list prints: a tab between the fields with \n, \t, \\ escaped; CSV; or JSON.
 enum class TListForm { Plain, Csv, Json };
 
@@ -50,13 +44,13 @@ int commandList(Context& c, const std::string& document, TListForm form) {
     if (form == TListForm::Json)
         json.BeginObject().Key("document").String(document).Key("items").BeginArray();
     else if (form == TListForm::Csv)
-        c.Out << "group,code,name,content\r\n";
+        c.Out << "group,code,name,content," << itemCsvHeader() << "\r\n";
     else
         c.Out << "组别\t代号\t名称\t内容\n";
     for (table->MoveFirst(); !table->Eof(); table->MoveNext()) {
         auto* item = dynamic_cast<TBaseInfo*>(table->GetCurObject());
         if (!item) continue;
-        if (form == TListForm::Json)
+        if (form == TListForm::Json) {
             json.BeginObject()
                 .Key("group")
                 .Integer(item->GroupNo)
@@ -65,12 +59,14 @@ int commandList(Context& c, const std::string& document, TListForm form) {
                 .Key("name")
                 .String(item->Name)
                 .Key("content")
-                .String(item->Content)
-                .EndObject();
-        else if (form == TListForm::Csv)
+                .String(item->Content);
+            writeItemFields(json, session, *item);
+            json.EndObject();
+        } else if (form == TListForm::Csv) {
             c.Out << item->GroupNo << "," << csvField(item->Code) << "," << csvField(item->Name)
-                  << "," << csvField(item->Content) << "\r\n";
-        else
+                  << "," << csvField(item->Content) << "," << itemCsvFields(session, *item)
+                  << "\r\n";
+        } else
             c.Out << item->GroupNo << "\t" << oneLine(item->Code) << "\t" << oneLine(item->Name)
                   << "\t" << oneLine(item->Content) << "\n";
     }
@@ -101,9 +97,17 @@ TCommand ListCommand() {
             .Details =
                 "  DOCUMENT  the document (.db)\n"
                 "  --csv     RFC 4180: a header line, fields quoted where needed,\n"
-                "            lines ending in CR LF\n"
+                "            lines ending in CR LF; the columns group, code, name,\n"
+                "            content, group_name, kind, type, flag, required,\n"
+                "            entries (a pick list's, between backslashes),\n"
+                "            settable and reason (why it may not be set)\n"
                 "  --json    print {\"document\", \"items\": [{\"group\", \"code\",\n"
-                "            \"name\", \"content\"}]}\n"
+                "            \"name\", \"content\", \"group_name\", \"kind\" (the\n"
+                "            edit type: 2 pick list, 4 and 5 date), \"type\" (pick,\n"
+                "            date or text), \"flag\" (the check marks: 1 招标,\n"
+                "            2 投标, 4 工程特征), \"required\" (a mark is set),\n"
+                "            \"entries\" (a pick list's), \"settable\", \"reason\"}]}\n"
+                "  Both read back with set DOCUMENT --from FILE.\n"
                 "  Without either: one item a line, fields between tabs, with\n"
                 "  line breaks, tabs and backslashes written \\n, \\r, \\t, \\\\.\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::Busy},

@@ -64,8 +64,23 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+namespace {
+
+// "-" names the standard output on the command line; a command whose output is a file of its
+// own kind (a workbook, a picture, a template) cannot write there, and a file named "-" is
+// not what was meant.
+std::string notStandardOutput(std::string path) {
+    if (path == "-")
+        throw EUsageError(
+            "this output cannot go to the standard output (-); give a file name (./- for a "
+            "file named -)");
+    return path;
+}
+
+}  // namespace
+
 TOutputFile::TOutputFile(std::string path, const std::string& document)
-    : Path(std::move(path)), File(Path, kPartialTag) {
+    : Path(notStandardOutput(std::move(path))), File(Path, kPartialTag) {
     requireOutputFolder(Path);
     for (const auto& [file, what] : documentFiles(document))
         if (sameFile(Path, file))

@@ -1,120 +1,20 @@
 #include "app/commands/SetCommand.h"
 
-#include <algorithm>
-#include <chrono>
+#include <map>
 #include <optional>
-#include <set>
+#include <utility>
 
 #include "app/HostCommands.h"
 #include "app/HostSession.h"
+#include "app/InputFile.h"
 #include "app/PluginLibrary.h"
+#include "app/commands/ChangeList.h"
+#include "app/commands/ItemRules.h"
 #include "host/BaseInfo.h"
-#include "host/DateTime.h"
 #include "host/HostError.h"
 #include "intf/IntfBaseInfo.h"
-#include "shared/AppFuncs.h"
 
 namespace {
-
-// A date as the window takes it from the keyboard: 2009-8-1, 2009/08/01, 20090801 or
-// 2009年8月1日; none when the text is no date.
-std::optional<std::chrono::year_month_day> typedDate(const std::string& text) {
-    const std::string t = Trim(text);
-    int parts[3] = {0, 0, 0};
-    const auto digits = [&](size_t& i, size_t most) {
-        const size_t start = i;
-        int value = 0;
-        while (i < t.size() && i - start < most && t[i] >= '0' && t[i] <= '9')
-            value = value * 10 + (t[i++] - '0');
-        return i > start ? value : -1;
-    };
-    size_t i = 0;
-    if (t.size() == 8 && t.find_first_not_of("0123456789") == std::string::npos) {
-        parts[0] = digits(i, 4);
-        parts[1] = digits(i, 2);
-        parts[2] = digits(i, 2);
-    } else {
-        const auto take = [&](const std::string& mark) {
-            if (t.compare(i, mark.size(), mark) != 0) return false;
-            i += mark.size();
-            return true;
-        };
-        parts[0] = digits(i, 4);
-        std::string second, third;
-        if (take("-")) {
-            second = third = "-";
-        } else if (take("/")) {
-            second = third = "/";
-        } else if (take("年")) {
-            second = "月";
-            third = "日";
-        } else {
-            return std::nullopt;
-        }
-        parts[1] = digits(i, 2);
-        if (!take(second)) return std::nullopt;
-        parts[2] = digits(i, 2);
-        if (third == "日" && !take(third)) return std::nullopt;
-    }
-    if (i != t.size() || parts[0] < 1 || parts[1] < 0 || parts[2] < 0) return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year{parts[0]},
-                                           std::chrono::month{static_cast<unsigned>(parts[1])},
-                                           std::chrono::day{static_cast<unsigned>(parts[2])}};
-    if (!date.ok()) return std::nullopt;
-    return date;
-}
-
-// Items the module computes from the costs and writes itself; a value set by hand would not
-// stay. A project group's totals and cost composition come from its projects.
-bool isComputedItem(const std::string& code, bool projectGroup) {
-    static const std::set<std::string> always = {"GCJSJ", "JSJJZB", "ORGTOTAL"};
-    static const std::set<std::string> group = {
-        "TOTAL", "CONTROLPRICE", "ZZJ", "ZZJDX", "QDF", "QSF", "QTCSF",           "ZCSB", "RGF",
-        "CLF",   "JXF",          "GLF", "LR",    "GF",  "SJ",  "KZXMAQFHWMSGCSF", "QTF"};
-    const std::string folded = UpperCase(Trim(code));
-    return always.count(folded) || (projectGroup && group.count(folded));
-}
-
-// The value as the window would take it into the item; a value the window would not take
-// is refused, with the reason, before anything is written.
-std::string windowValue(THostSession& session, const TBaseInfo& item, const std::string& value) {
-    const std::string name = "\"" + item.Code + "\"";
-    const auto refuse = [](const std::string& why) {
-        throw ECommandError(HostExit::Failure, why + "; nothing was written");
-    };
-    if (!session.IsProjectGroup() && session.GroupDocument() &&
-        UpperCase(Trim(item.Code)) == "DQLB")
-        refuse("the region class " + name +
-               " of a unit project follows its project group; change it in the group's "
-               "document " +
-               session.GroupDocument()->GetDBFile());
-    if (isComputedItem(item.Code, session.IsProjectGroup()))
-        refuse(name + " is computed from the costs and cannot be set");
-    if (value.empty()) return value;  // the window clears any content
-    if (item.Kind == 2) {
-        std::vector<std::string> entries;
-        for (size_t start = 0; start <= item.ExtValue.size();) {
-            const size_t end = std::min(item.ExtValue.find('\\', start), item.ExtValue.size());
-            entries.push_back(item.ExtValue.substr(start, end - start));
-            start = end + 1;
-        }
-        if (std::find(entries.begin(), entries.end(), value) == entries.end()) {
-            std::string list;
-            for (const std::string& entry : entries)
-                if (!entry.empty()) list += (list.empty() ? "" : ", ") + entry;
-            refuse(name + " takes one of its entries (" + (list.empty() ? "none" : list) +
-                   "), not \"" + value + "\"");
-        }
-    }
-    if (item.Kind == 4 || item.Kind == 5) {
-        const auto date = typedDate(value);
-        if (!date)
-            refuse(name + " takes a date (2009-8-1, 2009/08/01, 20090801 or 2009年8月1日), not \"" +
-                   value + "\"");
-        return FormatItemDate(*date);
-    }
-    return value;
-}
 
 // One attempt of set: the session is one transaction, so a refusal stores nothing, not
 // even what the opening wrote.
@@ -129,7 +29,12 @@ int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
     if (!item)
         throw ECommandError(HostExit::NoItem,
                             "no item " + describeItem(code, group) + " in " + document);
-    const std::string stored = windowValue(session, *item, value);
+    std::string stored;
+    try {
+        stored = windowValue(session, *item, value);
+    } catch (const ECommandError& e) {
+        throw ECommandError(e.Code, std::string(e.what()) + "; nothing was written");
+    }
     const bool written = group ? session.Module().SetGroupValue(code, *group, stored)
                                : session.Module().SetValue(code, stored);
     if (!written)
@@ -155,30 +60,154 @@ int commandSet(Context& c, const std::string& document, const std::string& code,
     return RetryOnConflict([&] { return setOnce(c, library, document, code, value, group); });
 }
 
+// One change of a batch, checked: the item and the content to store.
+struct TCheckedChange {
+    std::string Code;
+    int Group = 0;
+    std::string Stored;
+};
+
+// One attempt of set --from: every change is checked before the first is made, and all of
+// them, with what the opening wrote, are stored in the session's one transaction.
+int setFromOnce(Context& c, TPluginLibrary& library, const std::string& document,
+                const std::vector<TItemChange>& changes) {
+    TSessionOptions options = holdingOptions();
+    options.OneTransaction = true;
+    auto opened = openSession(library, document, std::move(options));
+    THostSession& session = *opened;
+    std::vector<TCheckedChange> checked;
+    std::vector<std::string> refusals;
+    bool onlyMissing = true;
+    std::map<std::pair<std::string, int>, std::string> seen;  // item -> where it was given
+    size_t unchanged = 0;
+    for (const TItemChange& change : changes) {
+        const auto refuse = [&](const std::string& why, bool missing) {
+            refusals.push_back(change.Where + ": " + why);
+            onlyMissing = onlyMissing && missing;
+        };
+        // A heading's line of the list: no code, nothing to set.
+        if (change.Code.empty() && change.Content.empty()) {
+            ++unchanged;
+            continue;
+        }
+        TBaseInfo* item =
+            change.Code.empty() ? nullptr : findItem(session, change.Code, change.Group);
+        if (!item) {
+            refuse("no item " + describeItem(change.Code, change.Group), true);
+            continue;
+        }
+        const auto key = std::make_pair(item->Code, int{item->GroupNo});
+        if (auto [it, added] = seen.emplace(key, change.Where); !added) {
+            refuse(describeItem(item->Code, item->GroupNo) + " is given again (first at " +
+                       it->second + ")",
+                   false);
+            continue;
+        }
+        // What is there already is no change, whatever the rules (a computed item's total).
+        if (change.Content == item->Content) {
+            ++unchanged;
+            continue;
+        }
+        try {
+            std::string stored = windowValue(session, *item, change.Content);
+            if (stored == item->Content)
+                ++unchanged;
+            else
+                checked.push_back({item->Code, item->GroupNo, std::move(stored)});
+        } catch (const ECommandError& e) {
+            refuse(e.what(), false);
+        }
+    }
+    if (!refusals.empty()) {
+        std::string message = std::to_string(refusals.size()) + " of the " +
+                              std::to_string(changes.size()) +
+                              " changes refused, nothing was written:";
+        for (const std::string& refusal : refusals) message += "\n  " + refusal;
+        throw ECommandError(onlyMissing ? HostExit::NoItem : HostExit::Refused, message);
+    }
+    // Nothing to change: nothing is stored, not even what the opening would write.
+    if (checked.empty()) {
+        c.Out << "set 0 items of " << document << " (" << unchanged << " given as they were)\n";
+        session.Close();
+        printTrace(c, session);
+        return HostExit::Ok;
+    }
+    for (const TCheckedChange& change : checked)
+        if (!session.Module().SetGroupValue(change.Code, change.Group, change.Stored))
+            throw ECommandError(HostExit::Failure, "the module did not write " +
+                                                       describeItem(change.Code, change.Group) +
+                                                       "; nothing was written");
+    session.Save();
+    session.Commit();
+    c.Out << "set " << checked.size() << " items of " << document << " (" << unchanged
+          << " given as they were)\n";
+    session.Close();
+    printTrace(c, session);
+    return HostExit::Ok;
+}
+
+int commandSetFrom(Context& c, const std::string& document, const std::string& from) {
+    requireDocument(document);
+    const std::string text = from == "-" ? readStandardInput(InputLimit::Changes, "the changes")
+                                         : readInputFile(from, InputLimit::Changes, "the changes");
+    const std::vector<TItemChange> changes =
+        readChanges(text, from == "-" ? "the standard input" : from);
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    return RetryOnConflict([&] { return setFromOnce(c, library, document, changes); });
+}
+
+// The value "-" is read from the standard input, without its one final line feed, so that a
+// value with line breaks or one that starts with "-" needs no quoting.
+std::string givenValue(const std::string& value) {
+    if (value != "-") return value;
+    std::string text = readStandardInput(InputLimit::Value, "the value");
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 TCommand SetCommand() {
     return {.Name = "set",
-            .Arguments = "DOCUMENT CODE VALUE [GROUP]",
+            .Arguments = "DOCUMENT CODE VALUE [GROUP] | DOCUMENT --from FILE",
             .Usage =
                 "change the content of an item and save, as the window\n"
                 "would: a pick-list item takes one of its entries, a date\n"
                 "item a date (2009-8-1, 2009/08/01, 20090801, 2009年8月1日);\n"
-                "computed items are refused\n",
-            .MinPlain = 3,
+                "computed items are refused. With --from, many items at\n"
+                "once, all or nothing, from what list --json or --csv wrote\n",
+            .MinPlain = 1,
             .MaxPlain = 4,
+            .Options = {"--from"},
             .Run =
                 [](Context& c, const TArguments& a) {
+                    if (const auto from = a.Option("--from")) {
+                        if (a.Plain.size() != 1)
+                            throw EUsageError("set --from takes the document alone");
+                        return commandSetFrom(c, a[0], *from);
+                    }
+                    if (a.Plain.size() < 3) throw EUsageError("wrong arguments for set");
                     const std::optional<int> group = a.Integer(3, "GROUP");
-                    return commandSet(c, a[0], a[1], a[2], group);
+                    return commandSet(c, a[0], a[1], givenValue(a[2]), group);
                 },
             .Details =
-                "  DOCUMENT  the document (.db)\n"
-                "  CODE      the item's code\n"
-                "  VALUE     the new content\n"
-                "  GROUP     the item's group, where a code is in several\n",
+                "  DOCUMENT     the document (.db)\n"
+                "  CODE         the item's code\n"
+                "  VALUE        the new content; - reads it from the standard\n"
+                "               input, without its one final line feed (so\n"
+                "               \"-\" itself is given as: printf - | set DOC CODE -)\n"
+                "  GROUP        the item's group, where a code is in several\n"
+                "  --from FILE  the changes: the JSON of list --json ({\"items\":\n"
+                "               [{\"group\", \"code\", \"content\"}]} or the array\n"
+                "               alone) or the CSV of list --csv (a header line\n"
+                "               naming \"group\", \"code\" and \"content\"); - reads\n"
+                "               the standard input. Only the items that differ need\n"
+                "               to be given; an item given as it is stays as it is.\n"
+                "               Every value follows the rules of set; one refused\n"
+                "               value writes nothing, and the message names every\n"
+                "               refused item with its reason\n",
             .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Failure, HostExit::NoItem,
-                      HostExit::Held, HostExit::ReadOnly, HostExit::Refused, HostExit::NoSpace,
-                      HostExit::Busy},
+                      HostExit::Source, HostExit::Held, HostExit::ReadOnly, HostExit::Refused,
+                      HostExit::NoSpace, HostExit::Busy},
             .Example = "set Project.db BZDW \"某某设计院\""};
 }

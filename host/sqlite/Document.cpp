@@ -156,22 +156,31 @@ hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copie
     hostdb::DbHandle reader;
     auto read = [&](const std::string& name, int flags) {
         sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(name.c_str(), &raw,
-                                 SQLITE_OPEN_READONLY | flags | hostdb::kConnectionFlags, nullptr);
+        int rc = sqlite3_open_v2(name.c_str(), &raw, flags | hostdb::kConnectionFlags, nullptr);
         reader.reset(raw);
         if (rc != SQLITE_OK) return rc;
         sqlite3_extended_result_codes(raw, 1);
         sqlite3_busy_timeout(raw, kReadWaitMs);
-        return sqlite3_exec(raw, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
-                            nullptr);
+        return sqlite3_exec(raw,
+                            "PRAGMA query_only = ON; BEGIN; SELECT count(*) FROM sqlite_master",
+                            nullptr, nullptr, nullptr);
     };
-    int rc = read(path, 0);
+    // Where the file and its folder may be written, the reader opens it for writing but writes
+    // nothing (query_only): a WAL document's log and shared-memory files that the read makes
+    // are then removed by SQLite when the last connection closes, so a read leaves the folder
+    // as it found it. A reader that may not write keeps them, as SQLite does.
+    int rc = SQLITE_CANTOPEN;
+    if (::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0) {
+        rc = read(path, SQLITE_OPEN_READWRITE);
+        if (rc != SQLITE_OK) reader.reset();
+    }
+    if (rc != SQLITE_OK) rc = read(path, SQLITE_OPEN_READONLY);
     const int primary = rc & 0xff;
     if (primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY) {
         if (LogHasChanges(path))
             Refuse(path, "its latest changes are in \"" + path +
                              "-wal\", which cannot be read where the folder cannot be written");
-        rc = read(FileUri(path, "immutable=1"), SQLITE_OPEN_URI);
+        rc = read(FileUri(path, "immutable=1"), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     }
     if (rc != SQLITE_OK)
         Refuse(path, hostdb::Describe(reader.get(), rc), hostdb::NoRoom(reader.get(), rc));

@@ -355,7 +355,7 @@ TEST(CommandLine, JsonPlainAndCsvGiveTheValuesAsStored) {
         const QJsonObject got = json(run({"get", doc.path(), code, "--json"}));
         EXPECT_EQ(text(got["document"]), doc.path());
         EXPECT_EQ(text(got["code"]), code);
-        EXPECT_TRUE(got["group"].isNull());
+        EXPECT_TRUE(got["group"].isDouble()) << "the group of the item found";
         stored[code] = text(got["value"]);
         EXPECT_EQ(stored[code], value) << code;
     }
@@ -370,7 +370,9 @@ TEST(CommandLine, JsonPlainAndCsvGiveTheValuesAsStored) {
     ASSERT_EQ(csvRun.Exit, 0) << show(csvRun);
     const auto csv = parseCsv(csvRun.Out);
     ASSERT_EQ(csv.size(), static_cast<size_t>(items.size()) + 1) << csvRun.Out;
-    EXPECT_EQ(csv[0], (std::vector<std::string>{"group", "code", "name", "content"}));
+    ASSERT_GE(csv[0].size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(csv[0].begin(), csv[0].begin() + 4),
+              (std::vector<std::string>{"group", "code", "name", "content"}));
     const HostRun plainRun = run({"list", doc.path()});
     std::vector<std::string> lines;
     std::istringstream plain(plainRun.Out);
@@ -381,7 +383,9 @@ TEST(CommandLine, JsonPlainAndCsvGiveTheValuesAsStored) {
         const std::vector<std::string> fields = {std::to_string(o["group"].toInt()),
                                                  text(o["code"]), text(o["name"]),
                                                  text(o["content"])};
-        EXPECT_EQ(csv[static_cast<size_t>(i) + 1], fields);
+        const std::vector<std::string>& line = csv[static_cast<size_t>(i) + 1];
+        ASSERT_EQ(line.size(), csv[0].size());
+        EXPECT_EQ(std::vector<std::string>(line.begin(), line.begin() + 4), fields);
         std::vector<std::string> split;
         std::istringstream tabs(lines[static_cast<size_t>(i) + 1]);
         for (std::string f; std::getline(tabs, f, '\t');) split.push_back(unescapeLine(f));
@@ -393,7 +397,9 @@ TEST(CommandLine, JsonPlainAndCsvGiveTheValuesAsStored) {
     }
     EXPECT_NE(plainRun.Out.find("\tC:\\\\new\\\\t\n"), std::string::npos) << plainRun.Out;
     EXPECT_NE(plainRun.Out.find("\t第一行\\n第二行\n"), std::string::npos) << plainRun.Out;
-    EXPECT_NE(csvRun.Out.find(",\"\"\"某某\"\", 设计院\"\r\n"), std::string::npos) << csvRun.Out;
+    // The content, quoted, then the fields that describe the item.
+    EXPECT_NE(csvRun.Out.find(",\"\"\"某某\"\", 设计院\",预算、招投标信息,"), std::string::npos)
+        << csvRun.Out;
 
     // check: the report as lines; the exit code still says whether it passed.
     const HostRun check = run({"check", doc.path(), "1", "--json"});

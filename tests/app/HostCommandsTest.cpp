@@ -513,7 +513,7 @@ TEST_P(HostCommands, AUnitFindsItsProjectGroupBesideIt) {
     EXPECT_TRUE(opened.has("project group: " + sample.Group + "\n")) << opened.output;
     // The unit's region class is the group's: it is changed there, not in the unit.
     Result refused = run(host(), {"set", sample.Unit, "DQLB", "三类地区", "1"});
-    EXPECT_EQ(refused.exitCode, 4) << refused.output;
+    EXPECT_EQ(refused.exitCode, 11) << refused.output;
     EXPECT_TRUE(
         refused.has("follows its project group; change it in the group's document " + sample.Group))
         << refused.output;

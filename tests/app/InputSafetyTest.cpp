@@ -174,11 +174,15 @@ TEST(OlderDocuments, JsonOfBytesThatAreNotUtf8IsStillValidJson) {
              Case{"OLDX",
                   {"list", doc, "--json"},
                   R"(["\ufffd\ufffd\ufffd\u7f16", "a\ufffdb\ufffd\ufffd"])"},
-             Case{"OLDX", {"get", doc, "OLDX", "--json"}, R"(["", "a\ufffdb\ufffd\ufffd"])"},
+             Case{"OLDX",
+                  {"get", doc, "OLDX", "--json"},
+                  R"(["\ufffd\ufffd\ufffd\u7f16", "a\ufffdb\ufffd\ufffd"])"},
              Case{"BZDW",
                   {"list", doc, "--json"},
                   R"(["\u7f16\u5236\u5355\u4f4d", "\ufffd\ufffd\ufffd"])"},
-             Case{"BZDW", {"get", doc, "BZDW", "--json"}, R"(["", "\ufffd\ufffd\ufffd"])"},
+             Case{"BZDW",
+                  {"get", doc, "BZDW", "--json"},
+                  R"(["\u7f16\u5236\u5355\u4f4d", "\ufffd\ufffd\ufffd"])"},
          }) {
         SCOPED_TRACE(c.Args[0] + " " + c.Code);
         std::vector<std::string> args = {

@@ -369,17 +369,17 @@ TEST(SharedDocument, SetFollowsTheWindowsRulesAndWritesNothingItRefuses) {
     const Case cases[] = {
         {{"set", d, "GLDJ", "一级公路"}, 0, "GLDJ = 一级公路", "一级公路"},
         {{"set", d, "GLDJ", "五级公路"},
-         4,
+         11,
          "\"GLDJ\" takes one of its entries (高速公路, 一级公路",
          nullptr},
         {{"set", d, "TBSJ", "2009-8-1"}, 0, "TBSJ = 2009年08月01日", "2009年08月01日"},
         {{"set", d, "TBSJ", "2010/09/02"}, 0, "", "2010年09月02日"},
         {{"set", d, "TBSJ", "20110103"}, 0, "", "2011年01月03日"},
         {{"set", d, "TBSJ", "2012年4月5日"}, 0, "", "2012年04月05日"},
-        {{"set", d, "TBSJ", "2009-2-30"}, 4, "\"TBSJ\" takes a date", nullptr},
-        {{"set", d, "TBSJ", "明天"}, 4, "takes a date", nullptr},
-        {{"set", d, "TBSJ", "2009-8/1"}, 4, "takes a date", nullptr},
-        {{"set", d, "GCJSJ", "5"}, 4, "\"GCJSJ\" is computed from the costs", nullptr},
+        {{"set", d, "TBSJ", "2009-2-30"}, 11, "\"TBSJ\" takes a date", nullptr},
+        {{"set", d, "TBSJ", "明天"}, 11, "takes a date", nullptr},
+        {{"set", d, "TBSJ", "2009-8/1"}, 11, "takes a date", nullptr},
+        {{"set", d, "GCJSJ", "5"}, 11, "\"GCJSJ\" is computed from the costs", nullptr},
         {{"set", d, "", "x"}, 1, "CODE is empty", nullptr},
         {{"set", d, "  ", "x"}, 1, "CODE is empty", nullptr},
     };
@@ -412,7 +412,7 @@ TEST(SharedDocument, TheRegionClassOfAUnitInAProjectGroupIsSetInTheGroup) {
     ASSERT_EQ(run(host(), {"open", unit.string()}).exitCode, 0);
     const std::string before = bytesOf(unit);
     const Result r = run(host(), {"set", unit.string(), "DQLB", "三类地区", "1"});
-    EXPECT_EQ(r.exitCode, 4) << r.output;
+    EXPECT_EQ(r.exitCode, 11) << r.output;
     EXPECT_TRUE(r.has("\"DQLB\" of a unit project follows its project group")) << r.output;
     EXPECT_TRUE(r.has((doc.Dir / "SampleGroup.db").string())) << r.output;
     EXPECT_TRUE(bytesOf(unit) == before) << "the refused set wrote";
