@@ -72,7 +72,11 @@ protected:
         table.Open();
         ASSERT_TRUE(table.Locate("Code", TFieldValue{std::string("BZXX")}));
         auto* item = dynamic_cast<TBaseInfo*>(table.GetCurObject());
-        const std::string rtf = "{\\rtf1\\ansi Budget number <#YSBH#> as printed.\\par}";
+        // 工程一页 120km/h: characters that share a glyph with a radical in Noto CJK, and
+        // digits beside Latin letters.
+        const std::string rtf =
+            "{\\rtf1\\ansi Budget number <#YSBH#> as printed.\\par "
+            "\\u24037?\\u31243?\\u19968?\\u39029? 120km/h\\par}";
         item->Blob.SetBytes(std::vector<uint8_t>(rtf.begin(), rtf.end()));
         item->Save(2);
     }
@@ -229,7 +233,7 @@ TEST_P(ReportTextLayerTest, TextReadsBackAsPrinted) {
     const std::string text = readFile(Here / "report.txt");
     for (const char* expected :
          {"G15沈海高速公路XX段改扩建工程第一合同段", "YS-2024-001", "120km/h", "1860m", "113946950",
-          "第100章 总则", "工程量", "Budget number YS-2024-001 as printed."})
+          "第100章 总则", "工程量", "Budget number YS-2024-001 as printed.", "工程一页 120km/h"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     std::string unspaced = text;
     std::erase(unspaced, ' ');
