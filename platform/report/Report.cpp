@@ -35,7 +35,7 @@ namespace platform {
 namespace {
 
 // Families that carry the Chinese characters, the first one installed wins; the PDF embeds
-// the one used.
+// the one used. Noto CJK, the Chinese desktops' own, has a bold face of its own.
 QStringList reportFamilies() {
     const QStringList wanted = {QStringLiteral("Noto Sans CJK SC"),
                                 QStringLiteral("WenQuanYi Zen Hei"),
@@ -50,7 +50,7 @@ QStringList reportFamilies() {
 
 // The text is drawn without shaping (Chinese and Latin need none): shaping may put glyphs
 // that the font's cmap does not reach (Noto CJK's digits beside Latin letters), and the PDF's
-// text layer can then name no character for them.
+// text layer, which maps glyphs back through the cmap, then names no character for them.
 QFont reportFont(double points, bool bold = false) {
     QFont font;
     static const QStringList families = reportFamilies();
