@@ -78,6 +78,22 @@ install(FILES ${CMAKE_BINARY_DIR}/install/${BASEINFO_PACKAGE_NAME}.xml
 install(FILES ${CMAKE_BINARY_DIR}/install/${BASEINFO_APPSTREAM_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# Installed straight into a prefix (not staged into a DESTDIR for a package, whose system
+# runs these itself), the desktop's caches learn the documents' type and the entry.
+install(CODE "
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+    set(_data \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
+    find_program(_update_mime update-mime-database)
+    find_program(_update_desktop update-desktop-database)
+    if(_update_mime)
+      execute_process(COMMAND \${_update_mime} \"\${_data}/mime\" OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(_update_desktop)
+      execute_process(COMMAND \${_update_desktop} \"\${_data}/applications\"
+                      OUTPUT_QUIET ERROR_QUIET)
+    endif()
+  endif()")
+
 # --- The manual page and the bash completion, made from the command table (tools/hostdocs).
 install(FILES ${CMAKE_BINARY_DIR}/tools/hostdocs/baseinfo-host.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

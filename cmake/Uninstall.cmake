@@ -1,10 +1,14 @@
-# Removes the files of the last `cmake --install` listed in MANIFEST (install_manifest.txt,
-# whose paths include the DESTDIR of that install), then the program's own folders that are
-# left empty. The desktop's caches are brought up to date where the install made them.
+# Removes the files of the last `cmake --install` listed in MANIFEST (install_manifest.txt),
+# below the same DESTDIR as that install, then the program's own folders that are left empty.
+# The desktop's MIME cache is brought up to date where the install had one made.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} is missing (run cmake --install first)")
 endif()
-file(STRINGS "${MANIFEST}" files)
+file(STRINGS "${MANIFEST}" listed ENCODING UTF-8)
+set(files)
+foreach(file IN LISTS listed)
+  list(APPEND files "$ENV{DESTDIR}${file}")
+endforeach()
 set(folders)
 foreach(file IN LISTS files)
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
@@ -27,11 +31,15 @@ foreach(folder IN LISTS folders)
     get_filename_component(folder "${folder}" DIRECTORY)
   endwhile()
 endforeach()
-foreach(file IN LISTS files)
-  if(file MATCHES "^(.*/share)/mime/packages/[^/]*$")
-    find_program(UPDATE_MIME update-mime-database)
-    if(UPDATE_MIME AND IS_DIRECTORY "${CMAKE_MATCH_1}/mime")
+# The caches the install had made, without the removed type and entry.
+if("$ENV{DESTDIR}" STREQUAL "")
+  find_program(UPDATE_MIME update-mime-database)
+  find_program(UPDATE_DESKTOP update-desktop-database)
+  foreach(file IN LISTS files)
+    if(UPDATE_MIME AND file MATCHES "^(.*)/mime/packages/[^/]*$")
       execute_process(COMMAND ${UPDATE_MIME} "${CMAKE_MATCH_1}/mime")
+    elseif(UPDATE_DESKTOP AND file MATCHES "^(.*/applications)/[^/]*[.]desktop$")
+      execute_process(COMMAND ${UPDATE_DESKTOP} "${CMAKE_MATCH_1}" OUTPUT_QUIET ERROR_QUIET)
     endif()
-  endif()
-endforeach()
+  endforeach()
+endif()
