@@ -12,8 +12,7 @@ set(BASEINFO_PACKAGE_NAME baseinfo-host)
 set(BASEINFO_INSTALL_HOME ${CMAKE_INSTALL_LIBEXECDIR}/${BASEINFO_PACKAGE_NAME})
 set(BASEINFO_INSTALL_SAMPLES ${CMAKE_INSTALL_DATADIR}/${BASEINFO_PACKAGE_NAME}/Samples)
 set(BASEINFO_INSTALL_DOC ${CMAKE_INSTALL_DATADIR}/doc/${BASEINFO_PACKAGE_NAME})
-# The documents' own type, and the component id the software centres know the program by.
-set(BASEINFO_MIME_TYPE application/x-baseinfo-document)
+# The component id the software centres know the program by.
 set(BASEINFO_APPSTREAM_ID org.baseinfo.host)
 # The day this version was released, for the metainfo and the package's change log, and who
 # answers for the package.
