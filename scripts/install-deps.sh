@@ -13,7 +13,7 @@ profile=${1:-test}
 # Running: what the program's libraries link and what it loads by name (the font its window
 # and reports use, Qt's own translations, xdg-open for links and files).
 run_packages=(
-  libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6charts6
+  libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6charts6 libqt6xml6
   libpq5 libsqlite3-0
   fonts-wqy-zenhei qt6-translations-l10n xdg-utils
 )

@@ -7,8 +7,8 @@
 #include "app/HostCommands.h"
 #include "app/PluginLibrary.h"
 #include "host/HostError.h"
-#include "host/Version.h"
 #include "intf/IntfApi.h"
+#include "shared/Version.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "host/BaseInfo.h"
+#include "host/DocumentId.h"
 #include "host/HostError.h"
 #include "host/ProjectObjects.h"
-#include "host/Version.h"
 #include "host/detail/FieldValue.h"
 #include "host/sqlite/Sqlite.h"
 
@@ -139,7 +139,7 @@ std::vector<Duplicate> FindDuplicates(sqlite3* db) {
 
 void MarkAsDocument(sqlite3* db) {
     // SQLite keeps the id as a signed 32-bit number.
-    const auto id = static_cast<int32_t>(DocumentApplicationId());
+    const auto id = static_cast<int32_t>(kDocumentApplicationId);
     {
         Statement current(db, "PRAGMA application_id");
         if (current.Step() && current.Int(0) == id) return;

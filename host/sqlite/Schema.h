@@ -53,7 +53,7 @@ std::string DuplicatesProblem(const std::vector<Duplicate>& found);
 // Creates every table of a new document, stores the version and marks the file as a document
 // (caller holds a transaction).
 void CreateSchema(sqlite3* db);
-// Gives the database the documents' application id (DocumentApplicationId), which lets the
+// Gives the database the documents' application id (host/DocumentId.h), which lets the
 // desktop tell a document from other SQLite files, unless it has it already.
 void MarkAsDocument(sqlite3* db);
 // The stored version; throws EHostError when the database is not one of our documents,

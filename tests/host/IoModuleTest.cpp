@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "host/DocumentId.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
-#include "host/Version.h"
 #include "tests/host/StoreParam.h"
 #include "tests/support/DocumentBuilder.h"
 #include "tests/support/TempDir.h"
@@ -85,7 +85,7 @@ void ClearApplicationId(const std::string& path) {
 
 TEST(IoModuleTest, DocumentsCarryTheApplicationIdFromTheirFirstWrite) {
     TTempDir dir;
-    const int64_t mark = DocumentApplicationId();
+    const int64_t mark = kDocumentApplicationId;
     EXPECT_EQ(mark, 0x42494E46);  // "BINF"
     const std::string made = dir.File("made.db");
     TIoModule::OpenDocument(made, true);

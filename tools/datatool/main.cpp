@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/Stream.h"
-#include "host/Version.h"
 #include "records/TemplateFile.h"
+#include "shared/Version.h"
 #include "tools/datatool/TemplateText.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "app/HostCommands.h"
 #include "app/commands/Command.h"
-#include "host/Version.h"
+#include "shared/Version.h"
 
 namespace {
 
