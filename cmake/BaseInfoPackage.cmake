@@ -3,7 +3,8 @@
 # Depends: the libraries the binaries link, as dpkg-shlibdeps finds them, and what the
 # program loads by name at run time: the Chinese font its windows and reports use and Qt's
 # own translations. Recommends: LibreOffice, which reads and writes the Word documents of the
-# compile description, and PostgreSQL's client tools for the server documents.
+# compile description, PostgreSQL's client tools for the server documents, and xdg-open, which
+# opens the files and links the window shows.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${BASEINFO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -29,5 +30,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-zenhei, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "libreoffice-writer-nogui | libreoffice-writer, postgresql-client")
+  "libreoffice-writer-nogui | libreoffice-writer, postgresql-client, xdg-utils")
 include(CPack)
