@@ -20,9 +20,18 @@ set(BASEINFO_RELEASE_DATE 2027-01-04)
 set(BASEINFO_MAINTAINER "BaseInfo developers <baseinfo@example.org>")
 string(HEX "${BASEINFO_DOCUMENT_ID}" BASEINFO_DOCUMENT_ID_HEX)
 
-# --- The program, its plug-in and every library they load.
-set(_libraries BaseInfo host intf intf_form components platform platform_canvas platform_chart
-  platform_report platform_richedit ExportExcel TollChargeEditor)
+# --- The program, its plug-in and every library they load: each shared library of the
+# source folders (not those of the tests and benchmarks).
+baseinfo_collect_targets(${PROJECT_SOURCE_DIR} _targets)
+set(_libraries)
+foreach(target IN LISTS _targets)
+  get_target_property(type ${target} TYPE)
+  get_target_property(folder ${target} SOURCE_DIR)
+  if(type MATCHES "^(SHARED|MODULE)_LIBRARY$"
+     AND NOT folder MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench)(/|$)")
+    list(APPEND _libraries ${target})
+  endif()
+endforeach()
 install(TARGETS baseinfo-host ${_libraries}
   RUNTIME DESTINATION ${BASEINFO_INSTALL_HOME}
   LIBRARY DESTINATION ${BASEINFO_INSTALL_HOME})
