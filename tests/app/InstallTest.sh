@@ -27,19 +27,19 @@ export LC_ALL=C.UTF-8
 mark_bytes=$(printf %s "$mark" | od -A n -t x1 | tr -d ' \n')
 header_mark() { od -A n -t x1 -j 68 -N 4 "$1" | tr -d ' \n'; }
 
-# Runs the installed program as a desktop or a user's shell would start it: from another
-# folder, with nothing of this build's environment.
+# Runs the installed program from another folder with an empty environment: nothing of this
+# build's (no PATH, no HOME, no library path) helps it find its parts.
 run_clean() {
     local folder=$1
     shift
-    (cd "$folder" && env -i HOME="$work/home" "$@")
+    (cd "$folder" && env -i "$@")
 }
 
 # What an installed copy must do wherever it lives: tell its version, load its plug-in and
 # libraries, read its sample installation, make and type a document.
 check_installed() {
     local host=$1 samples=$2 where=$3
-    mkdir -p "$where" "$work/home"
+    mkdir -p "$where"
     local out
     out=$(run_clean "$where" "$host" --version) || fail "$host --version failed"
     [ "$(head -1 <<<"$out")" = "baseinfo-host $version" ] || fail "--version printed: $out"
