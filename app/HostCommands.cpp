@@ -50,6 +50,10 @@ const std::vector<TCommand>& Commands() {
 
 }  // namespace
 
+const std::vector<TCommand>& HostCommandTable() {
+    return Commands();
+}
+
 const char* HostUsage() {
     static const std::string text = UsageText(Commands());
     return text.c_str();

@@ -28,3 +28,8 @@ int RunHost(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 // The usage text.
 const char* HostUsage();
+
+struct TCommand;
+// The commands, in the order the usage text lists them (the manual page and the shell's
+// completion are made from it).
+const std::vector<TCommand>& HostCommandTable();

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
 #include "app/ReadOnlyWindow.h"
+#include "app/RecentDocuments.h"
 #include "app/commands/Command.h"
 #include "host/DocumentHold.h"
 #include "host/HostError.h"
@@ -37,8 +37,6 @@ QString q(const std::string& text) {
 std::string u(const QString& text) {
     return text.toUtf8().toStdString();
 }
-
-constexpr int kRecentCount = 8;
 
 }  // namespace
 
@@ -274,22 +272,18 @@ void THostMainWindow::about() {
 }
 
 void THostMainWindow::rememberRecent(const std::string& path) {
-    QSettings settings(QStringLiteral("BaseInfo"), QStringLiteral("baseinfo-host"));
-    QStringList recent = settings.value(QStringLiteral("recent")).toStringList();
-    recent.removeAll(q(path));
-    recent.prepend(q(path));
-    while (recent.size() > kRecentCount) recent.removeLast();
-    settings.setValue(QStringLiteral("recent"), recent);
+    recent::Remember(path);
     fillRecent();
 }
 
 void THostMainWindow::fillRecent() {
     RecentMenu->clear();
-    QSettings settings(QStringLiteral("BaseInfo"), QStringLiteral("baseinfo-host"));
-    const QStringList recent = settings.value(QStringLiteral("recent")).toStringList();
-    for (const QString& path : recent)
+    const std::vector<std::string> documents = recent::Documents();
+    for (const std::string& document : documents) {
+        const QString path = q(document);
         RecentMenu->addAction(path, this, [this, path] { openDocument(u(path)); });
-    RecentMenu->setEnabled(!recent.isEmpty());
+    }
+    RecentMenu->setEnabled(!documents.empty());
 }
 
 void THostMainWindow::updateState() {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what running needs, builds the module and the reference host, and runs the host on
-# the sample document in build/out/. With a display the module's window opens there (closing
-# it saves); without one the host runs the demonstration headless: it prints what the module
-# did and what reached the other host modules, and renders every page of the window to PNG
-# files in build/out/demo/, on a copy of its own there.
+# Installs what building and running need (install-deps.sh's build profile: it builds the
+# program first, so the compilers too), builds the module and the reference host, and runs the
+# host on the sample document in build/out/. With a display the module's window opens there
+# (closing it saves); without one the host runs the demonstration headless: it prints what the
+# module did and what reached the other host modules, and renders every page of the window to
+# PNG files in build/out/demo/, on a copy of its own there.
 #
 # build/out/Sample.db is copied from the built sample only when build/out has none, so the
 # edits of the last run stay; delete build/out/Sample.db (or run with FRESH=1) to start again.

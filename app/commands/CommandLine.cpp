@@ -7,6 +7,8 @@
 #include "app/HostCommands.h"
 #include "app/PluginLibrary.h"
 #include "host/HostError.h"
+#include "intf/IntfApi.h"
+#include "shared/Version.h"
 
 namespace {
 
@@ -81,6 +83,7 @@ std::string UsageText(const std::vector<TCommand>& commands) {
     for (const TCommand& command : commands) t += usageEntry(commandCall(command), command.Usage);
     t += usageEntry("help COMMAND, COMMAND --help", "show what COMMAND takes and gives\n");
     t += usageEntry("--help, -h", "show this text\n");
+    t += usageEntry("--version", "show the version and the plug-in interface it loads\n");
     t += "\n"
          "--trace prints the calls that reached the other host modules. A lone -- ends the\n"
          "options: the words after it are arguments (set DOC CODE -- --text).\n"
@@ -241,6 +244,11 @@ int RunCommandLine(const std::vector<TCommand>& commands, const std::vector<std:
     const std::string& name = args[0];
     if (name == "--help" || name == "-h") {
         out << UsageText(commands);
+        return HostExit::Ok;
+    }
+    if (name == "--version") {
+        out << "baseinfo-host " << ProgramVersion() << "\n"
+            << "plug-in interface version " << BASEINFO_INTERFACE_VERSION << "\n";
         return HostExit::Ok;
     }
     if (name == "help") {

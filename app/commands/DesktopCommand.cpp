@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/HostApplication.h"
 #include "app/HostCommands.h"
 #include "app/HostMainWindow.h"
 #include "app/PluginLibrary.h"
@@ -10,6 +11,8 @@ namespace {
 
 int runDesktop(Context& c, const std::string& document) {
     if (!document.empty()) requireDocumentNow(document);
+    // The window is made before any session, which would otherwise make the application.
+    PrepareHostApplication();
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     THostMainWindow window(library);
     if (!document.empty() && !window.openDocument(document, true))

@@ -79,7 +79,14 @@ TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path, bool
 }
 
 void TSqliteConnection::EnsureWritable() {
-    if (!Snapshot) return;
+    if (!Snapshot) {
+        // A document of an older version gets the documents' mark with its first change.
+        if (!Marked) {
+            hostdb::MarkAsDocument(Db());
+            Marked = true;
+        }
+        return;
+    }
     // The changes go to a private copy, not to memory, which would hold the whole document.
     sqlite3* raw = nullptr;
     int rc = hostdb::OpenPrivate(&raw);
@@ -91,6 +98,7 @@ void TSqliteConnection::EnsureWritable() {
     Statements.clear();
     Handle = std::move(copy);
     Snapshot = false;
+    Marked = true;  // the copy is private: the file is not written
     for (int level = 1; level <= Depth(); ++level) BeginLevel(level);
 }
 
@@ -386,6 +394,8 @@ void TSqliteConnection::CommitLevel(int level) {
 
 void TSqliteConnection::RollbackLevel(int level) {
     if (Snapshot) return;
+    // The mark may have been written inside what is undone.
+    Marked = false;
     // The database may have ended the transaction itself after a hard error.
     if (sqlite3_get_autocommit(Db())) return;
     std::string sql = level == 1 ? std::string("ROLLBACK")

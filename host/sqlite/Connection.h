@@ -68,6 +68,7 @@ private:
     hostdb::DbHandle Handle;
     std::string File;
     bool Snapshot = false;
+    bool Marked = false;  // the file has the documents' application id (see EnsureWritable)
     std::map<std::string, std::unique_ptr<hostdb::Statement>> Statements;
     std::map<const hostdb::TableSchema*, TableSql> Sql;
     // Last, so that a write-back under way ends before the connection closes.

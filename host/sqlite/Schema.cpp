@@ -3,6 +3,7 @@
 #include <set>
 
 #include "host/BaseInfo.h"
+#include "host/DocumentId.h"
 #include "host/HostError.h"
 #include "host/ProjectObjects.h"
 #include "host/detail/FieldValue.h"
@@ -136,7 +137,18 @@ std::vector<Duplicate> FindDuplicates(sqlite3* db) {
 
 }  // namespace
 
+void MarkAsDocument(sqlite3* db) {
+    // SQLite keeps the id as a signed 32-bit number.
+    const auto id = static_cast<int32_t>(kDocumentApplicationId);
+    {
+        Statement current(db, "PRAGMA application_id");
+        if (current.Step() && current.Int(0) == id) return;
+    }
+    Exec(db, "PRAGMA application_id = " + std::to_string(id));
+}
+
 void CreateSchema(sqlite3* db) {
+    MarkAsDocument(db);
     Exec(db, std::string("CREATE TABLE ") + kMetaTable +
                  " (Name TEXT PRIMARY KEY, Value TEXT NOT NULL)");
     {

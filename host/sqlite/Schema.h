@@ -50,8 +50,12 @@ constexpr int kDuplicatesNamed = 10;
 // Why a document that holds records twice is refused, naming them.
 std::string DuplicatesProblem(const std::vector<Duplicate>& found);
 
-// Creates every table of a new document and stores the version (caller holds a transaction).
+// Creates every table of a new document, stores the version and marks the file as a document
+// (caller holds a transaction).
 void CreateSchema(sqlite3* db);
+// Gives the database the documents' application id (host/DocumentId.h), which lets the
+// desktop tell a document from other SQLite files, unless it has it already.
+void MarkAsDocument(sqlite3* db);
 // The stored version; throws EHostError when the database is not one of our documents,
 // was made by a newer version, or lacks a table or column.
 int CheckSchema(sqlite3* db);

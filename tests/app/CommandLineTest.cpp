@@ -25,6 +25,7 @@
 
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
+#include "intf/IntfApi.h"
 #include "tests/exportexcel/XlsReaders.h"
 
 namespace fs = std::filesystem;
@@ -349,6 +350,7 @@ TEST(CommandLine, JsonPlainAndCsvGiveTheValuesAsStored) {
     EXPECT_EQ(info["id"].toInt(), 110);
     EXPECT_EQ(text(info["displayName"]), "工程信息模块");
     EXPECT_EQ(text(info["entryName"]), "GetInstMod");
+    EXPECT_EQ(info["interfaceVersion"].toInt(), BASEINFO_INTERFACE_VERSION);
 
     std::map<std::string, std::string> stored;
     for (const auto& [code, value] : values) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/IoModule.h"
+#include "intf/IntfApi.h"
 #include "tests/app/HostRun.h"
 #include "tests/host/StoreParam.h"
 
@@ -89,6 +90,8 @@ TEST(HostCommandLine, InfoPrintsTheDescriptor) {
     EXPECT_TRUE(r.has("id: 110\n")) << r.output;
     EXPECT_TRUE(r.has("display name: 工程信息模块\n")) << r.output;
     EXPECT_TRUE(r.has("entry name: GetInstMod\n")) << r.output;
+    EXPECT_TRUE(r.has("interface version: " + std::to_string(BASEINFO_INTERFACE_VERSION) + "\n"))
+        << r.output;
 }
 
 TEST(HostCommandLine, UsageAndWrongArguments) {

@@ -41,6 +41,8 @@ protected:
         // The host's own application, as the program runs it.
         PrepareHostApplication();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Dir.Path()));
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(Dir.Path()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Dir.Path()));
         SetAppDir(binDir());
         Library = std::make_unique<TPluginLibrary>(plugin);
         fs::copy_file(binDir() + "/Samples/Sample.db", Document);

@@ -60,6 +60,8 @@ protected:
         // The host's own application: what a handler raises reaches the user as a message.
         PrepareHostApplication();
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Docs.Dir.Path()));
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(Docs.Dir.Path()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Docs.Dir.Path()));
         SetAppDir(binDir());
         platform::dialogs::reset();
         Library = std::make_unique<TPluginLibrary>(plugin);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "host/DocumentId.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "tests/host/StoreParam.h"
@@ -61,6 +62,54 @@ TEST(IoModuleTest, CreatesANewDocumentAndOpensItAgain) {
     auto relative = TIoModule::OpenDocument("new.db");
     std::filesystem::current_path(cwd);
     EXPECT_EQ(relative->GetDBFile(), path);
+}
+
+// The application id lets the desktop tell a document from other SQLite files.
+int64_t ApplicationId(const std::string& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &stmt, nullptr);
+    const int64_t id = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return id;
+}
+
+void ClearApplicationId(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA application_id = 0", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST(IoModuleTest, DocumentsCarryTheApplicationIdFromTheirFirstWrite) {
+    TTempDir dir;
+    const int64_t mark = kDocumentApplicationId;
+    EXPECT_EQ(mark, 0x42494E46);  // "BINF"
+    const std::string made = dir.File("made.db");
+    TIoModule::OpenDocument(made, true);
+    EXPECT_EQ(ApplicationId(made), mark);
+    // Its bytes in the header, as the MIME type's magic reads them.
+    const std::string header = TTempDir::Read(made).substr(68, 4);
+    EXPECT_EQ(header, "BINF");
+
+    // A document of an older version: reading and opening leave it as it is; its first
+    // write marks it, unless that write is undone.
+    const std::string older = BuildDocument(dir, "older.db", 2);
+    ClearApplicationId(older);
+    TIoModule::OpenForReading(older)->BaseInfoTable()->GetInfo("C0");
+    EXPECT_EQ(ApplicationId(older), 0);
+    auto doc = TIoModule::OpenDocument(older);
+    EXPECT_EQ(ApplicationId(older), 0);
+    doc->StartTransaction();
+    EXPECT_TRUE(doc->BaseInfoTable()->SetInfo("C0", "undone"));
+    doc->Rollback();
+    EXPECT_EQ(ApplicationId(older), 0);
+    EXPECT_TRUE(doc->BaseInfoTable()->SetInfo("C1", "kept"));
+    EXPECT_EQ(ApplicationId(older), mark);
+    doc.reset();
+    EXPECT_EQ(TIoModule::OpenDocument(older)->BaseInfoTable()->GetInfo("C1"), "kept");
 }
 
 TEST(IoModuleTest, BadFilesGiveAClearErrorAndStayUnchanged) {

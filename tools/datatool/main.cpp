@@ -9,13 +9,15 @@
 
 #include "host/Stream.h"
 #include "records/TemplateFile.h"
+#include "shared/Version.h"
 #include "tools/datatool/TemplateText.h"
 
 namespace {
 
 int Usage() {
     std::cerr << "usage: datatool build <source.txt> <output.Data>\n"
-                 "       datatool dump <input.Data> [<output.txt>]\n";
+                 "       datatool dump <input.Data> [<output.txt>]\n"
+                 "       datatool --version\n";
     return 2;
 }
 
@@ -88,6 +90,10 @@ int Dump(const std::string& input, const std::string& output) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string command = argv[1];
+    if (command == "--version" && argc == 2) {
+        std::cout << "datatool " << ProgramVersion() << "\n";
+        return 0;
+    }
     if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
     if (command == "dump" && (argc == 3 || argc == 4))
         return Dump(argv[2], argc == 4 ? argv[3] : "");
