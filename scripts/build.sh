@@ -3,6 +3,7 @@
 # one per processor).
 #   build.sh run    the module, the reference host and the sample installation only
 #   build.sh test   everything, with the tests and the benchmarks (default)
+# WERROR=1 fails the build on any compiler warning (as CI builds).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -11,5 +12,6 @@ bash "$root/scripts/install-deps.sh" "$profile"
 with_tests=ON
 [ "$profile" = run ] && with_tests=OFF
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBASEINFO_BUILD_TESTS=$with_tests -DBASEINFO_BUILD_BENCH=$with_tests
+  -DBASEINFO_BUILD_TESTS=$with_tests -DBASEINFO_BUILD_BENCH=$with_tests \
+  -DBASEINFO_WERROR="$([ "${WERROR:-0}" = 1 ] && echo ON || echo OFF)"
 cmake --build "$build" -j "${JOBS:-$(nproc)}"

@@ -24,6 +24,8 @@ test_packages=(
   libreoffice-calc-nogui pandoc abiword poppler-utils
   python3 python3-xlrd
   clang-14 libclang-rt-14-dev
+  clang-format-14
+  desktop-file-utils
   xvfb xdotool
 )
 
