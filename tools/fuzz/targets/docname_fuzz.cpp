@@ -8,10 +8,16 @@
 
 namespace {
 
-// The value of a key=value parameter of the text, or of the user part's password.
+// The value of a parameter libpq hides as a password, when the query of the name holds one.
 std::string SecretIn(const std::string& name) {
+    const size_t query = name.find('?');
+    if (query == std::string::npos) return {};
     for (const char* key : {"password=", "sslpassword=", "oauth_client_secret="}) {
-        const size_t at = name.find(key);
+        size_t at = std::string::npos;
+        for (const char* before : {"?", "&"}) {
+            const size_t found = name.find(before + std::string(key), query);
+            if (found != std::string::npos && found < at) at = found + 1;
+        }
         if (at == std::string::npos) continue;
         const size_t start = at + std::string(key).size();
         const size_t end = name.find('&', start);
