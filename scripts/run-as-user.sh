@@ -29,6 +29,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBASEINFO_BUILD_
   -DBASEINFO_BUILD_BENCH=OFF -DBASEINFO_WERROR=$werror >/dev/null
 cmake --build build -j "$JOBS"
 pg=$(bash scripts/pg-test-server.sh start)
-trap "bash scripts/pg-test-server.sh stop \"$pg\"" EXIT
+trap "bash \"$PWD/scripts/pg-test-server.sh\" stop \"$pg\"" EXIT
 export QT_QPA_PLATFORM=offscreen BASEINFO_TEST_PG=$(cat "$pg/uri")
 cd build && ctest -L "$LABELS" --output-on-failure -j "$JOBS" --timeout 600'

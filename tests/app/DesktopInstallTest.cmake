@@ -19,8 +19,10 @@ foreach(line "[Desktop Entry]" "Type=Application" "Icon=baseinfo-host" "Name[zh_
     message(FATAL_ERROR "the entry lacks ${line}")
   endif()
 endforeach()
-string(REGEX MATCH "Exec=([^ \n]+) desktop %f" exec "${text}")
-if(NOT exec OR NOT EXISTS ${CMAKE_MATCH_1})
+# The host's path in double quotes (blanks and all; this build's path has no \ " ` $).
+string(REGEX MATCH "Exec=\"([^\"\\\\]+)\" desktop %f" exec "${text}")
+set(host "${CMAKE_MATCH_1}")
+if(NOT exec OR NOT EXISTS "${host}")
   message(FATAL_ERROR "the entry starts no host: ${exec}")
 endif()
 find_program(VALIDATE desktop-file-validate)
