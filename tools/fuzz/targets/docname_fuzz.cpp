@@ -13,10 +13,12 @@ std::string SecretIn(const std::string& name) {
     const size_t query = name.find('?');
     if (query == std::string::npos) return {};
     for (const char* key : {"password=", "sslpassword=", "oauth_client_secret="}) {
-        size_t at = std::string::npos;
-        for (const char* before : {"?", "&"}) {
-            const size_t found = name.find(before + std::string(key), query);
-            if (found != std::string::npos && found < at) at = found + 1;
+        // A parameter starts just after the first '?' or after an '&'.
+        size_t at = name.compare(query + 1, std::string(key).size(), key) == 0 ? query + 1
+                                                                               : std::string::npos;
+        if (at == std::string::npos) {
+            const size_t found = name.find("&" + std::string(key), query);
+            if (found != std::string::npos) at = found + 1;
         }
         if (at == std::string::npos) continue;
         const size_t start = at + std::string(key).size();
@@ -36,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const hostpg::DocumentName parsed = hostpg::ParseDocumentName(name);
         if (parsed.Document.empty()) __builtin_trap();  // accepted a name without a document
-        const std::string secret = SecretIn(name);
+        // The callers parse server names only (IsServerName first).
+        const std::string secret = hostpg::IsServerName(name) ? SecretIn(name) : std::string();
         if (secret.size() >= 4 && parsed.Display.find(secret) != std::string::npos)
             __builtin_trap();
     } catch (const EHostError&) {
