@@ -5,7 +5,8 @@
 #include <map>
 
 #include "platform/Toolbar.h"
-#include "platform/canvas/QtCanvas.h"
+#include "platform/canvas/Bitmap.h"
+#include "platform/canvas/BitmapCanvas.h"
 
 using namespace platform;
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int kSize = 16;
 constexpr int kLastGlyph = 89;
+// No picture paints this colour: it stands for the transparent background.
+constexpr TColor kGlyphBack = clFuchsia;
 
 TRect box(int left, int top, int right, int bottom) {
     return TRect{left, top, right, bottom};
@@ -112,9 +115,9 @@ const std::map<int, std::function<void(TCanvas&)>>& painters() {
 
 void fillDescriptionGlyphs(TImageList& images) {
     for (int i = images.count(); i <= kLastGlyph; ++i) {
-        TImageCanvas canvas(kSize, kSize, clNone);
+        TBitmapCanvas canvas(kSize, kSize, kGlyphBack);
         auto it = painters().find(i);
         if (it != painters().end()) it->second(canvas);
-        images.add(canvas.image());
+        images.add(canvas.bitmap(), kGlyphBack);
     }
 }

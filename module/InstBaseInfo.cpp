@@ -98,7 +98,7 @@ void TInstBaseInfo::bindTrees() {
     if (!form || !InfoMan) return;
     // Per tree manager: BindTree, then OnChanged, then GroupNo.
     BindInfoTree(InfoMan->BudgetTreeMan.get(), form->tlBudgetInfo, 1,
-                 [form](void* sender) { form->RefreshTitle(sender); });
+                 [form](TChangeSender) { form->RefreshTitle(nullptr); });
     BindInfoTree(InfoMan->AttrTreeMan.get(), form->tlAttrInfo, 2, nullptr);
     BindInfoTree(InfoMan->CalcTreeMan.get(), form->tlCalcInfo, 3, nullptr);
     if (auto* techNorm = dynamic_cast<TTechNormMan*>(InfoMan->TechNormMan.get()))

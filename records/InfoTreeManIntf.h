@@ -2,16 +2,22 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 class TBaseInfo;
+class TInfoMan;
+class InfoTreeManIntf;
 
 namespace platform {
 class TControl;
 }  // namespace platform
 
-// A notification with its sender (the manager that reports the change).
-using TChangedEvent = std::function<void(void* sender)>;
+// Who reports a change: the records manager (a value set through it) or the tree manager
+// whose row was edited.
+using TChangeSender = std::variant<TInfoMan*, InfoTreeManIntf*>;
+// A notification with its sender.
+using TChangedEvent = std::function<void(TChangeSender sender)>;
 
 // What the records manager asks of a tree manager: one group of items shown and edited
 // as a tree. The tree layer implements it; the records manager owns the objects that its

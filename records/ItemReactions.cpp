@@ -69,7 +69,7 @@ const std::vector<TItemReaction> kItemReactions = {
      TMatch::Any,
      {},
      [](TInfoMan&, const TItemEdit& edit) {
-         if (edit.Tree && edit.Tree->OnChanged) edit.Tree->OnChanged(edit.Tree);
+         if (edit.Tree && edit.Tree->OnChanged) edit.Tree->OnChanged(TChangeSender(edit.Tree));
      }},
     {TStage::Saved,
      TMatch::Exact,

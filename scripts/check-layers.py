@@ -6,12 +6,17 @@
 Reads every #include of the C++ sources and fails (exit 1) when
   - an include runs up the layers, or sideways between two folders of the same layer;
   - a standalone library (exportexcel/, tollcharge/) uses more than host/, shared/, platform/,
-    or another folder includes more of one than its call interface (*Api.h);
+    or another folder includes more of one than its call interface (*Api.h), or that interface
+    includes the library's other files (a caller would reach them through it);
   - a Qt header is included outside platform/, app/ and the UI's tests, benchmarks and tools;
   - a file of the Qt-free core reaches a Qt header through any chain of includes;
-  - a quoted include is not spelt from the repository root ("folder/File.h").
+  - an include of a repository file is not spelt from the repository root ("folder/File.h",
+    no "..", no "./"); one in angle brackets is checked like a quoted one;
+  - a top-level folder holding C++ sources is none of the folders below (a new folder takes its
+    place in the layers here first).
 """
 import os
+import posixpath
 import re
 import sys
 
@@ -57,12 +62,15 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
 QT_HEADER = re.compile(r"^(Qt[A-Za-z]*/)?Q[A-Za-z0-9]*$|^Qt[A-Za-z]+/")
 
 
+def skipped(name):
+    return name in SKIP_DIRS or name.startswith("build") or name.startswith(".")
+
+
 def sources(root):
+    """Every C++ source of the tree, whatever its top-level folder."""
     for folder, dirs, files in os.walk(root):
-        dirs[:] = sorted(d for d in dirs if d not in SKIP_DIRS and not d.startswith("build"))
+        dirs[:] = sorted(d for d in dirs if not skipped(d))
         rel = os.path.relpath(folder, root)
-        if rel != "." and rel.split(os.sep)[0] not in SOURCE_FOLDERS:
-            continue
         for name in sorted(files):
             if name.endswith(EXTENSIONS):
                 yield os.path.normpath(os.path.join(rel, name)).replace(os.sep, "/")
@@ -75,6 +83,14 @@ def read_includes(root, path):
             for m in INCLUDE.finditer(text)]
 
 
+def top_folders(root):
+    return {d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d)) and not skipped(d)}
+
+
+def is_api(path):
+    return os.path.basename(path).endswith("Api.h")
+
+
 def is_core(path):
     return path.startswith(CORE) and not path.startswith(CORE_EXCEPT)
 
@@ -83,9 +99,19 @@ def check(root):
     files = list(sources(root))
     includes = {path: read_includes(root, path) for path in files}
     found = []
+    tops = top_folders(root)
 
     def report(path, line, target, why):
         found.append((path, line, target, why))
+
+    unknown = {}
+    for path in files:
+        if "/" in path and path.split("/")[0] not in SOURCE_FOLDERS:
+            unknown.setdefault(path.split("/")[0], path)
+    for folder, first in sorted(unknown.items()):
+        report(first, 0, folder + "/",
+               "a top-level folder of sources the layers do not know: give it its place "
+               "in scripts/check-layers.py")
 
     # Quoted includes resolved to repository files, for the transitive Qt check.
     graph = {}
@@ -93,7 +119,19 @@ def check(root):
     for path, entries in includes.items():
         folder = path.split("/")[0]
         graph[path] = []
-        for kind, target, line in entries:
+        for kind, spelt, line in entries:
+            target = spelt
+            # A repository file in angle brackets is held to the same rules as a quoted one;
+            # a path through ".." is checked where it lands.
+            if kind == "<" and spelt.split("/")[0] in tops and \
+                    os.path.isfile(os.path.join(root, spelt)):
+                kind = '"'
+            if kind == '"':
+                target = posixpath.normpath(spelt)
+                if target != spelt or target.startswith("../"):
+                    report(path, line, spelt, "not spelt from the repository root")
+                    if target.startswith("../"):
+                        continue
             if kind == "<":
                 if QT_HEADER.match(target):
                     direct_qt.setdefault(path, (line, target))
@@ -109,17 +147,24 @@ def check(root):
                 continue
             graph[path].append(target)
             used = target.split("/")[0]
-            if used == folder or folder in FREE:
+            if folder in STANDALONE and used == folder and is_api(path) and not is_api(target):
+                report(path, line, target,
+                       "the call interface of %s/ includes its internals: a caller would "
+                       "reach them" % folder)
+                continue
+            if used == folder or folder in FREE or folder not in SOURCE_FOLDERS:
                 continue
             if folder in STANDALONE:
                 if used not in STANDALONE_USES:
                     report(path, line, target, folder + "/ may use host/, shared/, platform/ only")
                 continue
             if used in STANDALONE:
-                if not os.path.basename(target).endswith("Api.h"):
+                if not is_api(target):
                     report(path, line, target,
                            used + "/ is loaded at run time: include its Api.h only")
                 continue
+            if used not in SOURCE_FOLDERS:
+                continue  # its folder is reported above
             if used in FREE:
                 report(path, line, target, "product code includes " + used + "/")
             elif RANK[used] > RANK[folder]:

@@ -36,6 +36,7 @@ test_packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui
   pandoc abiword poppler-utils python3 python3-xlrd sqlite3 jq
   fonts-noto-cjk fontconfig
+  clang-format-14
   xvfb xdotool
   clang-14 libclang-rt-14-dev
   desktop-file-utils appstream lintian man-db shared-mime-info libglib2.0-bin dpkg-dev

@@ -19,7 +19,8 @@ export BASEINFO_TEST_PG=$(cat "$pg/uri")
 # the template tool and their tests. The configuration itself refuses any target that links
 # Qt; the generated build must not name a Qt include folder or define either.
 cmake -S "$root" -B "$core" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBASEINFO_WITH_QT=OFF -DBASEINFO_BUILD_BENCH=OFF
+  -DBASEINFO_WITH_QT=OFF -DBASEINFO_BUILD_BENCH=OFF \
+  -DBASEINFO_WERROR="$([ "${WERROR:-0}" = 1 ] && echo ON || echo OFF)"
 if grep -Eiq -- '-I[^ ]*qt[0-9]|-isystem [^ ]*qt[0-9]|-DQT_' "$core/build.ninja"; then
   echo "run-tests: the Qt-free core build names Qt:" >&2
   grep -Eio -- '(-I|-isystem )[^ ]*qt[0-9][^ ]*|-DQT_[A-Z_]*' "$core/build.ninja" | sort -u >&2

@@ -40,6 +40,16 @@ class CheckLayersTest(unittest.TestCase):
             ("tests/records/X.cpp", "#include <QString>\n", "Qt header outside"),
             ("intf/Registry.h", '#include "platform/P.h"\n', "the Qt-free core reaches Qt"),
             ("records/Y.cpp", '#include "H.h"\n', "not spelt from the repository root"),
+            # A repository header in angle brackets is checked as a quoted one is.
+            ("records/A.cpp", "#include <tree/T.h>\n", "runs up from records/ to tree/"),
+            # A path through ".." counts where it lands, not where it starts.
+            ("records/B.cpp", '#include "host/../tree/T.h"\n', "runs up from records/ to tree/"),
+            ("records/C.cpp", '#include "host/../tree/T.h"\n', "not spelt from the repository root"),
+            # A caller may include the call interface only, so it may not lead further in.
+            ("exportexcel/ExportExcelApi.h", '#include "exportexcel/Workbook.h"\n',
+             "includes its internals"),
+            # A folder the layers do not know is no way around them.
+            ("newlib/N.cpp", '#include "app/A.h"\n', "a top-level folder of sources"),
         ]
         for path, text, reason in cases:
             with self.subTest(path=path):
@@ -70,6 +80,12 @@ class CheckLayersTest(unittest.TestCase):
             "tests/window/T.cpp": '#include <QTest>\n#include "app/A.h"\n',
             "app/A.h": "",
             "tools/gallery/G.cpp": "#include <QImage>\n",
+            "exportexcel/ExportExcelApi.h": "#include <cstdint>\n",
+            "exportexcel/Workbook.cpp": '#include "exportexcel/Workbook.h"\n'
+                                        '#include "exportexcel/ExportExcelApi.h"\n',
+            "exportexcel/Workbook.h": "",
+            "tests/records/A.cpp": "#include <gtest/gtest.h>\n#include <records/R.h>\n",
+            "cmake/readme.txt": "",
         }
         self.assertEqual(findings(files), [])
 

@@ -161,9 +161,20 @@ Condition CheckCondition(const std::string& text, const std::vector<std::string>
             continue;
         }
         if (c == '"') {
-            size_t end = text.find('"', i + 1);
-            if (end == std::string::npos) return Refuse("a quoted name is not closed");
-            std::string name = text.substr(i + 1, end - i - 1);
+            // As the server reads it: "" is a quote within the name, not two names.
+            std::string name;
+            size_t end = i + 1;
+            for (;; ++end) {
+                if (end >= text.size()) return Refuse("a quoted name is not closed");
+                if (text[end] != '"') {
+                    name += text[end];
+                } else if (end + 1 < text.size() && text[end + 1] == '"') {
+                    name += '"';
+                    ++end;
+                } else {
+                    break;
+                }
+            }
             if (!isColumn(name)) return Refuse("\"" + name + "\" is not a column of the table");
             i = end + 1;
             previousWord.clear();

@@ -46,9 +46,11 @@ struct Parts {
 
 Parts Split(const std::string& name) {
     Parts parts;
-    size_t scheme = name.find("://");
-    parts.Scheme = name.substr(0, scheme + 3);
-    std::string body = name.substr(scheme + 3);
+    // A name without a scheme is all body: short ones must not run past the end.
+    const size_t scheme = name.find("://");
+    const size_t bodyAt = scheme == std::string::npos ? 0 : scheme + 3;
+    parts.Scheme = name.substr(0, bodyAt);
+    std::string body = name.substr(bodyAt);
     std::string query;
     size_t question = body.find('?');
     if (question != std::string::npos) {

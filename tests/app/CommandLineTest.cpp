@@ -552,7 +552,8 @@ TEST(CommandLine, DescriptionSetThenGetGivesTheSameRtf) {
 }
 
 TEST(CommandLine, DescriptionSetConvertsAWordDocument) {
-    if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    ASSERT_TRUE(fs::exists("/usr/bin/soffice"))
+        << "LibreOffice is not installed (scripts/install-deps.sh test installs it)";
     xlstest::TempDir dir;
     Project doc(dir);
     const fs::path rtf = dir / "words.rtf";

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/AsUser.h"
+
 namespace hostrun {
 
 inline std::filesystem::path binDir() {
@@ -33,9 +35,13 @@ struct Result {
 // A program started in the background; its output goes to a pipe read by wait().
 class Running {
 public:
-    // asReader: as a user who may not write other users' files (root runs it as "nobody").
-    Running(const std::filesystem::path& program, const std::vector<std::string>& args,
+    // asReader: as a user who may not write other users' files (root runs it as "nobody",
+    // from a copy of its folder when nobody cannot reach the build).
+    Running(const std::filesystem::path& given, const std::vector<std::string>& args,
             bool asReader = false) {
+        const std::filesystem::path program =
+            asReader ? testsupport::FolderNobodyReaches(given.parent_path()) / given.filename()
+                     : given;
         int fds[2];
         if (pipe(fds) != 0) return;
         Pid = fork();
@@ -44,8 +50,7 @@ public:
             dup2(fds[1], 2);
             close(fds[0]);
             close(fds[1]);
-            if (asReader && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-                _exit(126);
+            if (asReader && !testsupport::BecomeNobodyIfRoot()) _exit(126);
             std::vector<char*> argv;
             std::string path = program.string();
             argv.push_back(path.data());

@@ -841,7 +841,8 @@ TEST_F(RichEditFormTest, PicturesTablesHeadersAndFootersSurviveEditingSavingAndP
     form->PrintFile = dir.File("rich.pdf");
     form->btnPrint->click();
     ASSERT_EQ(testsupport::TTempDir::Read(form->PrintFile).rfind("%PDF-", 0), 0u);
-    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) return;
+    ASSERT_EQ(std::system("command -v pdftoppm >/dev/null 2>&1"), 0)
+        << "pdftoppm is not installed (scripts/install-deps.sh test installs poppler-utils)";
     std::string png = dir.File("rich");
     std::string command = "pdftoppm -png -r 60 -singlefile '" + form->PrintFile + "' '" + png + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -99,7 +99,9 @@ TEST(UtilsTest, StringMapsUseExactKeys) {
     EXPECT_EQ(many.GetValue("code7"), nullptr);
     size_t walked = 0;
     many.ForEach([&](std::string_view key, void*) {
-        if (walked < rows.size()) EXPECT_EQ(key, "code" + std::to_string(walked));
+        if (walked < rows.size()) {
+            EXPECT_EQ(key, "code" + std::to_string(walked));
+        }
         ++walked;
     });
     EXPECT_EQ(walked, 5001u);

@@ -21,8 +21,9 @@ TEST_P(ItemReactionsTest, EditedItemsStartTheReactionsOfTheirCode) {
     Registry.Modules = {&costSum, &priceSum, &bill};
     Man->Module150 = &costSum;
     Man->Module140 = &coefficient;
-    Man->BudgetTreeMan->OnChanged = [this](void* sender) {
-        Calls.push_back(sender == Man->BudgetTreeMan.get() ? "OnChanged" : "OnChanged(other)");
+    Man->BudgetTreeMan->OnChanged = [this](TChangeSender sender) {
+        Calls.push_back(sender == TChangeSender(Man->BudgetTreeMan.get()) ? "OnChanged"
+                                                                          : "OnChanged(other)");
     };
     Owner.OnInfoChanged = [this](TIntfMod*, const std::string& code, const std::string& previous,
                                  const std::string& current) {
@@ -115,7 +116,7 @@ TEST_P(ItemReactionsTest, AFailedSaveRunsNoReactionAfterItAndLeavesTheRecordAsIt
     FakeCostSumMod costSum(Calls);
     Registry.Modules = {&costSum};
     Man->Module150 = &costSum;
-    Man->BudgetTreeMan->OnChanged = [this](void*) { Calls.push_back("OnChanged"); };
+    Man->BudgetTreeMan->OnChanged = [this](TChangeSender) { Calls.push_back("OnChanged"); };
     Owner.OnInfoChanged = [this](TIntfMod*, const std::string& code, const std::string&,
                                  const std::string&) { Calls.push_back("info(" + code + ")"); };
     Add({.Code = "WJFBJJYJ", .Group = 1, .Content = "1", .Id = "fee"});

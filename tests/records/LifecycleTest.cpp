@@ -352,7 +352,7 @@ TEST_P(LifecycleTest, PageRefreshesRunTheirStepsInOrder) {
     Add({.Code = "JZGMDW", .Group = 2, .Content = "m2"});
     Add({.Code = "JSJJZB", .Group = 1});
     Add({.Code = "GCJSJ", .Group = 1});
-    Man->BudgetTreeMan->OnChanged = [this](void*) { Calls.push_back("title"); };
+    Man->BudgetTreeMan->OnChanged = [this](TChangeSender) { Calls.push_back("title"); };
     Owner.OnInfoChanged = [this](TIntfMod*, const std::string& code, const std::string& previous,
                                  const std::string& current) {
         Calls.push_back("info(" + code + "," + previous + "," + current + ")");

@@ -64,8 +64,8 @@ TEST_P(ValueAccessTest, WithoutTableReadsAreEmptyAndWritesFail) {
 
 TEST_P(ValueAccessTest, SetValueRefreshesTheFourTreesThenTheTitle) {
     Add({.Code = "YSMC", .Group = 1, .Content = "旧"});
-    Man->BudgetTreeMan->OnChanged = [this](void* sender) {
-        Calls.push_back(sender == Man.get() ? "title(man)" : "title(other)");
+    Man->BudgetTreeMan->OnChanged = [this](TChangeSender sender) {
+        Calls.push_back(sender == TChangeSender(Man.get()) ? "title(man)" : "title(other)");
     };
     EXPECT_TRUE(Man->SetValue("YSMC", "新名称"));
     EXPECT_EQ(Calls, (Log{"budget.RefreshNodeByCode(YSMC)", "attr.RefreshNodeByCode(YSMC)",

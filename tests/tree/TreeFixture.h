@@ -154,7 +154,7 @@ protected:
         Man->Module140 = &Coefficient;
         // As the module binds them.
         ASSERT_TRUE(BindInfoTree(Man->BudgetTreeMan.get(), BudgetTree, 1,
-                                 [this](void*) { Calls.push_back("OnChanged"); }));
+                                 [this](TChangeSender) { Calls.push_back("OnChanged"); }));
         ASSERT_TRUE(BindInfoTree(Man->AttrTreeMan.get(), AttrTree, 2));
         ASSERT_TRUE(BindInfoTree(Man->CalcTreeMan.get(), CalcTree, 3));
         ASSERT_TRUE(BindInfoTree(Man->FilingTreeMan.get(), FilingTree, 8));

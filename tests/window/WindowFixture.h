@@ -142,7 +142,7 @@ protected:
             tree.SetGroupNo(b.group);
         }
         TBaseInfoForm* form = Form.get();
-        Man->BudgetTreeMan->OnChanged = [form](void* sender) { form->RefreshTitle(sender); };
+        Man->BudgetTreeMan->OnChanged = [form](TChangeSender) { form->RefreshTitle(nullptr); };
         dynamic_cast<TTechNormMan&>(*Man->TechNormMan).BindTree(Form->tlTechNorm);
         for (const auto& b : binds) b.man->LoadFromOwner();
         ShowForm();

@@ -2,7 +2,7 @@
 # The real window under a real X display: a person's keys and clicks (xdotool) change three
 # items of the sample document (a plain text, a pick list, a date), the window is closed,
 # and the host's command line reads the values back.
-# Usage: show_window_test.sh BIN-DIR. Exit 77 (skipped) only without Xvfb or xdotool.
+# Usage: show_window_test.sh BIN-DIR. Fails, naming it, without Xvfb or xdotool.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)

@@ -2,7 +2,7 @@
 # The window stands where it was designed (424, 90) on a screen wide enough for it, and is
 # moved only as far as keeps it whole on a smaller one, as a person starting `show` on a
 # laptop's 1280x800 or 1024x768 screen meets it.
-# Usage: window_on_screen_test.sh BIN-DIR. Exit 77 (skipped) only without Xvfb or xdotool.
+# Usage: window_on_screen_test.sh BIN-DIR. Fails, naming it, without Xvfb or xdotool.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)

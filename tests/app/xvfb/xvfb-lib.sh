@@ -1,8 +1,9 @@
 # Shared by the window tests: a display of their own and the clean-up of what they started.
 # Source it first; it sets work (a temporary folder), xvfb_pid and host_pid,
-# and exits 77 (skipped) when Xvfb or xdotool is missing.
+# and fails, naming it, when Xvfb, xdotool or python3 is missing.
 for tool in Xvfb xdotool python3; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  command -v "$tool" >/dev/null ||
+    { echo "$tool is not installed (scripts/install-deps.sh test installs it)"; exit 1; }
 done
 
 work=$(mktemp -d)

@@ -241,7 +241,9 @@ class OutsideDocumentsTest : public testing::Test {
 protected:
     void SetUp() override {
         qtApp();
-        if (!onPath("soffice")) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+        if (!onPath("soffice"))
+            FAIL() << "LibreOffice (soffice) is not installed (scripts/install-deps.sh test "
+                      "installs it)";
         char pattern[] = "/tmp/outside-rtf-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -318,7 +320,8 @@ TEST_F(OutsideDocumentsTest, LibreOffice) {
 }
 
 TEST_F(OutsideDocumentsTest, Pandoc) {
-    if (!onPath("pandoc")) GTEST_SKIP() << "pandoc is not installed";
+    ASSERT_TRUE(onPath("pandoc"))
+        << "pandoc is not installed (scripts/install-deps.sh test installs it)";
     writeFile(file("picture.png"), pngBytes().toStdString());
     writeFile(file("source.md"), kMarkdown);
     std::string command =
@@ -332,7 +335,8 @@ TEST_F(OutsideDocumentsTest, Pandoc) {
 }
 
 TEST_F(OutsideDocumentsTest, Abiword) {
-    if (!onPath("abiword")) GTEST_SKIP() << "abiword is not installed";
+    ASSERT_TRUE(onPath("abiword"))
+        << "abiword is not installed (scripts/install-deps.sh test installs it)";
     writeFile(file("source.fodt"), flatOdf());
     platform::ConversionResult odt = platform::convertDocument(file("source.fodt"), "odt", "odt");
     ASSERT_TRUE(odt.ok) << odt.error;
