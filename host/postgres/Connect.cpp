@@ -1,5 +1,6 @@
 #include "host/postgres/Connect.h"
 
+#include <string>
 #include <vector>
 
 namespace hostpg {
@@ -32,7 +33,15 @@ ConnHandle OpenConnection(const DocumentName& name, ConnectPurpose purpose,
                                        applicationName.c_str(),
                                        "UTF8",
                                        nullptr};
-    return ConnHandle(PQconnectdbParams(keys.data(), values.data(), 1));
+    ConnHandle conn(PQconnectdbParams(keys.data(), values.data(), 1));
+    // The condition check reads quoted text as the SQL standard does; a server (or a name)
+    // that turned standard_conforming_strings off would read backslashes in it otherwise.
+    if (conn && PQstatus(conn.get()) == CONNECTION_OK) {
+        const char* conforming = PQparameterStatus(conn.get(), "standard_conforming_strings");
+        if (!conforming || std::string(conforming) != "on")
+            ResultHandle(PQexec(conn.get(), "SET standard_conforming_strings TO on"));
+    }
+    return conn;
 }
 
 bool OnlyReadOnlyServers(const DocumentName& name) {

@@ -378,6 +378,22 @@ TEST_F(ServerDocumentTest, ConditionsThatCouldDoMoreThanReadAreRefused) {
     }
 }
 
+// The condition check reads quoted text as the SQL standard does; a name (or a server) that
+// turns standard_conforming_strings off must not make the server read it otherwise.
+TEST_F(ServerDocumentTest, ConditionsReadQuotedTextAsTheCheckDidWhateverTheServerIsSetTo) {
+    std::string name = TDocumentBuilder(Docs.Name("backslash"))
+                           .Items({{.Code = "\\", .Content = "a", .ID = "1"},
+                                   {.Code = "B", .Content = "b", .ID = "2"}})
+                           .Build();
+    std::string withOptions = name;
+    withOptions.insert(withOptions.rfind("document="),
+                       "options=-c%20standard_conforming_strings%3Doff&");
+    auto doc = TIoModule::OpenDocument(withOptions);
+    TIoObjectArray result;
+    ASSERT_TRUE(doc->BaseInfoTable()->SelectObjects("Code = '\\'", result));
+    EXPECT_EQ(result.Count(), 1);
+}
+
 TEST_F(ServerDocumentTest, ATextTheServerCannotHoldIsRefusedNotCutShort) {
     std::string name = Build("zero");
     auto doc = TIoModule::OpenDocument(name);
