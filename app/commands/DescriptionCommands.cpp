@@ -16,6 +16,7 @@
 #include "app/commands/OutputFile.h"
 #include "app/commands/WindowDriver.h"
 #include "host/BaseInfo.h"
+#include "host/ChangeLog.h"
 #include "host/IoModule.h"
 #include "intf/IntfBaseInfo.h"
 #include "intf/IntfForm.h"
@@ -138,6 +139,7 @@ int setDescription(Context& c, const std::string& document, const std::string& f
         // One transaction: a failure stores nothing, not even what the opening wrote.
         TSessionOptions options = holdingOptions();
         options.OneTransaction = true;
+        options.Origin = ChangeOrigin::Set;
         auto opened = openSession(library, document, std::move(options));
         THostSession& session = *opened;
         StoreDescription(session.Document(), rtf);

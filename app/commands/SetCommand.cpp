@@ -9,6 +9,7 @@
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
 #include "host/BaseInfo.h"
+#include "host/ChangeLog.h"
 #include "host/DateTime.h"
 #include "host/HostError.h"
 #include "intf/IntfBaseInfo.h"
@@ -119,9 +120,11 @@ std::string windowValue(THostSession& session, const TBaseInfo& item, const std:
 // One attempt of set: the session is one transaction, so a refusal stores nothing, not
 // even what the opening wrote.
 int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
-            const std::string& code, const std::string& value, std::optional<int> group) {
+            const std::string& code, const std::string& value, std::optional<int> group,
+            const std::string& origin) {
     TSessionOptions options = holdingOptions();
     options.OneTransaction = true;
+    options.Origin = origin;
     auto opened = openSession(library, document, std::move(options));
     THostSession& session = *opened;
     // SetValue would make a new item of a misspelt code; refuse it instead.
@@ -145,17 +148,18 @@ int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
     return HostExit::Ok;
 }
 
-int commandSet(Context& c, const std::string& document, const std::string& code,
-               const std::string& value, std::optional<int> group) {
+}  // namespace
+
+int setItem(Context& c, const std::string& document, const std::string& code,
+            const std::string& value, std::optional<int> group, const std::string& origin) {
     requireCode(code);
     if (!IsValidUtf8(value))
         throw ECommandError(HostExit::Refused, NotUtf8Message("item \"" + code + "\"", "Content"));
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    return RetryOnConflict([&] { return setOnce(c, library, document, code, value, group); });
+    return RetryOnConflict(
+        [&] { return setOnce(c, library, document, code, value, group, origin); });
 }
-
-}  // namespace
 
 TCommand SetCommand() {
     return {.Name = "set",
@@ -170,7 +174,7 @@ TCommand SetCommand() {
             .Run =
                 [](Context& c, const TArguments& a) {
                     const std::optional<int> group = a.Integer(3, "GROUP");
-                    return commandSet(c, a[0], a[1], a[2], group);
+                    return setItem(c, a[0], a[1], a[2], group, ChangeOrigin::Set);
                 },
             .Details =
                 "  DOCUMENT  the document (.db)\n"

@@ -7,6 +7,7 @@
 #include "host/IoModule.h"
 #include "host/detail/FieldValue.h"
 #include "host/detail/TableImpl.h"
+#include "host/sqlite/ChangeLog.h"
 #include "host/sqlite/Condition.h"
 #include "host/sqlite/Schema.h"
 
@@ -76,6 +77,11 @@ TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path, bool
     : Handle(std::move(db)), File(std::move(path)), Snapshot(snapshot) {
     // A snapshot never writes the file, nor does the private copy it may become.
     if (!Snapshot) WriteBack = std::make_unique<hostdb::LogWriteBack>(Db());
+    if (!Snapshot && hostdb::HasChangeLog(Db())) hostdb::InstallChangeLog(Db(), &Origin);
+}
+
+std::vector<TChangeEntry> TSqliteConnection::ReadChanges(const TChangeFilter& filter) {
+    return hostdb::ReadChangeLog(Db(), filter);
 }
 
 void TSqliteConnection::EnsureWritable() {

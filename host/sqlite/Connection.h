@@ -45,6 +45,7 @@ public:
                   const std::function<bool(int64_t row)>& accept) override;
     bool SelectRows(const hostdb::TableSchema& table, const std::string& condition,
                     std::vector<int64_t>& rows) override;
+    std::vector<TChangeEntry> ReadChanges(const TChangeFilter& filter) override;
 
 protected:
     void BeginLevel(int level) override;

@@ -6,6 +6,7 @@
 #include "host/HostError.h"
 #include "host/ProjectObjects.h"
 #include "host/detail/FieldValue.h"
+#include "host/sqlite/ChangeLog.h"
 #include "host/sqlite/Sqlite.h"
 
 namespace hostdb {
@@ -154,6 +155,7 @@ void CreateSchema(sqlite3* db) {
         for (const IndexSql& index : IndexesOf(table)) Exec(db, index.Create);
         for (const char* column : table.Identities) Exec(db, IdentityIndexSql(table, column));
     }
+    CreateChangeLog(db);
 }
 
 int CheckSchema(sqlite3* db) {
@@ -199,6 +201,8 @@ int CheckSchema(sqlite3* db) {
                 throw EHostError(std::string("the document is damaged: table ") + table.Name +
                                  " has no column " + column);
     }
+    if (stored >= 3 && !HasChangeLog(db))
+        throw EHostError("the document is damaged: its change log is missing");
     return stored;
 }
 
@@ -211,6 +215,7 @@ void UpgradeSchema(sqlite3* db, int fromVersion) {
         for (const TableSchema& table : AllTables())
             for (const char* column : table.Identities) Exec(db, IdentityIndexSql(table, column));
     }
+    if (fromVersion < 3) CreateChangeLog(db);
     if (fromVersion < kSchemaVersion) {
         Statement update(db, std::string("UPDATE ") + kMetaTable +
                                  " SET Value = ? WHERE Name = 'SchemaVersion'");

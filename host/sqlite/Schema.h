@@ -11,7 +11,8 @@ namespace hostdb {
 
 // Raised by every change of the schema; stored in the document.
 // 2: an item's ID and an extra value's key identify one record (unique indexes).
-constexpr int kSchemaVersion = 2;
+// 3: the change log (host/ChangeLog.h).
+constexpr int kSchemaVersion = 3;
 // The row key column every record table has besides the record's own fields.
 constexpr const char* kRowColumn = "RowNo";
 

@@ -343,7 +343,7 @@ TEST_P(ConcurrentWritesTest, AnOlderDocumentIsUpgradedOrRefusedNamingTheItemsItH
     makeOlder(false);
     const Result set = run(host(), {"set", name, "BZDW", "升级后"});
     EXPECT_EQ(set.exitCode, 0) << set.output;
-    EXPECT_EQ(Docs.ReadRows(name, version), std::vector<std::string>{"2"});
+    EXPECT_EQ(Docs.ReadRows(name, version), std::vector<std::string>{"3"});
     EXPECT_EQ(Docs.ReadRows(name, index), std::vector<std::string>{"ux_baseinfo_id"});
 
     makeOlder(true);

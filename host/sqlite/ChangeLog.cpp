@@ -1,0 +1,144 @@
+#include "host/sqlite/ChangeLog.h"
+
+#include "host/ChangeLog.h"
+#include "host/detail/ChangeLogSql.h"
+#include "host/sqlite/Sqlite.h"
+
+namespace hostdb {
+namespace {
+
+void ResultText(sqlite3_context* context, const std::string& text) {
+    sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void OriginFunction(sqlite3_context* context, int, sqlite3_value**) {
+    ResultText(context, *static_cast<const std::string*>(sqlite3_user_data(context)));
+}
+
+void AuthorFunction(sqlite3_context* context, int, sqlite3_value**) {
+    static const std::string author = ChangeAuthor();
+    ResultText(context, author);
+}
+
+void ProgramFunction(sqlite3_context* context, int, sqlite3_value**) {
+    static const std::string program = ProgramName();
+    ResultText(context, program);
+}
+
+void DigestFunction(sqlite3_context* context, int, sqlite3_value** values) {
+    const int size = sqlite3_value_bytes(values[0]);
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(values[0]));
+    if (size <= 0 || !bytes) return ResultText(context, std::string());
+    ResultText(context, Sha256Hex(std::string(bytes, static_cast<size_t>(size))));
+}
+
+std::string Sql(const std::string& event, const char* when, const char* values) {
+    const std::string on = event == "update"
+                               ? "UPDATE OF GroupNo, Code, Name, Content, ExtValue, Blob"
+                           : event == "insert" ? "INSERT"
+                                               : "DELETE";
+    return "CREATE TEMP TRIGGER IF NOT EXISTS baseinfo_log_" + event + " AFTER " + on +
+           " ON main.BaseInfo WHEN baseinfo_origin() <> '-'" + when +
+           " BEGIN INSERT INTO changelog (" + hostdetail::kChangeLogFilled +
+           ") VALUES (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), baseinfo_author(), "
+           "baseinfo_program(), baseinfo_origin(), " +
+           values +
+           "); "
+           // Retention: the whole log's last entries.
+           "DELETE FROM changelog WHERE id <= (SELECT max(id) FROM main.changelog) - " +
+           std::to_string(kChangeLogLimit) + "; END";
+}
+
+}  // namespace
+
+void CreateChangeLog(sqlite3* db) {
+    Exec(db,
+         "CREATE TABLE IF NOT EXISTS changelog (id INTEGER PRIMARY KEY, time TEXT NOT NULL, "
+         "who TEXT NOT NULL, program TEXT NOT NULL, origin TEXT NOT NULL, action TEXT NOT NULL, "
+         "itemid TEXT NOT NULL, groupno INTEGER NOT NULL, code TEXT NOT NULL, name TEXT NOT "
+         "NULL, contentbefore TEXT NOT NULL, contentafter TEXT NOT NULL, extbefore TEXT NOT "
+         "NULL, extafter TEXT NOT NULL, digestbefore TEXT NOT NULL, sizebefore INTEGER NOT NULL, "
+         "digestafter TEXT NOT NULL, sizeafter INTEGER NOT NULL, textafter BLOB)");
+    Exec(db, "CREATE INDEX IF NOT EXISTS ix_changelog_code ON changelog (code, id)");
+}
+
+bool HasChangeLog(sqlite3* db) {
+    Statement found(db, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
+    found.Bind(1, std::string(hostdetail::kChangeLogTable));
+    return found.Step();
+}
+
+void InstallChangeLog(sqlite3* db, const std::string* origin) {
+    const int flags = SQLITE_UTF8;
+    sqlite3_create_function(db, "baseinfo_origin", 0, flags, const_cast<std::string*>(origin),
+                            OriginFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "baseinfo_author", 0, flags, nullptr, AuthorFunction, nullptr,
+                            nullptr);
+    sqlite3_create_function(db, "baseinfo_program", 0, flags, nullptr, ProgramFunction, nullptr,
+                            nullptr);
+    sqlite3_create_function(db, "baseinfo_digest", 1, flags | SQLITE_DETERMINISTIC, nullptr,
+                            DigestFunction, nullptr, nullptr);
+    Exec(db, Sql("insert", "",
+                 "'added', NEW.ID, NEW.GroupNo, NEW.Code, NEW.Name, '', NEW.Content, '', "
+                 "NEW.ExtValue, '', 0, baseinfo_digest(NEW.Blob), length(NEW.Blob), "
+                 "CASE WHEN length(NEW.Blob) > 0 THEN NEW.Blob END"));
+    Exec(db, Sql("update",
+                 " AND (OLD.GroupNo IS NOT NEW.GroupNo OR OLD.Code IS NOT NEW.Code OR OLD.Name IS "
+                 "NOT NEW.Name OR OLD.Content IS NOT NEW.Content OR OLD.ExtValue IS NOT "
+                 "NEW.ExtValue OR OLD.Blob IS NOT NEW.Blob)",
+                 "'changed', NEW.ID, NEW.GroupNo, NEW.Code, NEW.Name, OLD.Content, NEW.Content, "
+                 "OLD.ExtValue, NEW.ExtValue, baseinfo_digest(OLD.Blob), length(OLD.Blob), "
+                 "baseinfo_digest(NEW.Blob), length(NEW.Blob), "
+                 "CASE WHEN OLD.Blob IS NOT NEW.Blob AND length(NEW.Blob) > 0 THEN NEW.Blob END"));
+    Exec(db, Sql("delete", "",
+                 "'removed', OLD.ID, OLD.GroupNo, OLD.Code, OLD.Name, OLD.Content, '', "
+                 "OLD.ExtValue, '', baseinfo_digest(OLD.Blob), length(OLD.Blob), '', 0, NULL"));
+    // Retention: an item's last texts; only an entry that keeps one looks.
+    Exec(db,
+         "CREATE TEMP TRIGGER IF NOT EXISTS baseinfo_log_texts AFTER INSERT ON main.changelog "
+         "WHEN NEW.textafter IS NOT NULL BEGIN UPDATE changelog SET textafter = NULL "
+         "WHERE code = NEW.code AND textafter IS NOT NULL AND id < (SELECT id FROM "
+         "main.changelog WHERE code = NEW.code AND textafter IS NOT NULL ORDER BY id DESC "
+         "LIMIT 1 OFFSET " +
+             std::to_string(kKeptTexts - 1) + "); END");
+}
+
+std::vector<TChangeEntry> ReadChangeLog(sqlite3* db, const TChangeFilter& filter) {
+    std::vector<TChangeEntry> entries;
+    if (!HasChangeLog(db)) return entries;
+    Statement read(
+        db, std::string("SELECT ") + hostdetail::kChangeLogColumns + " FROM main." +
+                hostdetail::kChangeLogTable +
+                hostdetail::ChangeLogWhere(filter, [](int n) { return "?" + std::to_string(n); }));
+    const std::vector<std::string> values = hostdetail::ChangeLogValues(filter);
+    for (size_t i = 0; i < values.size(); ++i) read.Bind(static_cast<int>(i + 1), values[i]);
+    if (filter.Number != 0) read.BindInt(1, filter.Number);
+    while (read.Step()) {
+        TChangeEntry e;
+        e.Number = read.Int(0);
+        e.Time = read.Text(1);
+        e.Who = read.Text(2);
+        e.Program = read.Text(3);
+        e.Origin = read.Text(4);
+        e.Action = read.Text(5);
+        e.ItemId = read.Text(6);
+        e.Group = static_cast<int32_t>(read.Int(7));
+        e.Code = read.Text(8);
+        e.Name = read.Text(9);
+        e.ContentBefore = read.Text(10);
+        e.ContentAfter = read.Text(11);
+        e.ExtBefore = read.Text(12);
+        e.ExtAfter = read.Text(13);
+        e.DigestBefore = read.Text(14);
+        e.SizeBefore = read.Int(15);
+        e.DigestAfter = read.Text(16);
+        e.SizeAfter = read.Int(17);
+        TFieldValue text = read.Column(18, TFieldType::Blob);
+        if (auto* bytes = std::get_if<std::string>(&text); bytes && !read.IsNull(18))
+            e.TextAfter = *bytes;
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+}  // namespace hostdb
