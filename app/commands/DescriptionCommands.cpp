@@ -55,9 +55,8 @@ std::string storedDescription(THostSession& session, const std::string& document
     return rtf;
 }
 
-// What browse mode shows: the editor's text with the markers replaced by the values.
-std::string filledDescription(THostSession& session, const std::string& document) {
-    TWindowDriver window(session.Module());
+// The editor of the window's compile-description page, in browse mode.
+QTextEdit& browseEditor(TWindowDriver& window, const std::string& document) {
     if (!window.Open(*FindWindowPage(kDescriptionPage)))
         throw ECommandError(HostExit::Failure,
                             "the window of " + document + " does not show the compile description");
@@ -65,7 +64,14 @@ std::string filledDescription(THostSession& session, const std::string& document
     auto* edit = editor ? qobject_cast<QTextEdit*>(editor->widget()) : nullptr;
     if (!edit)
         throw ECommandError(HostExit::Failure, "the compile-description editor did not open");
-    return platform::rtf::writeRtf(platform::modelOfTextDocument(*edit->document()));
+    return *edit;
+}
+
+// What browse mode shows: the editor's text with the markers replaced by the values.
+std::string filledDescription(THostSession& session, const std::string& document) {
+    TWindowDriver window(session.Module());
+    QTextEdit& edit = browseEditor(window, document);
+    return platform::rtf::writeRtf(platform::modelOfTextDocument(*edit.document()));
 }
 
 // What both commands print with --json: the files, how the text was taken, its size.
@@ -168,6 +174,11 @@ void StoreDescription(TIoModule& document, const std::string& rtf) {
     item->Code = kDescriptionCode;
     item->Blob.SetBytes(std::vector<uint8_t>(rtf.begin(), rtf.end()));
     item->Save(2);
+}
+
+std::string BrowsedDescriptionText(THostSession& session, const std::string& document) {
+    TWindowDriver window(session.Module());
+    return browseEditor(window, document).toPlainText().toStdString();
 }
 
 TCommand DescriptionGetCommand() {
