@@ -239,9 +239,9 @@ int commandDiff(Context& c, const std::string& firstName, const std::string& sec
         c.Out << "changed\t" << now->Group << "\t" << oneLine(now->Code) << "\t"
               << oneLine(now->Name) << "\t" << oneLine(was->Content) << "\t"
               << oneLine(now->Content) << "\n";
-    if (descriptionChanged || !text.empty()) {
-        c.Out << "description\t" << (descriptionChanged ? "changed" : "filled in otherwise")
-              << "\n";
+    // A text filled in otherwise only follows the items listed already.
+    if (descriptionChanged) {
+        c.Out << "description\tchanged\n";
         for (const TDiffLine& line : text) c.Out << line.Op << " " << oneLine(line.Text) << "\n";
     }
     for (const TIndicatorValue* row : rowsAdded)
