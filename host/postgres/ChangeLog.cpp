@@ -17,7 +17,10 @@ void CreateChangeLog(Connection& db) {
             "extbefore text NOT NULL, extafter text NOT NULL, digestbefore text NOT NULL, "
             "sizebefore bigint NOT NULL, digestafter text NOT NULL, sizeafter bigint NOT NULL, "
             "textafter bytea)");
-    db.Exec("CREATE INDEX IF NOT EXISTS changelog_code ON " + log + " (code, id)");
+    // Only the entries that keep a text are indexed: the index serves their retention, and
+    // the other entries cost no index at all.
+    db.Exec("CREATE INDEX IF NOT EXISTS changelog_texts ON " + log +
+            " (code, id) WHERE textafter IS NOT NULL");
     const std::string entry = "INSERT INTO " + log + " (" + hostdetail::kChangeLogFilled +
                               ") VALUES (to_char(clock_timestamp() AT TIME ZONE 'UTC', "
                               "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), session_user, "

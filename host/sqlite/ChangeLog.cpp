@@ -42,11 +42,7 @@ std::string Sql(const std::string& event, const char* when, const char* values) 
            " BEGIN INSERT INTO changelog (" + hostdetail::kChangeLogFilled +
            ") VALUES (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), baseinfo_author(), "
            "baseinfo_program(), baseinfo_origin(), " +
-           values +
-           "); "
-           // Retention: the whole log's last entries.
-           "DELETE FROM changelog WHERE id <= (SELECT max(id) FROM main.changelog) - " +
-           std::to_string(kChangeLogLimit) + "; END";
+           values + "); END";
 }
 
 }  // namespace
@@ -59,7 +55,11 @@ void CreateChangeLog(sqlite3* db) {
          "NULL, contentbefore TEXT NOT NULL, contentafter TEXT NOT NULL, extbefore TEXT NOT "
          "NULL, extafter TEXT NOT NULL, digestbefore TEXT NOT NULL, sizebefore INTEGER NOT NULL, "
          "digestafter TEXT NOT NULL, sizeafter INTEGER NOT NULL, textafter BLOB)");
-    Exec(db, "CREATE INDEX IF NOT EXISTS ix_changelog_code ON changelog (code, id)");
+    // Only the entries that keep a text are indexed: the index serves their retention, and
+    // the other entries cost no index at all.
+    Exec(db,
+         "CREATE INDEX IF NOT EXISTS ix_changelog_texts ON changelog (code, id) WHERE textafter "
+         "IS NOT NULL");
 }
 
 bool HasChangeLog(sqlite3* db) {
@@ -101,6 +101,13 @@ void InstallChangeLog(sqlite3* db, const std::string* origin) {
          "main.changelog WHERE code = NEW.code AND textafter IS NOT NULL ORDER BY id DESC "
          "LIMIT 1 OFFSET " +
              std::to_string(kKeptTexts - 1) + "); END");
+}
+
+void TrimChangeLog(sqlite3* db) {
+    Statement trim(
+        db, "DELETE FROM main.changelog WHERE id <= (SELECT max(id) FROM main.changelog) - ?");
+    trim.BindInt(1, kChangeLogLimit);
+    trim.Step();
 }
 
 std::vector<TChangeEntry> ReadChangeLog(sqlite3* db, const TChangeFilter& filter) {

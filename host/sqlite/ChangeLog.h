@@ -17,6 +17,9 @@ bool HasChangeLog(sqlite3* db);
 // triggers of its own (TEMP, so no other program meets functions it lacks), in the same
 // statement as the change. origin must outlive the connection.
 void InstallChangeLog(sqlite3* db, const std::string* origin);
+// Retention: the entries beyond the log's last kChangeLogLimit go (when a writer opens the
+// document and with each group of changes it commits); nothing is written when none are.
+void TrimChangeLog(sqlite3* db);
 std::vector<TChangeEntry> ReadChangeLog(sqlite3* db, const TChangeFilter& filter);
 
 }  // namespace hostdb

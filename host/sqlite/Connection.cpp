@@ -77,7 +77,11 @@ TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path, bool
     : Handle(std::move(db)), File(std::move(path)), Snapshot(snapshot) {
     // A snapshot never writes the file, nor does the private copy it may become.
     if (!Snapshot) WriteBack = std::make_unique<hostdb::LogWriteBack>(Db());
-    if (!Snapshot && hostdb::HasChangeLog(Db())) hostdb::InstallChangeLog(Db(), &Origin);
+    Logging = !Snapshot && hostdb::HasChangeLog(Db());
+    if (Logging) {
+        hostdb::InstallChangeLog(Db(), &Origin);
+        hostdb::TrimChangeLog(Db());
+    }
 }
 
 std::vector<TChangeEntry> TSqliteConnection::ReadChanges(const TChangeFilter& filter) {
@@ -384,6 +388,7 @@ void TSqliteConnection::BeginLevel(int level) {
 
 void TSqliteConnection::CommitLevel(int level) {
     if (Snapshot) return;
+    if (level == 1 && Logging) hostdb::TrimChangeLog(Db());
     if (level == 1)
         hostdb::Exec(Db(), "COMMIT");
     else

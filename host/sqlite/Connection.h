@@ -1,7 +1,7 @@
 #pragma once
 // The open SQLite file of one document, private to the host runtime.
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +69,7 @@ private:
     hostdb::DbHandle Handle;
     std::string File;
     bool Snapshot = false;
+    bool Logging = false;  // the document keeps a change log, which this connection writes
     std::map<std::string, std::unique_ptr<hostdb::Statement>> Statements;
     std::map<const hostdb::TableSchema*, TableSql> Sql;
     // Last, so that a write-back under way ends before the connection closes.

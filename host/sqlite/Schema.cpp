@@ -137,6 +137,24 @@ std::vector<Duplicate> FindDuplicates(sqlite3* db) {
 
 }  // namespace
 
+std::string QuickCheck(sqlite3* db) {
+    std::vector<std::string> tables;
+    {
+        Statement list(
+            db,
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'changelog' "
+            "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        while (list.Step()) tables.push_back(list.Text(0));
+    }
+    if (tables.empty()) tables.push_back("sqlite_master");
+    for (const std::string& table : tables) {
+        Statement check(db, "PRAGMA quick_check(" + Quote(table) + ")");
+        const std::string result = check.Step() ? check.Text(0) : std::string();
+        if (result != "ok") return result;
+    }
+    return "ok";
+}
+
 void CreateSchema(sqlite3* db) {
     Exec(db, std::string("CREATE TABLE ") + kMetaTable +
                  " (Name TEXT PRIMARY KEY, Value TEXT NOT NULL)");

@@ -51,6 +51,9 @@ constexpr int kDuplicatesNamed = 10;
 // Why a document that holds records twice is refused, naming them.
 std::string DuplicatesProblem(const std::vector<Duplicate>& found);
 
+// PRAGMA quick_check of the document's tables, the change log's apart (opening never reads
+// the log, so its length costs the opening nothing): "ok" or what it found.
+std::string QuickCheck(sqlite3* db);
 // Creates every table of a new document and stores the version (caller holds a transaction).
 void CreateSchema(sqlite3* db);
 // The stored version; throws EHostError when the database is not one of our documents,
