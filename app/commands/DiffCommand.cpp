@@ -12,6 +12,7 @@
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
 #include "host/ProjectObjects.h"
+#include "records/ItemDiff.h"
 #include "shared/AppFuncs.h"
 
 namespace {
@@ -35,12 +36,6 @@ std::string oneLine(const std::string& text) {
     return result;
 }
 
-// An item as the comparison sees it.
-struct TItemValue {
-    int32_t Group = 0;
-    std::string Code, Name, Content, ExtValue;
-};
-
 // An indicator row (a bill item of a unit project, a project of a group).
 struct TIndicatorValue {
     std::string Code, Name, Unit, IndexText;
@@ -50,7 +45,7 @@ struct TIndicatorValue {
 
 // What one document holds for the comparison.
 struct TSide {
-    std::map<std::pair<int32_t, std::string>, TItemValue> Items;  // by group and code
+    std::vector<TItemValue> Items;
     std::string DescriptionRtf;
     std::string DescriptionText;
     std::map<std::string, TIndicatorValue> Indicators;  // by code
@@ -64,17 +59,10 @@ TSide readSide(TPluginLibrary& library, const std::string& document) {
     TBaseInfoTable* table = session.Document().BaseInfoTable();
     if (!table || (!table->IsOpen() && !table->Open()))
         throw ECommandError(HostExit::Failure, "no basic-information table in " + document);
-    for (table->MoveFirst(); !table->Eof(); table->MoveNext()) {
-        auto* item = dynamic_cast<TBaseInfo*>(table->GetCurObject());
-        if (!item) continue;
-        // A heading without a code is told by its ID.
-        const std::string key = item->Code.empty() ? "#" + item->ID : item->Code;
-        side.Items.emplace(
-            std::make_pair(item->GroupNo, key),
-            TItemValue{item->GroupNo, item->Code, item->Name, item->Content, item->ExtValue});
-        if (item->Code == kDescriptionCode && side.DescriptionRtf.empty())
+    side.Items = ItemValues(*table);
+    if (table->Locate("Code", TFieldValue{std::string(kDescriptionCode)}))
+        if (auto* item = dynamic_cast<TBaseInfo*>(table->GetCurObject()))
             side.DescriptionRtf = item->Blob.AsString();
-    }
     const bool group = session.IsProjectGroup();
     if (TIoTable* rows =
             session.Document().GetIoTable(group ? TTableClass::Project : TTableClass::BQItem);
@@ -153,16 +141,12 @@ int commandDiff(Context& c, const std::string& firstName, const std::string& sec
 
     std::vector<const TItemValue*> added, removed;
     std::vector<std::pair<const TItemValue*, const TItemValue*>> changed;
-    for (const auto& [key, item] : first.Items) {
-        auto other = second.Items.find(key);
-        if (other == second.Items.end())
-            removed.push_back(&item);
-        else if (item.Name != other->second.Name || item.Content != other->second.Content ||
-                 item.ExtValue != other->second.ExtValue)
-            changed.emplace_back(&item, &other->second);
+    const std::vector<TItemDifference> differences = DiffItems(first.Items, second.Items);
+    for (const TItemDifference& d : differences) {
+        if (d.Kind == TItemDifference::TKind::Added) added.push_back(&d.Second);
+        if (d.Kind == TItemDifference::TKind::Removed) removed.push_back(&d.First);
+        if (d.Kind == TItemDifference::TKind::Changed) changed.emplace_back(&d.First, &d.Second);
     }
-    for (const auto& [key, item] : second.Items)
-        if (!first.Items.count(key)) added.push_back(&item);
     const bool descriptionChanged = first.DescriptionRtf != second.DescriptionRtf;
     const std::vector<TDiffLine> text = diffLines(first.DescriptionText, second.DescriptionText);
 
