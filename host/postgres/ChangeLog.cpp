@@ -4,6 +4,16 @@
 #include "host/postgres/Connection.h"
 
 namespace hostpg {
+namespace {
+
+// A text as it stands inside a single-quoted SQL literal.
+std::string QuoteLiteralInner(const std::string& text) {
+    std::string quoted;
+    for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted;
+}
+
+}  // namespace
 
 void CreateChangeLog(Connection& db) {
     const std::string log = db.Qualified(hostdetail::kChangeLogTable);
@@ -30,51 +40,55 @@ void CreateChangeLog(Connection& db) {
         return "CASE WHEN length(" + blob + ") > 0 THEN encode(sha256(" + blob +
                "), 'hex') ELSE '' END, length(" + blob + ")";
     };
-    db.Exec("CREATE OR REPLACE FUNCTION " + function +
-            "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, "
-            "pg_temp AS $body$\n"
-            "DECLARE\n"
-            "  origin text := coalesce(nullif(current_setting('baseinfo.origin', true), ''), "
-            "'other');\n"
-            "  n bigint;\n"
-            "  kept boolean := false;\n"
-            "  item text;\n"
-            "BEGIN\n"
-            "  IF origin = '-' THEN RETURN NULL; END IF;\n"
-            "  IF TG_OP = 'INSERT' THEN\n"
-            "    kept := length(NEW.blob) > 0; item := NEW.code;\n    " +
-            entry + "'added', NEW.id, NEW.groupno, NEW.code, NEW.name, '', NEW.content, '', " +
-            "NEW.extvalue, '', 0, " + digest("NEW") +
-            ", CASE WHEN kept THEN NEW.blob END) RETURNING id INTO n;\n"
-            "  ELSIF TG_OP = 'UPDATE' THEN\n"
-            "    IF (OLD.groupno, OLD.code, OLD.name, OLD.content, OLD.extvalue, OLD.blob) IS NOT "
-            "DISTINCT FROM (NEW.groupno, NEW.code, NEW.name, NEW.content, NEW.extvalue, NEW.blob) "
-            "THEN RETURN NULL; END IF;\n"
-            "    kept := OLD.blob IS DISTINCT FROM NEW.blob AND length(NEW.blob) > 0; "
-            "item := NEW.code;\n    " +
-            entry +
-            "'changed', NEW.id, NEW.groupno, NEW.code, NEW.name, OLD.content, NEW.content, " +
-            "OLD.extvalue, NEW.extvalue, " + digest("OLD") + ", " + digest("NEW") +
-            ", CASE WHEN kept THEN NEW.blob END) RETURNING id INTO n;\n"
-            "  ELSE\n    " +
-            entry + "'removed', OLD.id, OLD.groupno, OLD.code, OLD.name, OLD.content, '', " +
-            "OLD.extvalue, '', " + digest("OLD") + ", '', 0, NULL) RETURNING id INTO n;\n" +
-            "  END IF;\n"
-            // Retention: the whole log's last entries, and an item's last texts.
-            "  DELETE FROM " +
-            log + " WHERE id <= n - " + std::to_string(kChangeLogLimit) +
-            ";\n"
-            "  IF kept THEN\n"
-            "    UPDATE " +
-            log + " SET textafter = NULL WHERE code = item AND textafter IS NOT NULL AND id < " +
-            "(SELECT id FROM " + log +
-            " WHERE code = item AND textafter IS NOT NULL ORDER BY id DESC LIMIT 1 OFFSET " +
-            std::to_string(kKeptTexts - 1) +
-            ");\n"
-            "  END IF;\n"
-            "  RETURN NULL;\n"
-            "END\n"
-            "$body$");
+    db.Exec(
+        "CREATE OR REPLACE FUNCTION " + function +
+        "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, "
+        "pg_temp AS $body$\n"
+        "DECLARE\n"
+        "  origin text := coalesce(nullif(current_setting('baseinfo.origin', true), ''), "
+        "'other');\n"
+        "  n bigint;\n"
+        "  kept boolean := false;\n"
+        "  item text;\n"
+        "BEGIN\n"
+        "  IF origin = '-' THEN RETURN NULL; END IF;\n"
+        "  IF TG_OP = 'INSERT' THEN\n"
+        "    kept := length(NEW.blob) > 0; item := NEW.code;\n    " +
+        entry + "'added', NEW.id, NEW.groupno, NEW.code, NEW.name, '', NEW.content, '', " +
+        "NEW.extvalue, '', 0, " + digest("NEW") +
+        ", CASE WHEN kept THEN NEW.blob END) RETURNING id INTO n;\n"
+        "  ELSIF TG_OP = 'UPDATE' THEN\n"
+        "    IF (OLD.groupno, OLD.code, OLD.name, OLD.content, OLD.extvalue, OLD.blob) IS NOT "
+        "DISTINCT FROM (NEW.groupno, NEW.code, NEW.name, NEW.content, NEW.extvalue, NEW.blob) "
+        "THEN RETURN NULL; END IF;\n"
+        "    kept := OLD.blob IS DISTINCT FROM NEW.blob AND length(NEW.blob) > 0; "
+        "item := NEW.code;\n    " +
+        entry + "'changed', NEW.id, NEW.groupno, NEW.code, NEW.name, OLD.content, NEW.content, " +
+        "OLD.extvalue, NEW.extvalue, " + digest("OLD") + ", " + digest("NEW") +
+        ", CASE WHEN kept THEN NEW.blob END) RETURNING id INTO n;\n"
+        "  ELSE\n    " +
+        entry + "'removed', OLD.id, OLD.groupno, OLD.code, OLD.name, OLD.content, '', " +
+        "OLD.extvalue, '', " + digest("OLD") + ", '', 0, NULL) RETURNING id INTO n;\n" +
+        "  END IF;\n"
+        // Retention: the whole log's last entries, looked after every thousandth entry
+        // (a plan of its own each time, so the index finds the few old ones), and an
+        // item's last texts.
+        "  IF n % 1000 = 0 THEN\n"
+        "    EXECUTE 'DELETE FROM " +
+        QuoteLiteralInner(log) + " WHERE id <= $1' USING n - " + std::to_string(kChangeLogLimit) +
+        ";\n"
+        "  END IF;\n"
+        "  IF kept THEN\n"
+        "    UPDATE " +
+        log + " SET textafter = NULL WHERE code = item AND textafter IS NOT NULL AND id < " +
+        "(SELECT id FROM " + log +
+        " WHERE code = item AND textafter IS NOT NULL ORDER BY id DESC LIMIT 1 OFFSET " +
+        std::to_string(kKeptTexts - 1) +
+        ");\n"
+        "  END IF;\n"
+        "  RETURN NULL;\n"
+        "END\n"
+        "$body$");
     db.Exec("REVOKE ALL ON FUNCTION " + function + "() FROM PUBLIC");
     db.Exec("DROP TRIGGER IF EXISTS baseinfo_log ON " + items);
     db.Exec(
