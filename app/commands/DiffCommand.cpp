@@ -9,6 +9,7 @@
 #include "app/PluginLibrary.h"
 #include "app/commands/DescriptionCommands.h"
 #include "app/commands/JsonWriter.h"
+#include "app/commands/OneLine.h"
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
 #include "host/ProjectObjects.h"
@@ -18,23 +19,6 @@
 namespace {
 
 constexpr const char* kDescriptionCode = "BZXX";
-
-std::string oneLine(const std::string& text) {
-    std::string result;
-    for (char ch : text) {
-        if (ch == '\\')
-            result += "\\\\";
-        else if (ch == '\n')
-            result += "\\n";
-        else if (ch == '\r')
-            result += "\\r";
-        else if (ch == '\t')
-            result += "\\t";
-        else
-            result += ch;
-    }
-    return result;
-}
 
 // An indicator row (a bill item of a unit project, a project of a group).
 struct TIndicatorValue {

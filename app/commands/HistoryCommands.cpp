@@ -5,28 +5,11 @@
 
 #include "app/HostCommands.h"
 #include "app/commands/JsonWriter.h"
+#include "app/commands/OneLine.h"
 #include "app/commands/SetCommand.h"
 #include "host/ChangeLog.h"
 
 namespace {
-
-// As list prints a value: one line, line breaks, tabs and backslashes escaped.
-std::string oneLine(const std::string& text) {
-    std::string result;
-    for (char ch : text) {
-        if (ch == '\\')
-            result += "\\\\";
-        else if (ch == '\n')
-            result += "\\n";
-        else if (ch == '\r')
-            result += "\\r";
-        else if (ch == '\t')
-            result += "\\t";
-        else
-            result += ch;
-    }
-    return result;
-}
 
 std::string descriptionState(const std::string& digest, int64_t size) {
     return size == 0 ? std::string("none")

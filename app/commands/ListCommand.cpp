@@ -4,29 +4,11 @@
 #include "app/HostSession.h"
 #include "app/PluginLibrary.h"
 #include "app/commands/JsonWriter.h"
+#include "app/commands/OneLine.h"
 #include "host/BaseInfo.h"
 #include "shared/AppFuncs.h"
 
 namespace {
-
-// A content on one line: line breaks, tabs and the backslash written as \r, \n, \t, \\, so
-// every line reads back to one value.
-std::string oneLine(const std::string& text) {
-    std::string result;
-    for (char ch : text) {
-        if (ch == '\\')
-            result += "\\\\";
-        else if (ch == '\n')
-            result += "\\n";
-        else if (ch == '\r')
-            result += "\\r";
-        else if (ch == '\t')
-            result += "\\t";
-        else
-            result += ch;
-    }
-    return result;
-}
 
 // A field of RFC 4180: quoted, with its quotes doubled, when it holds a comma, a quote or a
 // line break.

@@ -22,4 +22,30 @@ std::vector<std::string> ChangeLogValues(const TChangeFilter& filter) {
     return values;
 }
 
+TChangeEntry ChangeLogEntry(const std::function<std::string(int)>& text,
+                            const std::function<int64_t(int)>& number,
+                            std::optional<std::string> textAfter) {
+    TChangeEntry e;
+    e.Number = number(0);
+    e.Time = text(1);
+    e.Who = text(2);
+    e.Program = text(3);
+    e.Origin = text(4);
+    e.Action = text(5);
+    e.ItemId = text(6);
+    e.Group = static_cast<int32_t>(number(7));
+    e.Code = text(8);
+    e.Name = text(9);
+    e.ContentBefore = text(10);
+    e.ContentAfter = text(11);
+    e.ExtBefore = text(12);
+    e.ExtAfter = text(13);
+    e.DigestBefore = text(14);
+    e.SizeBefore = number(15);
+    e.DigestAfter = text(16);
+    e.SizeAfter = number(17);
+    e.TextAfter = std::move(textAfter);
+    return e;
+}
+
 }  // namespace hostdetail

@@ -1,5 +1,7 @@
 #pragma once
 // The change log's table, the same on both stores (names in lower case, which both fold to).
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +25,11 @@ constexpr const char* kChangeLogFilled =
 // the values in the order of ChangeLogValues.
 std::string ChangeLogWhere(const TChangeFilter& filter, std::string (*mark)(int));
 std::vector<std::string> ChangeLogValues(const TChangeFilter& filter);
+
+// An entry from a row of the read's columns: text(c) and number(c) give column c, the
+// last column's text none when it is NULL.
+TChangeEntry ChangeLogEntry(const std::function<std::string(int)>& text,
+                            const std::function<int64_t(int)>& number,
+                            std::optional<std::string> textAfter);
 
 }  // namespace hostdetail

@@ -136,29 +136,10 @@ std::vector<TChangeEntry> ReadChangeLog(Connection& db, const TChangeFilter& fil
         return std::string(PQgetvalue(result, r, c),
                            static_cast<size_t>(PQgetlength(result, r, c)));
     };
-    for (int r = 0; r < PQntuples(result); ++r) {
-        TChangeEntry e;
-        e.Number = BinaryInt(result, r, 0);
-        e.Time = text(r, 1);
-        e.Who = text(r, 2);
-        e.Program = text(r, 3);
-        e.Origin = text(r, 4);
-        e.Action = text(r, 5);
-        e.ItemId = text(r, 6);
-        e.Group = static_cast<int32_t>(BinaryInt(result, r, 7));
-        e.Code = text(r, 8);
-        e.Name = text(r, 9);
-        e.ContentBefore = text(r, 10);
-        e.ContentAfter = text(r, 11);
-        e.ExtBefore = text(r, 12);
-        e.ExtAfter = text(r, 13);
-        e.DigestBefore = text(r, 14);
-        e.SizeBefore = BinaryInt(result, r, 15);
-        e.DigestAfter = text(r, 16);
-        e.SizeAfter = BinaryInt(result, r, 17);
-        if (!PQgetisnull(result, r, 18)) e.TextAfter = text(r, 18);
-        entries.push_back(std::move(e));
-    }
+    for (int r = 0; r < PQntuples(result); ++r)
+        entries.push_back(hostdetail::ChangeLogEntry(
+            [&](int c) { return text(r, c); }, [&](int c) { return BinaryInt(result, r, c); },
+            PQgetisnull(result, r, 18) ? std::nullopt : std::optional<std::string>(text(r, 18))));
     return entries;
 }
 

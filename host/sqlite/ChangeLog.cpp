@@ -2,6 +2,7 @@
 
 #include "host/ChangeLog.h"
 #include "host/detail/ChangeLogSql.h"
+#include "host/detail/FieldValue.h"
 #include "host/sqlite/Sqlite.h"
 
 namespace hostdb {
@@ -121,29 +122,11 @@ std::vector<TChangeEntry> ReadChangeLog(sqlite3* db, const TChangeFilter& filter
     for (size_t i = 0; i < values.size(); ++i) read.Bind(static_cast<int>(i + 1), values[i]);
     if (filter.Number != 0) read.BindInt(1, filter.Number);
     while (read.Step()) {
-        TChangeEntry e;
-        e.Number = read.Int(0);
-        e.Time = read.Text(1);
-        e.Who = read.Text(2);
-        e.Program = read.Text(3);
-        e.Origin = read.Text(4);
-        e.Action = read.Text(5);
-        e.ItemId = read.Text(6);
-        e.Group = static_cast<int32_t>(read.Int(7));
-        e.Code = read.Text(8);
-        e.Name = read.Text(9);
-        e.ContentBefore = read.Text(10);
-        e.ContentAfter = read.Text(11);
-        e.ExtBefore = read.Text(12);
-        e.ExtAfter = read.Text(13);
-        e.DigestBefore = read.Text(14);
-        e.SizeBefore = read.Int(15);
-        e.DigestAfter = read.Text(16);
-        e.SizeAfter = read.Int(17);
-        TFieldValue text = read.Column(18, TFieldType::Blob);
-        if (auto* bytes = std::get_if<std::string>(&text); bytes && !read.IsNull(18))
-            e.TextAfter = *bytes;
-        entries.push_back(std::move(e));
+        std::optional<std::string> textAfter;
+        if (!read.IsNull(18)) textAfter = FieldToText(read.Column(18, TFieldType::Blob));
+        entries.push_back(hostdetail::ChangeLogEntry([&](int c) { return read.Text(c); },
+                                                     [&](int c) { return read.Int(c); },
+                                                     std::move(textAfter)));
     }
     return entries;
 }
