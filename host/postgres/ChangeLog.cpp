@@ -89,6 +89,30 @@ void CreateChangeLog(Connection& db) {
         "  RETURN NULL;\n"
         "END\n"
         "$body$");
+    // The indicator table's rows (bill items, a group's projects): their indices, as 应用全部
+    // and the indicator page write them, under group -1.
+    const std::string indices = db.Qualified("baseinfo_log_indices");
+    db.Exec("CREATE OR REPLACE FUNCTION " + indices +
+            "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, "
+            "pg_temp AS $body$\n"
+            "DECLARE\n"
+            "  origin text := coalesce(nullif(current_setting('baseinfo.origin', true), ''), "
+            "'other');\n"
+            "BEGIN\n"
+            "  IF origin = '-' OR OLD.indextext IS NOT DISTINCT FROM NEW.indextext THEN RETURN "
+            "NULL; END IF;\n  " +
+            entry +
+            "'changed', NEW.id, -1, NEW.code, NEW.name, OLD.indextext, NEW.indextext, '', '', "
+            "'', 0, '', 0, NULL);\n"
+            "  RETURN NULL;\n"
+            "END\n"
+            "$body$");
+    db.Exec("REVOKE ALL ON FUNCTION " + indices + "() FROM PUBLIC");
+    for (const char* table : {"bqitem", "project"}) {
+        db.Exec(std::string("DROP TRIGGER IF EXISTS baseinfo_log ON ") + db.Qualified(table));
+        db.Exec(std::string("CREATE TRIGGER baseinfo_log AFTER UPDATE OF indextext ON ") +
+                db.Qualified(table) + " FOR EACH ROW EXECUTE FUNCTION " + indices + "()");
+    }
     db.Exec("REVOKE ALL ON FUNCTION " + function + "() FROM PUBLIC");
     db.Exec("DROP TRIGGER IF EXISTS baseinfo_log ON " + items);
     db.Exec(

@@ -94,6 +94,17 @@ void InstallChangeLog(sqlite3* db, const std::string* origin) {
     Exec(db, Sql("delete", "",
                  "'removed', OLD.ID, OLD.GroupNo, OLD.Code, OLD.Name, OLD.Content, '', "
                  "OLD.ExtValue, '', baseinfo_digest(OLD.Blob), length(OLD.Blob), '', 0, NULL"));
+    // The indicator table's rows (bill items, a group's projects): their indices, as 应用全部
+    // and the indicator page write them, under group -1.
+    for (const char* table : {"BQItem", "Project"})
+        Exec(db, std::string("CREATE TEMP TRIGGER IF NOT EXISTS baseinfo_log_") + table +
+                     " AFTER UPDATE OF IndexText ON main." + table +
+                     " WHEN baseinfo_origin() <> '-' AND OLD.IndexText IS NOT NEW.IndexText BEGIN "
+                     "INSERT INTO changelog (" +
+                     hostdetail::kChangeLogFilled +
+                     ") VALUES (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), baseinfo_author(), "
+                     "baseinfo_program(), baseinfo_origin(), 'changed', NEW.ID, -1, NEW.Code, "
+                     "NEW.Name, OLD.IndexText, NEW.IndexText, '', '', '', 0, '', 0, NULL); END");
     // Retention: an item's last texts; only an entry that keeps one looks.
     Exec(db,
          "CREATE TEMP TRIGGER IF NOT EXISTS baseinfo_log_texts AFTER INSERT ON main.changelog "

@@ -311,10 +311,11 @@ TEST_P(ChangeLogTest, ReadingTheLogWritesNothingAndTheFirstWriterUpgrades) {
                     "DROP TABLE changelog; UPDATE DocumentMeta SET Value = '2' WHERE Name = "
                     "'SchemaVersion'");
     else
-        Docs.RunSql(name,
-                    "DROP TABLE changelog; DROP TRIGGER baseinfo_log ON baseinfo; DROP FUNCTION "
-                    "baseinfo_log(); UPDATE DocumentMeta SET Value = '2' WHERE Name = "
-                    "'SchemaVersion'");
+        Docs.RunSql(
+            name,
+            "DROP TABLE changelog; DROP FUNCTION baseinfo_log() CASCADE; DROP FUNCTION "
+            "baseinfo_log_indices() CASCADE; UPDATE DocumentMeta SET Value = '2' WHERE Name = "
+            "'SchemaVersion'");
     const std::string version = "SELECT Value FROM DocumentMeta WHERE Name = 'SchemaVersion'";
     const auto fileBytes = [&] {
         std::ifstream in(name, std::ios::binary);
