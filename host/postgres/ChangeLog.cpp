@@ -16,6 +16,11 @@ std::string QuoteLiteralInner(const std::string& text) {
 }  // namespace
 
 void CreateChangeLog(Connection& db) {
+    // The functions' bodies name the document's schema, whose name is the user's: their
+    // dollar quote is one that name does not hold.
+    std::string Tag = "$body$";
+    for (int n = 1; db.Schema().find(Tag) != std::string::npos; ++n)
+        Tag = "$body" + std::to_string(n) + "$";
     const std::string log = db.Qualified(hostdetail::kChangeLogTable);
     const std::string items = db.Qualified("baseinfo");
     const std::string function = db.Qualified("baseinfo_log");
@@ -43,7 +48,9 @@ void CreateChangeLog(Connection& db) {
     db.Exec(
         "CREATE OR REPLACE FUNCTION " + function +
         "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, "
-        "pg_temp AS $body$\n"
+        "pg_temp AS " +
+        Tag +
+        "\n"
         "DECLARE\n"
         "  origin text := coalesce(nullif(current_setting('baseinfo.origin', true), ''), "
         "'other');\n"
@@ -87,14 +94,16 @@ void CreateChangeLog(Connection& db) {
         ");\n"
         "  END IF;\n"
         "  RETURN NULL;\n"
-        "END\n"
-        "$body$");
+        "END\n" +
+        Tag);
     // The indicator table's rows (bill items, a group's projects): their indices, as 应用全部
     // and the indicator page write them, under group -1.
     const std::string indices = db.Qualified("baseinfo_log_indices");
     db.Exec("CREATE OR REPLACE FUNCTION " + indices +
             "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, "
-            "pg_temp AS $body$\n"
+            "pg_temp AS " +
+            Tag +
+            "\n"
             "DECLARE\n"
             "  origin text := coalesce(nullif(current_setting('baseinfo.origin', true), ''), "
             "'other');\n"
@@ -105,8 +114,8 @@ void CreateChangeLog(Connection& db) {
             "'changed', NEW.id, -1, NEW.code, NEW.name, OLD.indextext, NEW.indextext, '', '', "
             "'', 0, '', 0, NULL);\n"
             "  RETURN NULL;\n"
-            "END\n"
-            "$body$");
+            "END\n" +
+            Tag);
     db.Exec("REVOKE ALL ON FUNCTION " + indices + "() FROM PUBLIC");
     for (const char* table : {"bqitem", "project"}) {
         db.Exec(std::string("DROP TRIGGER IF EXISTS baseinfo_log ON ") + db.Qualified(table));

@@ -338,6 +338,17 @@ TEST_P(ChangeLogTest, ReadingTheLogWritesNothingAndTheFirstWriterUpgrades) {
     EXPECT_EQ(entries[0].After, "乙");
 }
 
+// A document's name is the user's: one that holds what the server's log functions are
+// quoted with ($body$) and a quote of SQL's gets its log as any other, and changes no SQL.
+TEST_P(ChangeLogTest, ADocumentNamedLikeTheLogsSqlIsLoggedAsAnyOther) {
+    const std::string name = placeSample(Docs, "a$body$b'c");
+    ASSERT_EQ(run(host(), {"set", name, "BZDW", "$body$'); --"}).exitCode, 0);
+    const std::vector<Entry> entries = history(name, {"BZDW"});
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().After, "$body$'); --");
+    EXPECT_EQ(entries.front().Origin, "set");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ChangeLogTest, ::testing::Values(TStore::File, TStore::Server),
                          hosttest::StoreLabel);
 
