@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "host/ChangeLog.h"
@@ -347,6 +349,33 @@ TEST_P(ChangeLogTest, ADocumentNamedLikeTheLogsSqlIsLoggedAsAnyOther) {
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front().After, "$body$'); --");
     EXPECT_EQ(entries.front().Origin, "set");
+}
+
+// On a server each change is named by the role that made it: an engineer's role that may
+// change the items but not write the log itself still gets its changes logged, under its
+// own name, and reads them.
+TEST_P(ChangeLogTest, OnAServerEachChangeNamesTheRoleThatMadeIt) {
+    if (Docs.Store() == TStore::File) GTEST_SKIP() << "a file names its writer's user and host";
+    const std::string name = placeSample(Docs, "roles");
+    ASSERT_EQ(run(host(), {"set", name, "BZDW", "甲"}).exitCode, 0);
+    const std::string role = "engineer_" + std::to_string(getpid());
+    const std::string schema = "\"" + TStoreDocs::DocumentOf(name) + "\"";
+    Docs.RunSql(name, "CREATE ROLE " + role + " LOGIN; GRANT USAGE ON SCHEMA " + schema + " TO " +
+                          role + "; GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " +
+                          schema + " TO " + role + "; REVOKE INSERT, UPDATE, DELETE ON " + schema +
+                          ".changelog FROM " + role);
+    std::string asEngineer = name;
+    asEngineer.replace(asEngineer.find("://") + 3,
+                       asEngineer.find('@') - asEngineer.find("://") - 3, role);
+    const Result set = run(host(), {"set", asEngineer, "BZDW", "乙"});
+    EXPECT_EQ(set.exitCode, 0) << set.output;
+    const std::vector<Entry> entries = history(asEngineer, {"BZDW"});
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Who, role);
+    EXPECT_EQ(entries[0].After, "乙");
+    EXPECT_EQ(entries[1].Who, author(name));
+    EXPECT_EQ(entries[1].After, "甲");
+    Docs.RunSql(name, "DROP OWNED BY " + role + "; DROP ROLE " + role);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ChangeLogTest, ::testing::Values(TStore::File, TStore::Server),
