@@ -186,6 +186,9 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& besideN
 }
 
 void THostSession::Save() {
+    // What the module's save writes (the modification date, totals) follows the changes made.
+    TChangeOriginScope followUp(Data.get(), ChangeOrigin::FollowUp);
+    TChangeOriginScope groupFollowUp(GroupData.get(), ChangeOrigin::FollowUp);
     if (ModuleObject) ModuleObject->SaveModule();
 }
 
