@@ -140,30 +140,37 @@ int setDescription(Context& c, const std::string& document, const std::string& f
     if (!platform::rtf::readRtf(rtf).ok)
         throw ECommandError(HostExit::Source,
                             "not RTF: " + file + " (give .rtf, or .doc, .docx, .odt to convert)");
-    TPluginLibrary library(TPluginLibrary::DefaultPath());
-    return RetryOnConflict([&] {
-        // One transaction: a failure stores nothing, not even what the opening wrote.
-        TSessionOptions options = holdingOptions();
-        options.OneTransaction = true;
-        options.Origin = ChangeOrigin::Set;
-        auto opened = openSession(library, document, std::move(options));
-        THostSession& session = *opened;
-        StoreDescription(session.Document(), rtf);
-        session.Save();
-        session.Commit();
-        session.Close();
+    return storeDescriptionAs(c, document, rtf, ChangeOrigin::Set, [&](THostSession&) {
         if (json)
             c.Out << resultJson(document, file, "converted", word, rtf.size());
         else
             c.Out << "stored " << file << (word ? " (converted to RTF)" : "")
                   << " as the compile description of " << document << " (" << rtf.size()
                   << " bytes)\n";
-        printTrace(c, session);
-        return HostExit::Ok;
     });
 }
 
 }  // namespace
+
+int storeDescriptionAs(Context& c, const std::string& document, const std::string& rtf,
+                       const std::string& origin, const std::function<void(THostSession&)>& done) {
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    return RetryOnConflict([&] {
+        // One transaction: a failure stores nothing, not even what the opening wrote.
+        TSessionOptions options = holdingOptions();
+        options.OneTransaction = true;
+        options.Origin = origin;
+        auto opened = openSession(library, document, std::move(options));
+        THostSession& session = *opened;
+        StoreDescription(session.Document(), rtf);
+        session.Save();
+        session.Commit();
+        session.Close();
+        done(session);
+        printTrace(c, session);
+        return HostExit::Ok;
+    });
+}
 
 void StoreDescription(TIoModule& document, const std::string& rtf) {
     TBaseInfoTable& table = openTable(document);

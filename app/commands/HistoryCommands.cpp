@@ -4,12 +4,15 @@
 #include <optional>
 
 #include "app/HostCommands.h"
+#include "app/commands/DescriptionCommands.h"
 #include "app/commands/JsonWriter.h"
 #include "app/commands/OneLine.h"
 #include "app/commands/SetCommand.h"
 #include "host/ChangeLog.h"
 
 namespace {
+
+constexpr const char* kDescriptionCode = "BZXX";
 
 std::string descriptionState(const std::string& digest, int64_t size) {
     return size == 0 ? std::string("none")
@@ -126,7 +129,8 @@ int commandRestore(Context& c, const std::string& document, const std::string& c
         entries.swap(ofGroup);
     }
     const std::string item = describeItem(code, group);
-    std::string value, why;
+    TItemVersion version;
+    std::string why;
     if (byNumber) {
         const int64_t number = std::stoll(when[0] == '#' ? when.substr(1) : when);
         const TChangeEntry* found = nullptr;
@@ -139,11 +143,29 @@ int commandRestore(Context& c, const std::string& document, const std::string& c
             throw ECommandError(HostExit::Failure, "change #" + std::to_string(number) +
                                                        " removed " + item +
                                                        ", so it set no value to restore");
-        value = found->ContentAfter;
-    } else if (!valueAtTime(entries, time, value, why)) {
+        version = {found->ContentAfter, found->DigestAfter, found->SizeAfter};
+    } else if (!versionAtTime(entries, time, version, why)) {
         throw ECommandError(HostExit::NoItem, why + " (" + item + " in " + document + ")");
     }
-    return setItem(c, document, code, value, group, ChangeOrigin::Restore);
+    // The compile description: its text as that version had it, where the log keeps it.
+    const bool described = !entries.empty() && entries.front().DigestAfter != version.Digest;
+    if (code == kDescriptionCode && described) {
+        const std::optional<std::string>* text = nullptr;
+        for (const TChangeEntry& e : entries)
+            if (!text && e.DigestAfter == version.Digest && e.TextAfter) text = &e.TextAfter;
+        if (!text || version.Size == 0)
+            throw ECommandError(HostExit::Failure,
+                                "the compile description of that version is no longer kept "
+                                "(the log keeps its text for its last " +
+                                    std::to_string(kKeptTexts) +
+                                    " changes), so it cannot be "
+                                    "restored; nothing was written");
+        return storeDescriptionAs(c, document, **text, ChangeOrigin::Restore, [&](THostSession&) {
+            c.Out << "restored the compile description of " << document << " (" << version.Size
+                  << " bytes)\n";
+        });
+    }
+    return setItem(c, document, code, version.Content, group, ChangeOrigin::Restore);
 }
 
 }  // namespace
@@ -175,8 +197,8 @@ std::string logTime(const std::string& text) {
     return t;
 }
 
-bool valueAtTime(const std::vector<TChangeEntry>& entries, const std::string& time,
-                 std::string& value, std::string& why) {
+bool versionAtTime(const std::vector<TChangeEntry>& entries, const std::string& time,
+                   TItemVersion& version, std::string& why) {
     if (entries.empty()) {
         why = "the log holds no change of the item";
         return false;
@@ -189,7 +211,7 @@ bool valueAtTime(const std::vector<TChangeEntry>& entries, const std::string& ti
             why = "the item was removed at that time";
             return false;
         }
-        value = e.ContentAfter;
+        version = {e.ContentAfter, e.DigestAfter, e.SizeAfter};
         return true;
     }
     const TChangeEntry& first = entries.back();
@@ -197,7 +219,7 @@ bool valueAtTime(const std::vector<TChangeEntry>& entries, const std::string& ti
         why = "the item was not there yet at that time";
         return false;
     }
-    value = first.ContentBefore;
+    version = {first.ContentBefore, first.DigestBefore, first.SizeBefore};
     return true;
 }
 

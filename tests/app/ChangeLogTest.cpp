@@ -248,6 +248,29 @@ TEST_P(ChangeLogTest, RestoreBringsTheValueBackAndLogsIt) {
     EXPECT_EQ(run(host(), {"history", name, "--since", "soon"}).exitCode, 1);
 }
 
+// The compile description is logged by its digest and size, with its text kept for its last
+// changes: restore puts an earlier text back, as description set stores one.
+TEST_P(ChangeLogTest, RestoreBringsAnEarlierDescriptionBack) {
+    const std::string name = placeSample(Docs, "described");
+    const fs::path first = fs::path(Docs.Dir.Path()) / "first.rtf",
+                   second = fs::path(Docs.Dir.Path()) / "second.rtf",
+                   back = fs::path(Docs.Dir.Path()) / "back.rtf";
+    const std::string text = "{\\rtf1\\ansi The first text\\par}";
+    std::ofstream(first, std::ios::binary) << text;
+    std::ofstream(second, std::ios::binary) << "{\\rtf1\\ansi The second text\\par}";
+    ASSERT_EQ(run(host(), {"description", "set", name, first.string()}).exitCode, 0);
+    ASSERT_EQ(run(host(), {"description", "set", name, second.string()}).exitCode, 0);
+    const std::vector<Entry> sets = ofOrigin(history(name, {"BZXX"}), "set");
+    ASSERT_EQ(sets.size(), 2u);
+    const Result restored =
+        run(host(), {"history", "restore", name, "BZXX", "#" + std::to_string(sets[1].Number)});
+    EXPECT_EQ(restored.exitCode, 0) << restored.output;
+    ASSERT_EQ(run(host(), {"description", "get", name, back.string()}).exitCode, 0);
+    std::ifstream in(back, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    EXPECT_EQ(history(name, {"BZXX"}).front().Origin, "restore");
+}
+
 // diff of a document and its copy (to the other store where the test runs on the server) is
 // empty; after three sets on the copy it lists exactly those three, with both values.
 TEST_P(ChangeLogTest, DiffOfACopyIsEmptyAndListsExactlyThreeSets) {
