@@ -45,15 +45,18 @@ void CreateChangeLog(Connection& db) {
         return "CASE WHEN length(" + blob + ") > 0 THEN encode(sha256(" + blob +
                "), 'hex') ELSE '' END, length(" + blob + ")";
     };
+    // A trigger function that runs as the tables' owner, with the origin the session told.
+    const auto header = [&](const std::string& name) {
+        return "CREATE OR REPLACE FUNCTION " + name +
+               "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = "
+               "pg_catalog, pg_temp AS " +
+               Tag +
+               "\nDECLARE\n"
+               "  origin text := coalesce(nullif(current_setting('baseinfo.origin', true), ''), "
+               "'other');\n";
+    };
     db.Exec(
-        "CREATE OR REPLACE FUNCTION " + function +
-        "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, "
-        "pg_temp AS " +
-        Tag +
-        "\n"
-        "DECLARE\n"
-        "  origin text := coalesce(nullif(current_setting('baseinfo.origin', true), ''), "
-        "'other');\n"
+        header(function) +
         "  n bigint;\n"
         "  kept boolean := false;\n"
         "  item text;\n"
@@ -99,14 +102,7 @@ void CreateChangeLog(Connection& db) {
     // The indicator table's rows (bill items, a group's projects): their indices, as 应用全部
     // and the indicator page write them, under group -1.
     const std::string indices = db.Qualified("baseinfo_log_indices");
-    db.Exec("CREATE OR REPLACE FUNCTION " + indices +
-            "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, "
-            "pg_temp AS " +
-            Tag +
-            "\n"
-            "DECLARE\n"
-            "  origin text := coalesce(nullif(current_setting('baseinfo.origin', true), ''), "
-            "'other');\n"
+    db.Exec(header(indices) +
             "BEGIN\n"
             "  IF origin = '-' OR OLD.indextext IS NOT DISTINCT FROM NEW.indextext THEN RETURN "
             "NULL; END IF;\n  " +

@@ -15,10 +15,12 @@
 
 #include "host/ChangeLog.h"
 #include "tests/app/HostRun.h"
+#include "tests/app/SampleOnStore.h"
 #include "tests/host/StoreParam.h"
 
 namespace fs = std::filesystem;
 using hostrun::host;
+using hostrun::placeSample;
 using hostrun::Result;
 using hostrun::run;
 using hostrun::Running;
@@ -68,23 +70,6 @@ std::vector<Entry> ofOrigin(const std::vector<Entry>& entries, const std::string
     for (const Entry& e : entries)
         if (e.Origin == origin) out.push_back(e);
     return out;
-}
-
-fs::path sampleDocument() {
-    return hostrun::binDir() / "Samples" / "Sample.db";
-}
-
-// The sample on the store as it was made: its first opening for writing still merges the
-// item template, and so writes.
-std::string placeSample(TStoreDocs& docs, const std::string& base) {
-    const std::string name = docs.Name(base);
-    if (docs.Store() == TStore::File) {
-        fs::copy_file(sampleDocument(), name);
-    } else {
-        const Result copied = run(host(), {"copy", sampleDocument().string(), name});
-        EXPECT_EQ(copied.exitCode, 0) << copied.output;
-    }
-    return name;
 }
 
 std::string get(const std::string& name, const std::string& code) {
