@@ -7,8 +7,10 @@
 #include "app/commands/DemoCommand.h"
 #include "app/commands/DescriptionCommands.h"
 #include "app/commands/DesktopCommand.h"
+#include "app/commands/DiffCommand.h"
 #include "app/commands/ExportCommand.h"
 #include "app/commands/GetCommand.h"
+#include "app/commands/HistoryCommands.h"
 #include "app/commands/InfoCommand.h"
 #include "app/commands/ListCommand.h"
 #include "app/commands/NewCommand.h"
@@ -44,6 +46,9 @@ const std::vector<TCommand>& Commands() {
         DemoCommand(),
         CopyCommand(),
         CleanCommand(),
+        HistoryRestoreCommand(),
+        HistoryCommand(),
+        DiffCommand(),
     };
     return commands;
 }

@@ -71,6 +71,7 @@ void THostMainWindow::buildMenus() {
                     [this] { openWithDialog(); });
     RecentMenu = file->addMenu(QStringLiteral("最近打开"));
     file->addAction(QStringLiteral("另存为..."), this, [this] { saveCopyAs(); });
+    file->addAction(QStringLiteral("比较…"), this, [this] { compareWithDialog(); });
     file->addAction(QStringLiteral("关闭"), this, [this] {
         closeDocument();
         updateState();
@@ -216,6 +217,19 @@ void THostMainWindow::openWithDialog() {
     if (!path.isEmpty()) openDocument(u(path));
 }
 
+void THostMainWindow::compareWithDialog() {
+    TBaseInfoExtension* e = extension();
+    if (!e) return;
+    const QString other = QFileDialog::getOpenFileName(this, QStringLiteral("比较"), {},
+                                                       QStringLiteral("文档 (*.db)"));
+    if (other.isEmpty()) return;
+    try {
+        e->CompareWith(u(other));
+    } catch (const EHostError& error) {
+        QMessageBox::warning(this, QStringLiteral("比较"), q(error.what()));
+    }
+}
+
 void THostMainWindow::saveCopyAs() {
     if (!Session) return;
     const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("另存为"), {},
@@ -294,8 +308,8 @@ void THostMainWindow::updateState() {
             action->setEnabled(
                 e &&
                 (action->text().startsWith(QStringLiteral("撤销")) ? e->CanUndo() : e->CanRedo()));
-    for (const char* text : {"另存为...", "关闭", "查找\tCtrl+F", "打印预览\tCtrl+P", "打印...",
-                             "导出 PDF...", "导出 Excel"})
+    for (const char* text : {"另存为...", "比较…", "关闭", "查找\tCtrl+F", "打印预览\tCtrl+P",
+                             "打印...", "导出 PDF...", "导出 Excel"})
         if (QAction* action = actionNamed(QString::fromUtf8(text)))
             action->setEnabled(Session != nullptr);
     if (!Session) {

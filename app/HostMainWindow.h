@@ -45,6 +45,8 @@ private:
     void buildMenus();
     void newFromDescription();
     void openWithDialog();
+    // 文件 → 比较…: the differences of the open document and another one.
+    void compareWithDialog();
     void saveCopyAs();
     void exportPdf();
     void exportExcel();

@@ -14,6 +14,7 @@
 #include "app/modules/RegionModule.h"
 #include "app/modules/WizardModule.h"
 #include "host/BaseInfo.h"
+#include "host/ChangeLog.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/Utils.h"
@@ -79,6 +80,10 @@ THostSession::THostSession(TPluginLibrary& library, const std::string& documentP
     Data = options.ReadOnly ? TIoModule::OpenForReading(documentPath)
            : options.Hold   ? TIoModule::OpenAndHold(documentPath, options.WaitMs)
                             : TIoModule::OpenDocument(documentPath, false, options.WaitMs);
+    Origin = !options.Origin.empty() ? options.Origin
+             : options.Window        ? std::string(ChangeOrigin::CellEdit)
+                                     : std::string(ChangeOrigin::Other);
+    Data->SetChangeOrigin(Origin);
     // Begun before the first read: the rows the session reads are read under its lock. A
     // failed construction rolls it back with the document.
     if (options.OneTransaction && !Data->IsReadOnly()) {
@@ -156,6 +161,7 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& besideN
     // The group is read as the unit is; a group this program may not write is still read.
     if (!Data->IsReadOnly() && TIoModule::CanWrite(group)) {
         GroupData = TIoModule::OpenDocument(group, false, waitMs);
+        GroupData->SetChangeOrigin(Origin);
         // What the group's opening writes is the session's too.
         if (OwnTransaction) {
             GroupData->StartTransaction();
@@ -180,6 +186,9 @@ void THostSession::openGroup(TPluginLibrary& library, const std::string& besideN
 }
 
 void THostSession::Save() {
+    // What the module's save writes (the modification date, totals) follows the changes made.
+    TChangeOriginScope followUp(Data.get(), ChangeOrigin::FollowUp);
+    TChangeOriginScope groupFollowUp(GroupData.get(), ChangeOrigin::FollowUp);
     if (ModuleObject) ModuleObject->SaveModule();
 }
 

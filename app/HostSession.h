@@ -63,6 +63,8 @@ struct TSessionOptions {
     // Where the project group the document names is looked for, beside this name instead of
     // the document's own (a document built elsewhere for a place it is moved to).
     std::string GroupBeside;
+    // What the session's changes are logged as (ChangeOrigin); a window's are cell edits.
+    std::string Origin;
 };
 
 // One open document with the basic-information module and the stand-ins of the other
@@ -149,6 +151,7 @@ private:
     bool GroupDocumentKind = false;
     bool Closed = false;
     bool OwnTransaction = false;    // open, and to be committed by Commit()
+    std::string Origin;             // of the session's changes
     bool GroupTransaction = false;  // the same in the group's document
     std::string Note;
 };

@@ -1,6 +1,7 @@
 // Copying a document between stores.
 #include <filesystem>
 
+#include "host/ChangeLog.h"
 #include "host/DocumentFiles.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
@@ -39,6 +40,8 @@ void CopyToFile(TIoModule& from, const std::string& sourceShown, const std::stri
 
 void hostdetail::CopyRecords(TIoModule& from, TIoModule& to, const std::string& sourceShown,
                              const std::string& targetShown) {
+    // The copy starts a log of its own: what it holds is no change.
+    TChangeOriginScope unlogged(&to, ChangeOrigin::Unlogged);
     TIoTransaction transaction(&to);
     for (TTableClass tableClass : {TTableClass::BaseInfo, TTableClass::ExtraValue,
                                    TTableClass::BQItem, TTableClass::Project}) {

@@ -213,6 +213,15 @@ bool TIoModule::InTransaction() const {
 int TIoModule::SchemaVersion() const {
     return Data->Version;
 }
+std::string TIoModule::SetChangeOrigin(const std::string& origin) {
+    if (!Data->Connection) return std::string();
+    std::string previous = Data->Connection->ChangeOriginName();
+    Data->Connection->SetChangeOrigin(origin);
+    return previous;
+}
+std::string TIoModule::ChangeOriginName() const {
+    return Data->Connection ? Data->Connection->ChangeOriginName() : std::string();
+}
 TIoConnection* TIoModule::Connection() const {
     return Data->Connection.get();
 }

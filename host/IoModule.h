@@ -83,6 +83,9 @@ public:
     bool InTransaction() const;
 
     int SchemaVersion() const;
+    // What the changes stored from now on are logged as (ChangeOrigin); the origin before.
+    std::string SetChangeOrigin(const std::string& origin);
+    std::string ChangeOriginName() const;
     TIoConnection* Connection() const;
 
     struct Impl;

@@ -8,11 +8,12 @@ class TIntfMod;
 
 // Raised when an operation is added to TBaseInfoExtension (at its end, so that a host built
 // against an older version still finds its own operations where it expects them).
-constexpr int32_t BASEINFO_EXTENSION_VERSION = 1;
+constexpr int32_t BASEINFO_EXTENSION_VERSION = 2;
 
 // What the basic-information module offers beyond the module classes: undo and redo of the
 // user's changes, the find bar, the printed report and the cost chart. Optional: a host that
-// does not ask for it sees the module exactly as before. Version 1 has every operation below.
+// does not ask for it sees the module exactly as before. Version 1 has every operation below
+// but the last; version 2 adds CompareWith.
 class INTF_API TBaseInfoExtension {
 public:
     virtual ~TBaseInfoExtension();
@@ -36,6 +37,11 @@ public:
     // The cost-composition chart beside the calculation tree.
     virtual void SetChartVisible(bool visible) = 0;
     virtual bool ChartVisible() = 0;
+
+    // The window's document compared with another (a file or a name on a server) in a list
+    // of the differences; Enter on one goes to the item. False when there is no window;
+    // throws EHostError when the other document cannot be read.
+    virtual bool CompareWith(const std::string& otherDocument) = 0;
 };
 
 // The extension of a module, when it has one of at least that version; none otherwise.

@@ -55,6 +55,7 @@ public:
     bool PrintReport() override;
     void SetChartVisible(bool visible) override;
     bool ChartVisible() override;
+    bool CompareWith(const std::string& otherDocument) override;
 
     // A registered module with id 150 (140) that is not of the cost-summary
     // (coefficient) class counts as missing.

@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 #include "records/InfoMan.h"
 #include "window/BaseInfoFrm.h"
+#include "window/CompareList.h"
 #include "window/CostChart.h"
 #include "window/EditCommands.h"
 #include "window/FindBar.h"
@@ -75,4 +76,11 @@ bool TInstBaseInfo::exportReportPdf() {
     std::string fileName = "基本信息.pdf";
     if (!ExecSaveDlg(fileName, "*.pdf", "pdf", "", "")) return false;
     return WriteReportPdf(fileName);
+}
+
+bool TInstBaseInfo::CompareWith(const std::string& otherDocument) {
+    TBaseInfoForm* form = window();
+    if (!form) return false;
+    ShowCompareList(*form, otherDocument);
+    return true;
 }

@@ -1,4 +1,6 @@
 #include "records/InfoMan.h"
+#include "host/ChangeLog.h"
+#include "host/IoTable.h"
 
 TInfoMan::TInfoMan(TIntfBaseInfo* owner, InfoManFactories factories)
     : Owner(owner), Factories(std::move(factories)) {
@@ -78,6 +80,7 @@ void TInfoMan::ShowCodeColumn(int page, bool visible) {
 
 void TInfoMan::ApplyCurrentIndex(const std::string& index) {
     if (!TechNormMan) return;
+    TChangeOriginScope origin(Table ? Table->Module() : nullptr, ChangeOrigin::ApplyAll);
     auto step = EditStep("应用全部", IndicatorTables());
     TechNormMan->ApplyIndexToAll(index);
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "host/ChangeLog.h"
 #include "host/HostError.h"
 #include "host/IniFile.h"
 #include "host/IoModule.h"
@@ -99,6 +100,7 @@ void TInfoMan::ApplyTemplateList(bool whole, int32_t group) {
         return;
     }
     TIoModule* module = Table->Module();
+    TChangeOriginScope origin(module, ChangeOrigin::Template);
     // All or nothing: an error half-way must not leave the document without its values.
     const bool ownTransaction = module && !module->InTransaction();
     // A row that another user changed between the read and the write refuses the write and
@@ -301,7 +303,8 @@ TInfoMan::MergePlan TInfoMan::PlanMerge() {
     // The first row of the result with an ID, a code, or a code and name: the look-ups of the
     // steps, kept as indexes so that the merge stays linear in the number of items. The keys
     // view the sources' texts, which no step changes.
-    FirstRowIndex byId(result, [](const MergeRow& row) { return std::string_view(row.Source->ID); });
+    FirstRowIndex byId(result,
+                       [](const MergeRow& row) { return std::string_view(row.Source->ID); });
     FirstRowIndex byCode(result,
                          [](const MergeRow& row) { return std::string_view(row.Source->Code); });
     // Only the template's records are looked up by code and name, before the items follow.
@@ -310,8 +313,9 @@ TInfoMan::MergePlan TInfoMan::PlanMerge() {
     const auto foundByCodeName = [&](const TBaseInfo& record) {
         for (; namesEntered < result.size(); ++namesEntered) {
             const TBaseInfo& row = *result[namesEntered].Source;
-            byCodeName.emplace(std::make_pair(std::string_view(row.Code), std::string_view(row.Name)),
-                               namesEntered);
+            byCodeName.emplace(
+                std::make_pair(std::string_view(row.Code), std::string_view(row.Name)),
+                namesEntered);
         }
         return byCodeName.count(std::make_pair(std::string_view(record.Code),
                                                std::string_view(record.Name))) > 0;

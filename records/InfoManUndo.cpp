@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ChangeLog.h"
 #include "host/IoModule.h"
 #include "host/IoTable.h"
 #include "records/InfoMan.h"
@@ -46,6 +47,7 @@ std::vector<TIoTable*> TInfoMan::IndicatorTables() {
 }
 
 bool TInfoMan::Undo() {
+    TChangeOriginScope origin(Table ? Table->Module() : nullptr, ChangeOrigin::Undo);
     std::vector<TEditJournal::TRestored> restored;
     if (!Journal.Undo(restored)) return false;
     AfterRestore(restored);
@@ -53,6 +55,7 @@ bool TInfoMan::Undo() {
 }
 
 bool TInfoMan::Redo() {
+    TChangeOriginScope origin(Table ? Table->Module() : nullptr, ChangeOrigin::Undo);
     std::vector<TEditJournal::TRestored> restored;
     if (!Journal.Redo(restored)) return false;
     AfterRestore(restored);

@@ -2,6 +2,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ChangeLog.h"
+#include "host/IoModule.h"
 #include "host/IoTable.h"
 #include "host/Utils.h"
 #include "intf/HostModules.h"
@@ -155,6 +157,10 @@ bool TInfoMan::StoreEdit(InfoTreeManIntf& tree, TBaseInfo& record, const TBaseIn
     auto step = EditStep("编辑");
     if (outermost) Journal.SetBefore(record, before);
 
+    // An edit in a tree is a cell edit unless the caller named what made it (a restore).
+    TIoModule* document = record.Owner() ? record.Owner()->Module() : nullptr;
+    const bool named = document && document->ChangeOriginName() != ChangeOrigin::Other;
+    TChangeOriginScope origin(named ? nullptr : document, ChangeOrigin::CellEdit);
     const std::string oldContent = before ? before->Content : std::string();
     if (before)
         RunReactions(*this, TStage::Stored,
@@ -170,6 +176,7 @@ bool TInfoMan::StoreEdit(InfoTreeManIntf& tree, TBaseInfo& record, const TBaseIn
         TakeBack(record, before);
         return false;
     }
+    TChangeOriginScope followUp(document, ChangeOrigin::FollowUp);
     RunReactions(*this, TStage::Saved,
                  TItemEdit{&tree, record, record.Code, oldContent, record.Content});
     return true;

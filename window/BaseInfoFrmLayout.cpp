@@ -9,6 +9,7 @@
 #include "window/CostChart.h"
 #include "window/EditCommands.h"
 #include "window/FindBar.h"
+#include "window/ItemHistory.h"
 
 using namespace platform;
 
@@ -522,4 +523,5 @@ void TBaseInfoForm::createTreeMenu() {
     }
     btnEditTemplte->setTag(TemplateEditOff);
     PopupMnu1->OnPopup = [this](TObject* s) { PopupMnu1Popup(s); };
+    InstallItemHistory(*this);
 }

@@ -17,6 +17,7 @@
 #include "app/commands/OutputFile.h"
 #include "app/commands/WindowDriver.h"
 #include "host/BaseInfo.h"
+#include "host/ChangeLog.h"
 #include "host/IoModule.h"
 #include "intf/IntfBaseInfo.h"
 #include "intf/IntfForm.h"
@@ -55,9 +56,8 @@ std::string storedDescription(THostSession& session, const std::string& document
     return rtf;
 }
 
-// What browse mode shows: the editor's text with the markers replaced by the values.
-std::string filledDescription(THostSession& session, const std::string& document) {
-    TWindowDriver window(session.Module());
+// The editor of the window's compile-description page, in browse mode.
+QTextEdit& browseEditor(TWindowDriver& window, const std::string& document) {
     if (!window.Open(*FindWindowPage(kDescriptionPage)))
         throw ECommandError(HostExit::Failure,
                             "the window of " + document + " does not show the compile description");
@@ -65,7 +65,14 @@ std::string filledDescription(THostSession& session, const std::string& document
     auto* edit = editor ? qobject_cast<QTextEdit*>(editor->widget()) : nullptr;
     if (!edit)
         throw ECommandError(HostExit::Failure, "the compile-description editor did not open");
-    return platform::rtf::writeRtf(platform::modelOfTextDocument(*edit->document()));
+    return *edit;
+}
+
+// What browse mode shows: the editor's text with the markers replaced by the values.
+std::string filledDescription(THostSession& session, const std::string& document) {
+    TWindowDriver window(session.Module());
+    QTextEdit& edit = browseEditor(window, document);
+    return platform::rtf::writeRtf(platform::modelOfTextDocument(*edit.document()));
 }
 
 // What both commands print with --json: the files, how the text was taken, its size.
@@ -145,29 +152,37 @@ int setDescription(Context& c, const std::string& document, const std::string& f
     if (!platform::rtf::readRtf(rtf).ok)
         throw ECommandError(HostExit::Source,
                             "not RTF: " + file + " (give .rtf, or .doc, .docx, .odt to convert)");
-    TPluginLibrary library(TPluginLibrary::DefaultPath());
-    return RetryOnConflict([&] {
-        // One transaction: a failure stores nothing, not even what the opening wrote.
-        TSessionOptions options = holdingOptions();
-        options.OneTransaction = true;
-        auto opened = openSession(library, document, std::move(options));
-        THostSession& session = *opened;
-        StoreDescription(session.Document(), rtf);
-        session.Save();
-        session.Commit();
-        session.Close();
+    return storeDescriptionAs(c, document, rtf, ChangeOrigin::Set, [&](THostSession&) {
         if (json)
             c.Out << resultJson(document, file, "converted", word, rtf.size());
         else
             c.Out << "stored " << file << (word ? " (converted to RTF)" : "")
                   << " as the compile description of " << document << " (" << rtf.size()
                   << " bytes)\n";
-        printTrace(c, session);
-        return HostExit::Ok;
     });
 }
 
 }  // namespace
+
+int storeDescriptionAs(Context& c, const std::string& document, const std::string& rtf,
+                       const std::string& origin, const std::function<void(THostSession&)>& done) {
+    TPluginLibrary library(TPluginLibrary::DefaultPath());
+    return RetryOnConflict([&] {
+        // One transaction: a failure stores nothing, not even what the opening wrote.
+        TSessionOptions options = holdingOptions();
+        options.OneTransaction = true;
+        options.Origin = origin;
+        auto opened = openSession(library, document, std::move(options));
+        THostSession& session = *opened;
+        StoreDescription(session.Document(), rtf);
+        session.Save();
+        session.Commit();
+        session.Close();
+        done(session);
+        printTrace(c, session);
+        return HostExit::Ok;
+    });
+}
 
 void StoreDescription(TIoModule& document, const std::string& rtf) {
     TBaseInfoTable& table = openTable(document);
@@ -178,6 +193,11 @@ void StoreDescription(TIoModule& document, const std::string& rtf) {
     item->Code = kDescriptionCode;
     item->Blob.SetBytes(std::vector<uint8_t>(rtf.begin(), rtf.end()));
     item->Save(2);
+}
+
+std::string BrowsedDescriptionText(THostSession& session, const std::string& document) {
+    TWindowDriver window(session.Module());
+    return browseEditor(window, document).toPlainText().toStdString();
 }
 
 TCommand DescriptionGetCommand() {

@@ -5,29 +5,11 @@
 #include "app/PluginLibrary.h"
 #include "app/commands/ItemRules.h"
 #include "app/commands/JsonWriter.h"
+#include "app/commands/OneLine.h"
 #include "host/BaseInfo.h"
 #include "shared/AppFuncs.h"
 
 namespace {
-
-// A content on one line: line breaks, tabs and the backslash written as \r, \n, \t, \\, so
-// every line reads back to one value.
-std::string oneLine(const std::string& text) {
-    std::string result;
-    for (char ch : text) {
-        if (ch == '\\')
-            result += "\\\\";
-        else if (ch == '\n')
-            result += "\\n";
-        else if (ch == '\r')
-            result += "\\r";
-        else if (ch == '\t')
-            result += "\\t";
-        else
-            result += ch;
-    }
-    return result;
-}
 
 // How list prints: a tab between the fields with \n, \t, \\ escaped; CSV; or JSON.
 enum class TListForm { Plain, Csv, Json };

@@ -13,6 +13,7 @@
 #include "app/commands/DescriptionCommands.h"
 #include "app/commands/OutputFile.h"
 #include "host/BaseInfo.h"
+#include "host/ChangeLog.h"
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/ProjectObjects.h"
@@ -104,6 +105,7 @@ std::string buildDocument(Context& c, TPluginLibrary& library, const TDocumentSo
         transaction.Commit();
     }
     TSessionOptions options;
+    options.Origin = ChangeOrigin::New;
     options.NewDocument = true;
     options.WizardAnswers = source.Wizard;
     options.GroupBeside = groupBeside;

@@ -11,6 +11,8 @@
 #include "app/commands/ChangeList.h"
 #include "app/commands/ItemRules.h"
 #include "host/BaseInfo.h"
+#include "host/ChangeLog.h"
+#include "host/DateTime.h"
 #include "host/HostError.h"
 #include "intf/IntfBaseInfo.h"
 
@@ -19,9 +21,11 @@ namespace {
 // One attempt of set: the session is one transaction, so a refusal stores nothing, not
 // even what the opening wrote.
 int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
-            const std::string& code, const std::string& value, std::optional<int> group) {
+            const std::string& code, const std::string& value, std::optional<int> group,
+            const std::string& origin) {
     TSessionOptions options = holdingOptions();
     options.OneTransaction = true;
+    options.Origin = origin;
     auto opened = openSession(library, document, std::move(options));
     THostSession& session = *opened;
     // SetValue would make a new item of a misspelt code; refuse it instead.
@@ -50,15 +54,20 @@ int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
     return HostExit::Ok;
 }
 
-int commandSet(Context& c, const std::string& document, const std::string& code,
-               const std::string& value, std::optional<int> group) {
+}  // namespace
+
+int setItem(Context& c, const std::string& document, const std::string& code,
+            const std::string& value, std::optional<int> group, const std::string& origin) {
     requireCode(code);
     if (!IsValidUtf8(value))
         throw ECommandError(HostExit::Refused, NotUtf8Message("item \"" + code + "\"", "Content"));
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    return RetryOnConflict([&] { return setOnce(c, library, document, code, value, group); });
+    return RetryOnConflict(
+        [&] { return setOnce(c, library, document, code, value, group, origin); });
 }
+
+namespace {
 
 // One change of a batch, checked: the item and the content to store.
 struct TCheckedChange {
@@ -73,6 +82,7 @@ int setFromOnce(Context& c, TPluginLibrary& library, const std::string& document
                 const std::vector<TItemChange>& changes) {
     TSessionOptions options = holdingOptions();
     options.OneTransaction = true;
+    options.Origin = ChangeOrigin::Batch;
     auto opened = openSession(library, document, std::move(options));
     THostSession& session = *opened;
     std::vector<TCheckedChange> checked;
@@ -188,7 +198,7 @@ TCommand SetCommand() {
                     }
                     if (a.Plain.size() < 3) throw EUsageError("wrong arguments for set");
                     const std::optional<int> group = a.Integer(3, "GROUP");
-                    return commandSet(c, a[0], a[1], givenValue(a[2]), group);
+                    return setItem(c, a[0], a[1], givenValue(a[2]), group, ChangeOrigin::Set);
                 },
             .Details =
                 "  DOCUMENT     the document (.db)\n"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ChangeLog.h"
 #include "host/IoTable.h"
 
 namespace hostdb {
@@ -72,6 +73,12 @@ public:
                             std::vector<int64_t>& rows) = 0;
     const std::string& LastError() const { return Error; }
 
+    // The change log (host/ChangeLog.h): what the changes stored from now on are logged as.
+    void SetChangeOrigin(const std::string& origin) { Origin = origin; }
+    const std::string& ChangeOriginName() const { return Origin; }
+    // The log's entries that match, newest first; none where the document keeps no log.
+    virtual std::vector<TChangeEntry> ReadChanges(const TChangeFilter& /*filter*/) { return {}; }
+
     // Open tables take part in transactions.
     void Attach(TIoTable::Impl* table);
     void Detach(TIoTable::Impl* table);
@@ -90,6 +97,7 @@ protected:
     void DisconnectTables();
 
     std::string Error;
+    std::string Origin = ChangeOrigin::Other;
 
 private:
     std::vector<TIoTable::Impl*> Tables;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/ChangeLog.h"
 #include "host/HostError.h"
 #include "host/detail/FieldValue.h"
 #include "host/postgres/Connection.h"
@@ -163,6 +164,9 @@ void LoadNewDocument(TIoConnection& source, const std::string& target) {
     ServerDocument made = BeginNewDocument(target);
     auto& db = static_cast<Connection&>(*made.Connection);
     try {
+        // The copy starts a log of its own: what it holds is no change.
+        db.SetChangeOrigin(ChangeOrigin::Unlogged);
+        db.SendChangeOrigin();
         for (const hostdb::TableSchema& table : hostdb::AllTables()) {
             CopyIn copy(db, table);
             source.LoadRows(table,

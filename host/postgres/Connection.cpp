@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <set>
 
+#include "host/ChangeLog.h"
 #include "host/HostError.h"
 #include "host/detail/FieldValue.h"
+#include "host/postgres/ChangeLog.h"
 #include "host/postgres/Condition.h"
 #include "host/sqlite/Schema.h"
 
@@ -198,6 +200,7 @@ bool Connection::Reconnect() {
     // Prepared statements lived in the old session.
     Prepared.clear();
     Last.reset();
+    SentOrigin = kUnsent;
     return PQstatus(Conn()) == CONNECTION_OK;
 }
 
@@ -302,10 +305,16 @@ TStoreMark Connection::LoadRows(const hostdb::TableSchema& table, const RowSink&
 }
 
 int64_t Connection::InsertRow(const hostdb::TableSchema& table, const TIoObject& object) {
+    SendChangeOrigin();
     Params params;
     for (size_t i = 0; i < table.Fields->size(); ++i) BindField(table, object, i, params);
     const Subject subject{&table, &object, {}};
-    PGresult* result = Run(SqlOf(table).Insert, params, &subject);
+    // On its own the insert takes the document's write lock as a transaction does, before
+    // its log entry takes its number: the log's numbers follow the commits.
+    const bool own = Depth() == 0 && !LockSql.empty();
+    PGresult* result = Run(
+        own ? LockCte() + SqlOf(table).Insert + ", (SELECT 1 FROM doclock)" : SqlOf(table).Insert,
+        params, &subject);
     int64_t row = BinaryInt(result, 0, 0);
     Current[&table][row] = BinaryInt(result, 0, 1);
     return row;
@@ -320,7 +329,13 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
     // Only the changed fields are written; the version still refuses a row that another
     // program changed since this one read it.
     const std::string version = kVersionColumn;
-    std::string update = "UPDATE " + Qualified(TableName(table)) + " SET ";
+    SendChangeOrigin();
+    // On its own the update takes the document's write lock as a transaction does, before
+    // the row's: the log's numbers follow the commits, and no writer waits for a row while
+    // it holds the lock another waits for.
+    const bool own = Depth() == 0 && !LockSql.empty();
+    std::string update =
+        (own ? LockCte() : std::string()) + "UPDATE " + Qualified(TableName(table)) + " SET ";
     Params params;
     for (size_t k = 0; k < fields.size(); ++k) {
         update += sql.Columns[fields[k]] + " = $" + std::to_string(k + 1) + ", ";
@@ -328,7 +343,8 @@ bool Connection::UpdateRow(const hostdb::TableSchema& table, const TIoObject& ob
     }
     update += version + " = " + version + " + 1 WHERE " + kRowColumn + " = $" +
               std::to_string(fields.size() + 1) + " AND " + version + " = $" +
-              std::to_string(fields.size() + 2) + " RETURNING " + version;
+              std::to_string(fields.size() + 2) + (own ? " AND EXISTS (SELECT FROM doclock)" : "") +
+              " RETURNING " + version;
     params.Int(object.RowId());
     params.Int(read);
     const Subject subject{&table, &object, {}};
@@ -352,6 +368,7 @@ void Connection::DeleteRows(const hostdb::TableSchema& table, const std::vector<
     std::string list = "{";
     for (size_t i = 0; i < rows.size(); ++i) list += (i ? "," : "") + std::to_string(rows[i]);
     list += "}";
+    SendChangeOrigin();
     const TableSql& sql = SqlOf(table);
     auto& versions = Current[&table];
     // A row goes only in the version this program read: one that another program changed
@@ -527,6 +544,8 @@ void Connection::CommitLevel(int level) {
 }
 
 void Connection::RollbackLevel(int level) {
+    // What the session was told in the transaction goes with it.
+    SentOrigin = kUnsent;
     if (!Saved.empty()) {
         Current = std::move(Saved.back());
         Saved.pop_back();
@@ -535,6 +554,30 @@ void Connection::RollbackLevel(int level) {
     Exec(level == 1 ? std::string("ROLLBACK")
                     : "ROLLBACK TO SAVEPOINT tx" + std::to_string(level) +
                           "; RELEASE SAVEPOINT tx" + std::to_string(level));
+}
+
+}  // namespace hostpg
+
+namespace hostpg {
+
+std::string Connection::LockCte() const {
+    return "WITH doclock AS MATERIALIZED (" + LockSql.substr(LockSql.find("SELECT")) + ") ";
+}
+
+void Connection::SendChangeOrigin() {
+    if (SentOrigin == Origin) return;
+    Params params;
+    params.Text(Origin);
+    params.Text(ProgramName());
+    Run("SELECT set_config('baseinfo.origin', $1, false), set_config('baseinfo.program', $2, "
+        "false)",
+        params);
+    Last.reset();
+    SentOrigin = Origin;
+}
+
+std::vector<TChangeEntry> Connection::ReadChanges(const TChangeFilter& filter) {
+    return ReadChangeLog(*this, filter);
 }
 
 }  // namespace hostpg

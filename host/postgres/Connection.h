@@ -73,6 +73,9 @@ public:
                   const std::function<bool(int64_t row)>& accept) override;
     bool SelectRows(const hostdb::TableSchema& table, const std::string& condition,
                     std::vector<int64_t>& rows) override;
+    std::vector<TChangeEntry> ReadChanges(const TChangeFilter& filter) override;
+    // The session tells the log's trigger the origin of what it writes next, when it changed.
+    void SendChangeOrigin();
 
 protected:
     void BeginLevel(int level) override;
@@ -92,6 +95,8 @@ private:
     [[noreturn]] void Fail(const PGresult* result, const Subject* subject = nullptr);
     // BEGIN, and the document's write lock unless the connection only reads.
     void BeginTransaction();
+    // A WITH clause that takes the document's write lock (doclock), for a write on its own.
+    std::string LockCte() const;
     void BindField(const hostdb::TableSchema& table, const TIoObject& object, size_t field,
                    Params& params);
 
@@ -103,6 +108,9 @@ private:
     std::map<std::string, std::string> Prepared;  // SQL -> statement name
     std::map<const hostdb::TableSchema*, TableSql> Sql;
     ResultHandle Last;
+    // The origin the session was last told (kUnsent: not told, or taken back by a rollback).
+    static constexpr const char* kUnsent = "\x01";
+    std::string SentOrigin = kUnsent;
     // The version of every row as this program last read or wrote it, per table; one copy
     // per open transaction level, so a rollback brings back the versions with the records.
     using Versions = std::map<const hostdb::TableSchema*, std::unordered_map<int64_t, int64_t>>;

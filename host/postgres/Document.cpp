@@ -9,6 +9,7 @@
 #include "host/DocumentHold.h"
 #include "host/HostError.h"
 #include "host/detail/FieldValue.h"
+#include "host/postgres/ChangeLog.h"
 #include "host/postgres/Connect.h"
 #include "host/postgres/Connection.h"
 #include "host/postgres/DocumentName.h"
@@ -118,6 +119,7 @@ void CreateSchema(Connection& db) {
         }
         for (const char* column : table.Identities) db.Exec(IdentityIndexSql(db, table, column));
     }
+    CreateChangeLog(db);
 }
 
 // What the server tells of the document at the open: whether it is there, its number (the
@@ -214,6 +216,7 @@ int Upgrade(Connection& db, int stored, bool writer, const Refusal& refuse) {
         for (const hostdb::TableSchema& table : hostdb::AllTables())
             for (const char* column : table.Identities)
                 db.Exec(IdentityIndexSql(db, table, column));
+        if (stored < 3) CreateChangeLog(db);
         Params version;
         version.Text(std::to_string(hostdb::kSchemaVersion));
         db.Run(
@@ -266,6 +269,8 @@ int CheckSchema(Connection& db, const Refusal& refuse) {
                 refuse(std::string("the document is damaged: table ") + table.Name +
                        " has no column " + column);
     }
+    if (stored >= 3 && !columns.count("changelog"))
+        refuse("the document is damaged: its change log is missing");
     return stored;
 }
 

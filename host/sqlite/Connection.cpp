@@ -7,6 +7,7 @@
 #include "host/IoModule.h"
 #include "host/detail/FieldValue.h"
 #include "host/detail/TableImpl.h"
+#include "host/sqlite/ChangeLog.h"
 #include "host/sqlite/Condition.h"
 #include "host/sqlite/Schema.h"
 
@@ -76,6 +77,15 @@ TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path, bool
     : Handle(std::move(db)), File(std::move(path)), Snapshot(snapshot) {
     // A snapshot never writes the file, nor does the private copy it may become.
     if (!Snapshot) WriteBack = std::make_unique<hostdb::LogWriteBack>(Db());
+    Logging = !Snapshot && hostdb::HasChangeLog(Db());
+    if (Logging) {
+        hostdb::InstallChangeLog(Db(), &Origin);
+        hostdb::TrimChangeLog(Db());
+    }
+}
+
+std::vector<TChangeEntry> TSqliteConnection::ReadChanges(const TChangeFilter& filter) {
+    return hostdb::ReadChangeLog(Db(), filter);
 }
 
 void TSqliteConnection::EnsureWritable() {
@@ -386,6 +396,7 @@ void TSqliteConnection::BeginLevel(int level) {
 
 void TSqliteConnection::CommitLevel(int level) {
     if (Snapshot) return;
+    if (level == 1 && Logging) hostdb::TrimChangeLog(Db());
     if (level == 1)
         hostdb::Exec(Db(), "COMMIT");
     else

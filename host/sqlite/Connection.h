@@ -1,7 +1,7 @@
 #pragma once
 // The open SQLite file of one document, private to the host runtime.
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +45,7 @@ public:
                   const std::function<bool(int64_t row)>& accept) override;
     bool SelectRows(const hostdb::TableSchema& table, const std::string& condition,
                     std::vector<int64_t>& rows) override;
+    std::vector<TChangeEntry> ReadChanges(const TChangeFilter& filter) override;
 
 protected:
     void BeginLevel(int level) override;
@@ -69,6 +70,7 @@ private:
     std::string File;
     bool Snapshot = false;
     bool Marked = false;  // the file has the documents' application id (see EnsureWritable)
+    bool Logging = false;  // the document keeps a change log, which this connection writes
     std::map<std::string, std::unique_ptr<hostdb::Statement>> Statements;
     std::map<const hostdb::TableSchema*, TableSql> Sql;
     // Last, so that a write-back under way ends before the connection closes.

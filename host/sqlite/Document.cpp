@@ -101,8 +101,7 @@ hostdb::DbHandle OpenExisting(const std::string& path, int waitMs, int& version)
         hostdb::Configure(raw, waitMs);
         // Everything is checked before anything is written.
         {
-            hostdb::Statement check(raw, "PRAGMA quick_check");
-            std::string result = check.Step() ? check.Text(0) : std::string();
+            const std::string result = hostdb::QuickCheck(raw);
             if (result != "ok") Refuse(path, "the document is damaged (" + result + ")");
         }
         version = hostdb::CheckSchema(raw);
@@ -188,8 +187,7 @@ hostdb::DbHandle OpenSnapshot(const std::string& path, int& version, bool& copie
     try {
         hostdb::Configure(reader.get(), kReadWaitMs);
         {
-            hostdb::Statement check(reader.get(), "PRAGMA quick_check");
-            std::string result = check.Step() ? check.Text(0) : std::string();
+            const std::string result = hostdb::QuickCheck(reader.get());
             if (result != "ok") Refuse(path, "the document is damaged (" + result + ")");
         }
         version = hostdb::CheckSchema(reader.get());

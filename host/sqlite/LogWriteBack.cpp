@@ -42,8 +42,8 @@ int LogWriteBack::AfterCommit(void* self, sqlite3* db, const char* schema, int p
 // the log for a later write-back, and a failure loses nothing, since the log is still read.
 void LogWriteBack::WriteBack() {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(File.c_str(), &raw, SQLITE_OPEN_READWRITE | kConnectionFlags,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(File.c_str(), &raw, SQLITE_OPEN_READWRITE | kConnectionFlags, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK) return;
     // A new connection knows the file is in WAL mode only once it has read from it.

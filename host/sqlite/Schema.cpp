@@ -7,6 +7,7 @@
 #include "host/HostError.h"
 #include "host/ProjectObjects.h"
 #include "host/detail/FieldValue.h"
+#include "host/sqlite/ChangeLog.h"
 #include "host/sqlite/Sqlite.h"
 
 namespace hostdb {
@@ -147,6 +148,24 @@ void MarkAsDocument(sqlite3* db) {
     Exec(db, "PRAGMA application_id = " + std::to_string(id));
 }
 
+std::string QuickCheck(sqlite3* db) {
+    std::vector<std::string> tables;
+    {
+        Statement list(
+            db,
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'changelog' "
+            "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        while (list.Step()) tables.push_back(list.Text(0));
+    }
+    if (tables.empty()) tables.push_back("sqlite_master");
+    for (const std::string& table : tables) {
+        Statement check(db, "PRAGMA quick_check(" + Quote(table) + ")");
+        const std::string result = check.Step() ? check.Text(0) : std::string();
+        if (result != "ok") return result;
+    }
+    return "ok";
+}
+
 void CreateSchema(sqlite3* db) {
     MarkAsDocument(db);
     Exec(db, std::string("CREATE TABLE ") + kMetaTable +
@@ -166,6 +185,7 @@ void CreateSchema(sqlite3* db) {
         for (const IndexSql& index : IndexesOf(table)) Exec(db, index.Create);
         for (const char* column : table.Identities) Exec(db, IdentityIndexSql(table, column));
     }
+    CreateChangeLog(db);
 }
 
 int CheckSchema(sqlite3* db) {
@@ -211,6 +231,8 @@ int CheckSchema(sqlite3* db) {
                 throw EHostError(std::string("the document is damaged: table ") + table.Name +
                                  " has no column " + column);
     }
+    if (stored >= 3 && !HasChangeLog(db))
+        throw EHostError("the document is damaged: its change log is missing");
     return stored;
 }
 
@@ -223,6 +245,7 @@ void UpgradeSchema(sqlite3* db, int fromVersion) {
         for (const TableSchema& table : AllTables())
             for (const char* column : table.Identities) Exec(db, IdentityIndexSql(table, column));
     }
+    if (fromVersion < 3) CreateChangeLog(db);
     if (fromVersion < kSchemaVersion) {
         Statement update(db, std::string("UPDATE ") + kMetaTable +
                                  " SET Value = ? WHERE Name = 'SchemaVersion'");

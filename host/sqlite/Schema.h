@@ -11,7 +11,8 @@ namespace hostdb {
 
 // Raised by every change of the schema; stored in the document.
 // 2: an item's ID and an extra value's key identify one record (unique indexes).
-constexpr int kSchemaVersion = 2;
+// 3: the change log (host/ChangeLog.h).
+constexpr int kSchemaVersion = 3;
 // The row key column every record table has besides the record's own fields.
 constexpr const char* kRowColumn = "RowNo";
 
@@ -50,6 +51,9 @@ constexpr int kDuplicatesNamed = 10;
 // Why a document that holds records twice is refused, naming them.
 std::string DuplicatesProblem(const std::vector<Duplicate>& found);
 
+// PRAGMA quick_check of the document's tables, the change log's apart (opening never reads
+// the log, so its length costs the opening nothing): "ok" or what it found.
+std::string QuickCheck(sqlite3* db);
 // Creates every table of a new document, stores the version and marks the file as a document
 // (caller holds a transaction).
 void CreateSchema(sqlite3* db);

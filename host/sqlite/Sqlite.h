@@ -58,6 +58,7 @@ public:
 
     int64_t Int(int column) const { return sqlite3_column_int64(Stmt.get(), column); }
     std::string Text(int column) const;
+    bool IsNull(int column) const { return sqlite3_column_type(Stmt.get(), column) == SQLITE_NULL; }
     TFieldValue Column(int column, TFieldType type) const;
 
 private:

@@ -681,7 +681,9 @@ TEST(CommandLine, TheReadmesExampleAndCommandTableHold) {
             continue;
         std::vector<std::string> w = words(line);
         if (w[0] == "help") continue;
-        listed.insert(w[0] == "template" || w[0] == "description" ? w[0] + " " + w[1] : w[0]);
+        const bool twoWords = w[0] == "template" || w[0] == "description" ||
+                              (w[0] == "history" && w.size() > 1 && w[1] == "restore");
+        listed.insert(twoWords ? w[0] + " " + w[1] : w[0]);
     }
     EXPECT_EQ(documented, listed);
 }

@@ -18,33 +18,19 @@
 #include <vector>
 
 #include "tests/app/HostRun.h"
+#include "tests/app/SampleOnStore.h"
 #include "tests/host/StoreParam.h"
 
 namespace fs = std::filesystem;
 using hostrun::host;
+using hostrun::placeSample;
 using hostrun::Result;
 using hostrun::run;
+using hostrun::sampleDocument;
 using hosttest::TStore;
 using hosttest::TStoreDocs;
 
 namespace {
-
-fs::path sampleDocument() {
-    return hostrun::binDir() / "Samples" / "Sample.db";
-}
-
-// The sample document on the store, as it was made: its first opening for writing still
-// merges the item template (and so writes).
-std::string placeSample(TStoreDocs& docs, const std::string& base) {
-    const std::string name = docs.Name(base);
-    if (docs.Store() == TStore::File) {
-        fs::copy_file(sampleDocument(), name);
-    } else {
-        const Result copied = run(host(), {"copy", sampleDocument().string(), name});
-        EXPECT_EQ(copied.exitCode, 0) << copied.output;
-    }
-    return name;
-}
 
 // Every committed change of the items, recorded by the store itself: a trigger appends each
 // row's change to a table of the test's own in the document. On the server the changes of a
@@ -343,7 +329,7 @@ TEST_P(ConcurrentWritesTest, AnOlderDocumentIsUpgradedOrRefusedNamingTheItemsItH
     makeOlder(false);
     const Result set = run(host(), {"set", name, "BZDW", "升级后"});
     EXPECT_EQ(set.exitCode, 0) << set.output;
-    EXPECT_EQ(Docs.ReadRows(name, version), std::vector<std::string>{"2"});
+    EXPECT_EQ(Docs.ReadRows(name, version), std::vector<std::string>{"3"});
     EXPECT_EQ(Docs.ReadRows(name, index), std::vector<std::string>{"ux_baseinfo_id"});
 
     makeOlder(true);

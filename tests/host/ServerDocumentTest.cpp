@@ -450,7 +450,7 @@ TEST_F(ServerDocumentTest, GetDBFileNamesTheDocumentAndCreateMakesItOnce) {
     }
     auto again = TIoModule::OpenDocument(name, true);  // opens, does not replace
     EXPECT_EQ(again->BaseInfoTable()->GetInfo("YSMC"), "名称");
-    EXPECT_EQ(again->SchemaVersion(), 2);
+    EXPECT_EQ(again->SchemaVersion(), 3);
 }
 
 }  // namespace

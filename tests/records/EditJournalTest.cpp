@@ -1,3 +1,4 @@
+#include "host/ChangeLog.h"
 #include "tests/records/RecordsFixture.h"
 
 using namespace recordstest;
@@ -249,9 +250,20 @@ TEST_P(EditJournalTest, ApplyToAllIsOneStepOverTheBill) {
     Man->ApplyCurrentIndex("1.1");
     EXPECT_EQ(texts(), (std::vector<std::string>{"1.1;", "1.1;", "1.1;"}));
     EXPECT_EQ(Man->Journal.StepCount(), 1u);
+    // The log has each row's indices before and after, as 应用全部 wrote them, and the undo.
+    const auto logged = [&](const char* origin) {
+        std::vector<std::string> rows;
+        for (const TChangeEntry& e : ReadChanges(*Document, {}))
+            if (e.Origin == origin && e.Group == -1)
+                rows.push_back(e.ItemId + ":" + e.ContentBefore + ">" + e.ContentAfter);
+        return rows;
+    };
+    EXPECT_EQ(logged("apply all"),
+              (std::vector<std::string>{"Q3:>1.1;", "Q2:1.05;0.98>1.1;", "Q1:>1.1;"}));
     Calls.clear();
     ASSERT_TRUE(Man->Undo());
     EXPECT_EQ(texts(), before);
+    EXPECT_EQ(logged("undo").size(), 3u);
     EXPECT_NE(std::find(Calls.begin(), Calls.end(), "technorm.Rebuild"), Calls.end());
     ASSERT_TRUE(Man->Redo());
     EXPECT_EQ(texts(), (std::vector<std::string>{"1.1;", "1.1;", "1.1;"}));

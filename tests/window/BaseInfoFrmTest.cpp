@@ -2,9 +2,9 @@
 // date and flag panels, the title lines and the indicator page.
 #include <fstream>
 
-#include "tests/window/WindowFixture.h"
 #include "components/AsButtons.h"
 #include "components/AsPanel.h"
+#include "tests/window/WindowFixture.h"
 
 using namespace windowtest;
 using namespace platform;
@@ -89,9 +89,9 @@ TEST_F(WindowTest, LayoutAtCreation) {
     std::vector<std::string> menu;
     for (int i = 0; i < f.PopupMnu1->count(); ++i)
         menu.push_back(f.PopupMnu1->item(i)->isSeparator() ? "-" : f.PopupMnu1->item(i)->caption());
-    EXPECT_EQ(menu,
-              (std::vector<std::string>{"增加节点", "增加子节点", "删除", "-", "上移", "下移",
-                                        "套用模板", "另存模板", "编辑模板", "-", "显示代码列"}));
+    EXPECT_EQ(menu, (std::vector<std::string>{"增加节点", "增加子节点", "删除", "-", "上移", "下移",
+                                              "套用模板", "另存模板", "编辑模板", "-", "显示代码列",
+                                              "-", "历史记录…"}));
     EXPECT_EQ(f.btnEditTemplte->tag(), 1);
 
     // Indicator toolbar.
