@@ -36,6 +36,16 @@ enum Property {
     // The empty block Qt keeps before or after a table, which is no paragraph of the model.
     PlaceholderBlock,
     ColumnEdges,  // a table's cell edges as the data gave them, in twips
+    Highlight,    // the run's \highlight colour, apart from its shading
+    Shading,      // the run's shading where a highlight covers it
+    // Qt hashes a format's byte arrays by their type alone, so formats that differ only in
+    // their RTF would share one hash and each new one be compared with all before it: a
+    // number of its own gives each kept group and picture a hash of its own.
+    Serial,
+    // A paragraph's indents and spacing in twips as the data gave them, in this order.
+    ParagraphTwips,
+    KeepTogether,
+    KeepWithNext,
 };
 
 // Kept groups are invisible object characters: no handler draws them.
@@ -93,6 +103,15 @@ QTextCharFormat qtFormat(const rtf::CharFormat& f) {
     q.setFontItalic(f.italic);
     q.setFontUnderline(f.underline);
     if (f.color) q.setForeground(QColor(QRgb(*f.color)));
+    if (f.position == rtf::CharFormat::Position::Super)
+        q.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    if (f.position == rtf::CharFormat::Position::Sub)
+        q.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (f.strike) q.setFontStrikeOut(true);
+    if (f.highlight) q.setProperty(Highlight, static_cast<uint>(*f.highlight));
+    // Highlight over shading, as word processors show it.
+    if (auto back = f.highlight ? f.highlight : f.background) q.setBackground(QColor(QRgb(*back)));
+    if (f.background && f.highlight) q.setProperty(Shading, static_cast<uint>(*f.background));
     return q;
 }
 
@@ -114,6 +133,18 @@ rtf::CharFormat modelFormat(const QTextCharFormat& q, const QFont& defaults) {
             : defaults.underline();
     if (q.hasProperty(QTextFormat::ForegroundBrush) && q.foreground().style() != Qt::NoBrush)
         f.color = q.foreground().color().rgb() & 0xFFFFFFu;
+    if (q.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        f.position = rtf::CharFormat::Position::Super;
+    if (q.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        f.position = rtf::CharFormat::Position::Sub;
+    f.strike = q.fontStrikeOut();
+    bool highlighted = q.hasProperty(Highlight);
+    if (highlighted) f.highlight = q.property(Highlight).toUInt();
+    if (highlighted && q.hasProperty(Shading))
+        f.background = q.property(Shading).toUInt();
+    else if (!highlighted && q.hasProperty(QTextFormat::BackgroundBrush) &&
+             q.background().style() != Qt::NoBrush)
+        f.background = q.background().color().rgb() & 0xFFFFFFu;
     return f;
 }
 
@@ -144,6 +175,8 @@ private:
     QTextList* list_ = nullptr;
     rtf::ListItem listItem_;
     int pictures_ = 0;
+    int serial_ = 0;
+    std::vector<std::string> links_;  // the targets of the fields the text stands in
 };
 
 void Filler::fill(const rtf::Document& source) {
@@ -166,9 +199,63 @@ void Filler::fill(const rtf::Document& source) {
     cursor_.endEditBlock();
 }
 
-void Filler::insertParagraph(const rtf::Paragraph& p, QTextCursor& cursor, bool& fresh) {
+QTextBlockFormat qtBlockFormat(const rtf::Paragraph& p) {
     QTextBlockFormat block;
     block.setAlignment(qtAlignment(p.alignment));
+    auto px = [](int twips) { return twips / kTwipsPerPixel; };
+    if (p.firstIndent != 0) block.setTextIndent(px(p.firstIndent));
+    if (p.leftIndent != 0) block.setLeftMargin(px(std::max(p.leftIndent, 0)));
+    if (p.rightIndent != 0) block.setRightMargin(px(std::max(p.rightIndent, 0)));
+    if (p.spaceBefore != 0) block.setTopMargin(px(p.spaceBefore));
+    if (p.spaceAfter != 0) block.setBottomMargin(px(p.spaceAfter));
+    if (p.lineSpacing != 0) {
+        if (p.lineMultiple)
+            block.setLineHeight(std::abs(p.lineSpacing) * 100.0 / 240,
+                                QTextBlockFormat::ProportionalHeight);
+        else if (p.lineSpacing < 0)
+            block.setLineHeight(px(-p.lineSpacing), QTextBlockFormat::FixedHeight);
+        else
+            block.setLineHeight(px(p.lineSpacing), QTextBlockFormat::MinimumHeight);
+    }
+    if (p.pageBreakBefore) block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (p.keepTogether) block.setProperty(KeepTogether, true);
+    if (p.keepWithNext) block.setProperty(KeepWithNext, true);
+    if (p.shading) block.setBackground(QColor(QRgb(*p.shading)));
+    QVariantList twips{p.firstIndent, p.leftIndent,  p.rightIndent, p.spaceBefore,
+                       p.spaceAfter,  p.lineSpacing, p.lineMultiple};
+    block.setProperty(ParagraphTwips, twips);
+    return block;
+}
+
+// The paragraph's properties as the block shows them; the twips the data gave where the
+// shown value is still theirs.
+void modelBlockFormat(const QTextBlockFormat& b, rtf::Paragraph& p) {
+    p.alignment = modelAlignment(b.alignment());
+    QVariantList twips = b.property(ParagraphTwips).toList();
+    auto shown = [](double px) { return static_cast<int>(std::lround(px * kTwipsPerPixel)); };
+    auto pick = [&](int k, double px, int& out) {
+        int given = k < twips.size() ? twips[k].toInt() : 0;
+        out = shown(px) == shown(given / kTwipsPerPixel) || (given < 0 && px == 0) ? given
+                                                                                   : shown(px);
+    };
+    pick(0, b.textIndent(), p.firstIndent);
+    pick(1, b.leftMargin(), p.leftIndent);
+    pick(2, b.rightMargin(), p.rightIndent);
+    pick(3, b.topMargin(), p.spaceBefore);
+    pick(4, b.bottomMargin(), p.spaceAfter);
+    if (twips.size() > 6) {
+        p.lineSpacing = twips[5].toInt();
+        p.lineMultiple = twips[6].toBool();
+    }
+    p.pageBreakBefore = b.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    p.keepTogether = b.boolProperty(KeepTogether);
+    p.keepWithNext = b.boolProperty(KeepWithNext);
+    if (b.hasProperty(QTextFormat::BackgroundBrush) && b.background().style() != Qt::NoBrush)
+        p.shading = b.background().color().rgb() & 0xFFFFFFu;
+}
+
+void Filler::insertParagraph(const rtf::Paragraph& p, QTextCursor& cursor, bool& fresh) {
+    QTextBlockFormat block = qtBlockFormat(p);
     QTextCharFormat blockChars;
     for (const rtf::Run& r : p.runs) {
         if (r.picture || r.kept) continue;
@@ -197,12 +284,23 @@ void Filler::insertParagraph(const rtf::Paragraph& p, QTextCursor& cursor, bool&
         list_ = nullptr;
     }
     for (const rtf::Run& r : p.runs) {
-        if (r.picture)
+        if (r.picture) {
             insertPicture(cursor, *r.picture);
-        else if (r.kept)
+        } else if (r.kept) {
             insertKept(cursor, *r.kept);
-        else
-            cursor.insertText(qs(r.text), qtFormat(r.format));
+            if (r.kept->kind == rtf::KeptGroup::Kind::FieldStart)
+                links_.push_back(rtf::hyperlinkTarget(r.kept->text));
+            else if (r.kept->kind == rtf::KeptGroup::Kind::FieldEnd && !links_.empty())
+                links_.pop_back();
+        } else {
+            QTextCharFormat f = qtFormat(r.format);
+            if (!links_.empty() && !links_.back().empty()) {
+                f.setAnchor(true);
+                f.setAnchorHref(qs(links_.back()));
+                f.setToolTip(qs(links_.back()));
+            }
+            cursor.insertText(qs(r.text), f);
+        }
     }
 }
 
@@ -226,6 +324,7 @@ void Filler::insertPicture(QTextCursor& cursor, const rtf::Picture& p) {
     f.setProperty(PictureGoalHeight, p.goalHeight);
     f.setProperty(PictureScaleX, p.scaleX);
     f.setProperty(PictureScaleY, p.scaleY);
+    f.setProperty(Serial, ++serial_);
     cursor.insertImage(f);
 }
 
@@ -236,6 +335,7 @@ void Filler::insertKept(QTextCursor& cursor, const rtf::KeptGroup& g) {
     f.setProperty(KeptRtf, bytes(g.rtf));
     f.setProperty(KeptUc, g.uc);
     f.setProperty(KeptText, qs(g.text));
+    f.setProperty(Serial, ++serial_);
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
 }
 
@@ -439,7 +539,7 @@ void Collector::table(QTextTable* t) {
 void Collector::block(const QTextBlock& b, bool inTable) {
     if (b.blockFormat().boolProperty(PlaceholderBlock) && b.length() <= 1) return;
     rtf::Paragraph p;
-    p.alignment = modelAlignment(b.blockFormat().alignment());
+    modelBlockFormat(b.blockFormat(), p);
     p.inTable = inTable;
     if (QTextList* list = b.textList()) {
         QTextListFormat lf = list->format();

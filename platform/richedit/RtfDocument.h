@@ -29,6 +29,11 @@ struct CharFormat {
     // other one where the data names it apart from fontName (empty: fontName).
     std::string latinFontName;
     std::string asianFontName;
+    enum class Position { Normal, Super, Sub };
+    Position position = Position::Normal;  // \super, \sub (\up, \dn are read as these)
+    bool strike = false;
+    std::optional<std::uint32_t> highlight;   // \highlight
+    std::optional<std::uint32_t> background;  // \cb, \chcbpat: the run's shading
 
     bool operator==(const CharFormat&) const = default;
 };
@@ -54,14 +59,17 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-// A group the control cannot show (a header, a footer, a footnote, a field instruction,
-// an object...), kept as the RTF it was and written back where it stood.
+// A group the control cannot show (a header, a footer, a footnote, an object...), kept as
+// the RTF it was and written back where it stood. A field is two of them around its
+// result, which is shown as text: FieldStart holds "{\field...{\*\fldinst ...}" and its
+// instruction as text, FieldEnd closes what the start opened.
 struct KeptGroup {
-    enum class Kind { Header, Footer, Footnote, Other };
+    enum class Kind { Header, Footer, Footnote, Other, FieldStart, FieldEnd };
     Kind kind = Kind::Other;
     std::string rtf;   // the whole group, braces included
     int uc = 1;        // the \uc in force where it stood: its \u fallbacks count on it
-    std::string text;  // headers and footers: their plain text, for printing
+    std::string text;  // headers and footers: their plain text, for printing; fields: the
+                       // instruction
 
     // The text is read from the RTF for printing only: the group is its RTF.
     bool operator==(const KeptGroup& o) const {
@@ -93,6 +101,9 @@ struct TableCell {
     bool operator==(const TableCell&) const = default;
 };
 
+// The URL of a HYPERLINK field's instruction; empty for other fields.
+RICHEDIT_API std::string hyperlinkTarget(const std::string& instruction);
+
 struct TableRow {
     std::vector<TableCell> cells;
     bool operator==(const TableRow&) const = default;
@@ -117,6 +128,19 @@ struct RICHEDIT_API Paragraph {
     bool endsCell = false;
     std::optional<TableRow> endsRow;
     std::optional<ListItem> list;
+    // Indents and spacing in twips, as \fi \li \ri \sb \sa; lineSpacing as \sl (0: single;
+    // negative: exactly), a multiple of single spacing (in 240ths) when lineMultiple.
+    int firstIndent = 0;
+    int leftIndent = 0;
+    int rightIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int lineSpacing = 0;
+    bool lineMultiple = false;
+    bool keepTogether = false;             // \keep
+    bool keepWithNext = false;             // \keepn
+    bool pageBreakBefore = false;          // \pagebb
+    std::optional<std::uint32_t> shading;  // \cbpat: the paragraph's background
 
     std::string text() const;
     bool operator==(const Paragraph&) const = default;

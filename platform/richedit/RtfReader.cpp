@@ -24,6 +24,7 @@ constexpr size_t kMaxCells = 63;
 constexpr int kMaxListLevel = 8;
 constexpr std::int32_t kMaxTwips = 1 << 20;
 constexpr std::int32_t kMaxPixels = 1 << 16;
+constexpr std::int32_t kMaxShownTwips = 31680;  // 22 inches
 constexpr char32_t kReplacement = 0xFFFD;
 
 enum class Dest {
@@ -36,6 +37,17 @@ enum class Dest {
     Picture,     // \pict: the picture's properties and hex data
     ListText,    // \listtext, \pntext: the bullet or number as shown
     ListDef,     // \pn: the paragraph's old-style list properties
+};
+
+// A paragraph's own properties; colours are entries of the colour table (-1: none).
+struct ParaFormat {
+    Alignment alignment = Alignment::Left;
+    int firstIndent = 0, leftIndent = 0, rightIndent = 0;
+    int spaceBefore = 0, spaceAfter = 0;
+    int lineSpacing = 0;
+    bool lineMultiple = false;
+    bool keepTogether = false, keepWithNext = false, pageBreakBefore = false;
+    int shading = -1;
 };
 
 struct State {
@@ -60,7 +72,16 @@ struct State {
     bool italic = false;
     bool underline = false;
     int color = 0;
-    Alignment alignment = Alignment::Left;
+    CharFormat::Position position = CharFormat::Position::Normal;
+    bool strike = false;
+    int highlight = -1;
+    int background = -1;
+    ParaFormat para;
+    // The group that holds \field, where its instruction started; fieldOpen once its
+    // start was kept, so that its close ends the field.
+    bool fieldOwner = false;
+    bool fieldOpen = false;
+    size_t fieldStart = 0;
     bool inTable = false;
     std::optional<ListItem> list;
     int listLevel = 0;
@@ -102,6 +123,8 @@ enum class Word {
     Header,
     Footer,
     Footnote,
+    Field,
+    Fldinst,
     Pict,
     Shppict,
     Upr,
@@ -133,12 +156,31 @@ enum class Word {
     UlKind,
     Cf,
     Plain,
+    Super,
+    Sub,
+    Nosupersub,
+    Up,
+    Dn,
+    Strike,
+    Highlight,
+    Cb,
     // paragraph format
     Pard,
     Ql,
     Qc,
     Qr,
     Qj,
+    Fi,
+    Li,
+    Ri,
+    Sb,
+    Sa,
+    Sl,
+    Slmult,
+    Keep,
+    Keepn,
+    Pagebb,
+    Cbpat,
     Intbl,
     Ls,
     Ilvl,
@@ -255,6 +297,8 @@ private:
     std::string fontName(int font) const;
     bool consumeFallback();
     void resetCharFormat(State& s) const;
+    void applyParaFormat(Paragraph& p, const ParaFormat& f) const;
+    std::optional<std::uint32_t> colorAt(int index) const;
 
     State& st() { return stack_.back(); }
     const State& st() const { return stack_.back(); }
@@ -321,7 +365,7 @@ private:
 
     Document doc_;
     Paragraph paragraph_;
-    Alignment paragraphAlignment_ = Alignment::Left;
+    ParaFormat paragraphFormat_;
     bool paragraphHasText_ = false;
     bool paragraphInTable_ = false;
     std::optional<ListItem> paragraphList_;
@@ -337,6 +381,33 @@ int hexValue(unsigned char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A field instruction's plain text: what follows \fldinst, without control words.
+std::string instructionText(std::string_view rtf) {
+    size_t at = rtf.find("fldinst");
+    std::string out;
+    if (at == std::string_view::npos) return out;
+    for (size_t i = at + 7; i < rtf.size() && out.size() < 2048; ++i) {
+        char c = rtf[i];
+        if (c == '{' || c == '}' || c == '\r' || c == '\n') continue;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < rtf.size() && !isLetter(static_cast<unsigned char>(rtf[i + 1]))) {
+            char sym = rtf[++i];
+            if (sym == '\\' || sym == '{' || sym == '}') out += sym;
+            continue;
+        }
+        while (i + 1 < rtf.size() && isLetter(static_cast<unsigned char>(rtf[i + 1]))) ++i;
+        while (i + 1 < rtf.size() &&
+               (rtf[i + 1] == '-' || isDigit(static_cast<unsigned char>(rtf[i + 1]))))
+            ++i;
+        if (i + 1 < rtf.size() && rtf[i + 1] == ' ') ++i;
+    }
+    size_t first = out.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : out.substr(first);
 }
 
 Token Reader::next() {
@@ -489,7 +560,7 @@ void Reader::readTokens() {
     loneSurrogate();
     if (!paragraph_.runs.empty() || paragraphHasText_) {
         noteParagraphState();
-        paragraph_.alignment = paragraphAlignment_;
+        applyParaFormat(paragraph_, paragraphFormat_);
         paragraph_.inTable = paragraphInTable_;
         paragraph_.list = paragraphList_;
         doc_.paragraphs.push_back(std::move(paragraph_));
@@ -525,6 +596,7 @@ void Reader::openGroup() {
         stack_.emplace_back();
     } else {
         State copy = st();
+        copy.fieldOwner = copy.fieldOpen = false;
         stack_.push_back(copy);
     }
     starPending_ = false;
@@ -543,6 +615,14 @@ void Reader::closeGroup() {
     }
     State closed = std::move(stack_.back());
     stack_.pop_back();
+    if (closed.fieldOwner && closed.fieldOpen && st().dest == Dest::Body) {
+        KeptGroup end;
+        end.kind = KeptGroup::Kind::FieldEnd;
+        end.rtf = "}}";
+        end.uc = st().uc;
+        noteParagraphState();
+        appendKept(paragraph_, std::move(end), CharFormat());
+    }
     switch (closing) {
         case Dest::Keep:
             finishKept(closed);
@@ -591,6 +671,10 @@ void Reader::finishKept(const State& closed) {
     if (!groupText_ &&
         (group.kind == KeptGroup::Kind::Header || group.kind == KeptGroup::Kind::Footer))
         group.text = Reader(group.rtf, *this).groupText();
+    if (group.kind == KeptGroup::Kind::FieldStart) {
+        group.text = instructionText(group.rtf);
+        st().fieldOpen = true;
+    }
     noteParagraphState();
     appendKept(paragraph_, std::move(group), CharFormat());
     codepageFixed_ = true;
@@ -636,6 +720,29 @@ void Reader::resetCharFormat(State& s) const {
     s.sizeHalfPoints = 24;
     s.bold = s.italic = s.underline = false;
     s.color = 0;
+    s.position = CharFormat::Position::Normal;
+    s.strike = false;
+    s.highlight = s.background = -1;
+}
+
+std::optional<std::uint32_t> Reader::colorAt(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= colors_.size()) return std::nullopt;
+    return colors_[index];
+}
+
+void Reader::applyParaFormat(Paragraph& p, const ParaFormat& f) const {
+    p.alignment = f.alignment;
+    p.firstIndent = f.firstIndent;
+    p.leftIndent = f.leftIndent;
+    p.rightIndent = f.rightIndent;
+    p.spaceBefore = f.spaceBefore;
+    p.spaceAfter = f.spaceAfter;
+    p.lineSpacing = f.lineSpacing;
+    p.lineMultiple = f.lineMultiple && f.lineSpacing != 0;
+    p.keepTogether = f.keepTogether;
+    p.keepWithNext = f.keepWithNext;
+    p.pageBreakBefore = f.pageBreakBefore;
+    p.shading = colorAt(f.shading);
 }
 
 int Reader::currentCodepage() const {
@@ -670,6 +777,10 @@ CharFormat Reader::currentFormat() const {
     f.italic = db && s.doubleByteItalic >= 0 ? s.doubleByteItalic != 0 : s.italic;
     f.underline = s.underline;
     if (s.color >= 0 && static_cast<size_t>(s.color) < colors_.size()) f.color = colors_[s.color];
+    f.position = s.position;
+    f.strike = s.strike;
+    f.highlight = colorAt(s.highlight);
+    f.background = colorAt(s.background);
     return f;
 }
 
@@ -702,7 +813,7 @@ void Reader::emitUtf8(const std::string& raw) {
 // Paragraph properties count where the paragraph's content stands, also when its end comes
 // after a group that held them closed.
 void Reader::noteParagraphState() {
-    paragraphAlignment_ = st().alignment;
+    paragraphFormat_ = st().para;
     paragraphInTable_ = paragraphInTable_ || st().inTable;
     if (st().list) paragraphList_ = st().list;
 }
@@ -710,7 +821,7 @@ void Reader::noteParagraphState() {
 void Reader::endParagraph() {
     if (st().dest != Dest::Body) return;
     loneSurrogate();
-    paragraph_.alignment = st().alignment;
+    applyParaFormat(paragraph_, st().para);
     paragraph_.inTable = paragraphInTable_ || st().inTable;
     paragraph_.list = st().list ? st().list : paragraphList_;
     // A paragraph outside the table ends the count of a row's cells: a \row after it marks
@@ -719,7 +830,7 @@ void Reader::endParagraph() {
     doc_.paragraphs.push_back(std::move(paragraph_));
     paragraph_ = Paragraph{};
     paragraphHasText_ = false;
-    paragraphAlignment_ = st().alignment;
+    paragraphFormat_ = st().para;
     paragraphInTable_ = false;
     paragraphList_.reset();
 }
@@ -982,9 +1093,10 @@ Word lookup(std::string_view w) {
         {"footerr", Word::Footer},
         {"footerf", Word::Footer},
         {"footnote", Word::Footnote},
+        {"field", Word::Field},
+        {"fldinst", Word::Fldinst},
         {"object", Word::KeepDest},
         {"annotation", Word::KeepDest},
-        {"fldinst", Word::KeepDest},
         {"xe", Word::KeepDest},
         {"tc", Word::KeepDest},
         {"txe", Word::KeepDest},
@@ -1037,6 +1149,27 @@ Word lookup(std::string_view w) {
         {"ulwave", Word::UlKind},
         {"cf", Word::Cf},
         {"plain", Word::Plain},
+        {"super", Word::Super},
+        {"sub", Word::Sub},
+        {"nosupersub", Word::Nosupersub},
+        {"up", Word::Up},
+        {"dn", Word::Dn},
+        {"strike", Word::Strike},
+        {"striked", Word::Strike},
+        {"highlight", Word::Highlight},
+        {"cb", Word::Cb},
+        {"chcbpat", Word::Cb},
+        {"fi", Word::Fi},
+        {"li", Word::Li},
+        {"ri", Word::Ri},
+        {"sb", Word::Sb},
+        {"sa", Word::Sa},
+        {"sl", Word::Sl},
+        {"slmult", Word::Slmult},
+        {"keep", Word::Keep},
+        {"keepn", Word::Keepn},
+        {"pagebb", Word::Pagebb},
+        {"cbpat", Word::Cbpat},
         {"pard", Word::Pard},
         {"ql", Word::Ql},
         {"qc", Word::Qc},
@@ -1095,6 +1228,11 @@ Word lookup(std::string_view w) {
 
 bool flagOf(const Token& t) {
     return !t.hasParam || t.param != 0;
+}
+
+// Indents and spacing: within a page's reach either way.
+int twipsOf(const Token& t) {
+    return t.hasParam ? std::clamp(t.param, -kMaxShownTwips, kMaxShownTwips) : 0;
 }
 
 void Reader::controlWord(const Token& t) {
@@ -1177,6 +1315,25 @@ bool Reader::destination(Word w, bool star) {
             if (!inBody) break;
             s.dest = Dest::ListDef;
             listDef_ = ListItem{};
+            return true;
+        case Word::Field:
+            if (!inBody) return false;
+            // The group's own word: its instruction and result follow in groups of their own.
+            s.fieldOwner = true;
+            s.fieldOpen = false;
+            s.fieldStart = tokenStart_;
+            return true;
+        case Word::Fldinst:
+            if (!inBody) break;
+            if (stack_.size() >= 2) {
+                const State& field = stack_[stack_.size() - 2];
+                if (field.fieldOwner && !field.fieldOpen) {
+                    startKeeping(KeptGroup::Kind::FieldStart, star);
+                    s.destStart = field.fieldStart;
+                    return true;
+                }
+            }
+            startKeeping(KeptGroup::Kind::Other, star);
             return true;
         case Word::Header:
         case Word::Footer:
@@ -1376,6 +1533,26 @@ bool Reader::characterFormatWord(Word w, const Token& t) {
         case Word::Plain:
             resetCharFormat(s);
             break;
+        case Word::Super:
+        case Word::Up:
+            s.position = flagOf(t) ? CharFormat::Position::Super : CharFormat::Position::Normal;
+            break;
+        case Word::Sub:
+        case Word::Dn:
+            s.position = flagOf(t) ? CharFormat::Position::Sub : CharFormat::Position::Normal;
+            break;
+        case Word::Nosupersub:
+            s.position = CharFormat::Position::Normal;
+            break;
+        case Word::Strike:
+            s.strike = flagOf(t);
+            break;
+        case Word::Highlight:
+            s.highlight = t.hasParam && t.param > 0 ? t.param : -1;
+            break;
+        case Word::Cb:
+            s.background = t.hasParam && t.param > 0 ? t.param : -1;
+            break;
         default:
             return false;
     }
@@ -1386,25 +1563,58 @@ bool Reader::paragraphFormatWord(Word w, const Token& t) {
     State& s = st();
     switch (w) {
         case Word::Pard:
-            s.alignment = Alignment::Left;
+            s.para = ParaFormat{};
             s.inTable = false;
             s.list.reset();
             s.listLevel = 0;
             break;
         case Word::Ql:
-            s.alignment = Alignment::Left;
+            s.para.alignment = Alignment::Left;
             break;
         case Word::Qc:
-            s.alignment = Alignment::Center;
+            s.para.alignment = Alignment::Center;
             break;
         case Word::Qr:
-            s.alignment = Alignment::Right;
+            s.para.alignment = Alignment::Right;
             break;
         case Word::Qj:
-            s.alignment = Alignment::Justify;
+            s.para.alignment = Alignment::Justify;
             break;
         case Word::Intbl:
             s.inTable = flagOf(t);
+            break;
+        case Word::Fi:
+            s.para.firstIndent = twipsOf(t);
+            break;
+        case Word::Li:
+            s.para.leftIndent = twipsOf(t);
+            break;
+        case Word::Ri:
+            s.para.rightIndent = twipsOf(t);
+            break;
+        case Word::Sb:
+            s.para.spaceBefore = std::max(0, twipsOf(t));
+            break;
+        case Word::Sa:
+            s.para.spaceAfter = std::max(0, twipsOf(t));
+            break;
+        case Word::Sl:
+            s.para.lineSpacing = twipsOf(t);
+            break;
+        case Word::Slmult:
+            s.para.lineMultiple = flagOf(t);
+            break;
+        case Word::Keep:
+            s.para.keepTogether = flagOf(t);
+            break;
+        case Word::Keepn:
+            s.para.keepWithNext = flagOf(t);
+            break;
+        case Word::Pagebb:
+            s.para.pageBreakBefore = flagOf(t);
+            break;
+        case Word::Cbpat:
+            s.para.shading = t.hasParam ? t.param : -1;
             break;
         case Word::Ls:
             // The list table is not read: the label \listtext showed tells the kind.

@@ -64,6 +64,9 @@ private:
     void writeRowDefinition(const TableRow& row);
     void writeListItem(const ListItem& item);
     void writeParagraph(const Document& doc, size_t i);
+    void writeParagraphFormat(const Paragraph& p);
+    void closeFields(bool endlessOnly = false);
+    void findEndlessFields(const Document& doc);
 
     std::string out_;
     int uc_ = 1;
@@ -74,6 +77,8 @@ private:
     std::vector<std::optional<std::uint32_t>> newColors_;
     int autoColor_ = 0;  // the entry of the automatic colour: \plain means entry 0
     int defaultFont_ = 0;
+    std::vector<bool> openFields_;  // true: a field whose end is gone
+    std::set<const KeptGroup*> endless_;
 };
 
 int Writer::fontIndex(const std::string& name) const {
@@ -194,8 +199,22 @@ void Writer::collectTables(const Document& doc) {
         fonts_[name] = nextFont;
     };
     addFont(kChineseFont);
+    auto addColor = [&](const std::optional<std::uint32_t>& rgb) {
+        if (!rgb || colors_.count(*rgb) != 0) return;
+        int index = 0;
+        for (size_t k = 0; k < keptColors_.size() && index == 0; ++k)
+            if (keptColors_[k] == rgb) index = static_cast<int>(k);
+        if (index == 0) {
+            index = static_cast<int>(std::max<size_t>(keptColors_.size(), 1) + newColors_.size());
+            newColors_.push_back(*rgb);
+        }
+        colors_[*rgb] = index;
+    };
     for (const Paragraph& p : doc.paragraphs) {
+        addColor(p.shading);
         for (const Run& r : p.runs) {
+            addColor(r.format.highlight);
+            addColor(r.format.background);
             addFont(r.format.fontName);
             addFont(r.format.latinFontName);
             addFont(r.format.asianFontName);
@@ -210,16 +229,7 @@ void Writer::collectTables(const Document& doc) {
                     newColors_.emplace_back();
                 }
             }
-            if (!r.format.color || colors_.count(*r.format.color) != 0) continue;
-            int index = 0;
-            for (size_t k = 0; k < keptColors_.size() && index == 0; ++k)
-                if (keptColors_[k] == r.format.color) index = static_cast<int>(k);
-            if (index == 0) {
-                index =
-                    static_cast<int>(std::max<size_t>(keptColors_.size(), 1) + newColors_.size());
-                newColors_.push_back(*r.format.color);
-            }
-            colors_[*r.format.color] = index;
+            addColor(r.format.color);
         }
     }
 }
@@ -295,6 +305,14 @@ void Writer::writeCharFormat(const CharFormat& f) {
         appendNumber(out_, "cf", colors_[*f.color]);
     else if (autoColor_ != 0)
         appendNumber(out_, "cf", autoColor_);
+    if (f.position == CharFormat::Position::Super) out_ += "\\super";
+    if (f.position == CharFormat::Position::Sub) out_ += "\\sub";
+    if (f.strike) out_ += "\\strike";
+    if (f.highlight) appendNumber(out_, "highlight", colors_[*f.highlight]);
+    if (f.background) {
+        appendNumber(out_, "chcbpat", colors_[*f.background]);
+        appendNumber(out_, "cb", colors_[*f.background]);
+    }
     out_ += ' ';
 }
 
@@ -323,6 +341,14 @@ void Writer::writePicture(const Picture& p) {
 }
 
 void Writer::writeKept(const KeptGroup& g) {
+    // A field's end closes the field its start opened; one whose start is gone, nothing.
+    if (g.kind == KeptGroup::Kind::FieldEnd) {
+        if (!openFields_.empty()) {
+            out_ += "}}";
+            openFields_.pop_back();
+        }
+        return;
+    }
     // Its \u fallbacks were counted with the \uc in force where it stood.
     if (g.uc != uc_) {
         appendNumber(out_, "uc", g.uc);
@@ -330,6 +356,30 @@ void Writer::writeKept(const KeptGroup& g) {
         uc_ = g.uc;
     }
     out_ += g.rtf;
+    if (g.kind == KeptGroup::Kind::FieldStart) {
+        out_ += "{\\fldrslt ";
+        openFields_.push_back(endless_.count(&g) != 0);
+    }
+}
+
+// Fields whose end is gone close with their paragraph; every field closes with its cell,
+// so that the row's groups stay whole.
+void Writer::closeFields(bool endlessOnly) {
+    while (!openFields_.empty() && (!endlessOnly || openFields_.back())) {
+        out_ += "}}";
+        openFields_.pop_back();
+    }
+}
+
+void Writer::findEndlessFields(const Document& doc) {
+    std::vector<const KeptGroup*> open;
+    for (const Paragraph& p : doc.paragraphs)
+        for (const Run& r : p.runs) {
+            if (!r.kept) continue;
+            if (r.kept->kind == KeptGroup::Kind::FieldStart) open.push_back(&*r.kept);
+            if (r.kept->kind == KeptGroup::Kind::FieldEnd && !open.empty()) open.pop_back();
+        }
+    endless_.insert(open.begin(), open.end());
 }
 
 void Writer::writeRowDefinition(const TableRow& row) {
@@ -347,7 +397,6 @@ void Writer::writeRowDefinition(const TableRow& row) {
 // all read.
 void Writer::writeListItem(const ListItem& item) {
     appendNumber(out_, "ilvl", item.level);
-    long indent = 360L * (item.level + 1);
     if (item.numbered) {
         out_ += "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1";
         appendNumber(out_, "pnindent", 360);
@@ -357,8 +406,28 @@ void Writer::writeListItem(const ListItem& item) {
         appendNumber(out_, "pnindent", 360);
         out_ += "{\\pntxtb\\bullet}}";
     }
-    appendNumber(out_, "fi", -360);
-    appendNumber(out_, "li", indent + 360);
+}
+
+void Writer::writeParagraphFormat(const Paragraph& p) {
+    int first = p.firstIndent, left = p.leftIndent;
+    if (p.list && first == 0 && left == 0) {
+        // A list item the data gave no indent: the label hangs in the list's own.
+        first = -360;
+        left = 360 * (p.list->level + 2);
+    }
+    if (first != 0) appendNumber(out_, "fi", first);
+    if (left != 0) appendNumber(out_, "li", left);
+    if (p.rightIndent != 0) appendNumber(out_, "ri", p.rightIndent);
+    if (p.spaceBefore != 0) appendNumber(out_, "sb", p.spaceBefore);
+    if (p.spaceAfter != 0) appendNumber(out_, "sa", p.spaceAfter);
+    if (p.lineSpacing != 0) {
+        appendNumber(out_, "sl", p.lineSpacing);
+        appendNumber(out_, "slmult", p.lineMultiple ? 1 : 0);
+    }
+    if (p.keepTogether) out_ += "\\keep";
+    if (p.keepWithNext) out_ += "\\keepn";
+    if (p.pageBreakBefore) out_ += "\\pagebb";
+    if (p.shading) appendNumber(out_, "cbpat", colors_[*p.shading]);
 }
 
 void Writer::writeParagraph(const Document& doc, size_t i) {
@@ -375,6 +444,7 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
     out_ += "\\pard";
     if (p.inTable) out_ += "\\intbl";
     if (p.list) writeListItem(*p.list);
+    writeParagraphFormat(p);
     switch (p.alignment) {
         case Alignment::Left:
             break;
@@ -398,6 +468,7 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
             writeText(r.text);
         }
     }
+    closeFields(!p.endsCell);
     out_ += p.endsCell ? "\\cell" : "\\par";
     if (p.endsRow) out_ += "\\row";
     out_ += "\r\n";
@@ -405,6 +476,7 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
 
 std::string Writer::write(const Document& doc) {
     collectTables(doc);
+    findEndlessFields(doc);
     // Kept groups may hold bytes of the code page they were written in.
     int codepage = doc.hasKeptGroups() && doc.codepage > 0 ? doc.codepage : kCodepage;
     out_ = "{\\rtf1\\ansi";
@@ -416,6 +488,7 @@ std::string Writer::write(const Document& doc) {
     out_ += "\\viewkind4\\uc1";
     uc_ = 1;
     for (size_t i = 0; i < doc.paragraphs.size(); ++i) writeParagraph(doc, i);
+    closeFields();
     out_ += "}";
     return std::move(out_);
 }

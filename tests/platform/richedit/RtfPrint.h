@@ -13,6 +13,11 @@ inline void PrintTo(const CharFormat& f, std::ostream* os) {
     if (!f.latinFontName.empty()) *os << " latin " << f.latinFontName;
     if (!f.asianFontName.empty()) *os << " asian " << f.asianFontName;
     if (f.color) *os << " #" << std::hex << *f.color << std::dec;
+    if (f.position != CharFormat::Position::Normal)
+        *os << (f.position == CharFormat::Position::Super ? " super" : " sub");
+    if (f.strike) *os << " strike";
+    if (f.highlight) *os << " highlight #" << std::hex << *f.highlight << std::dec;
+    if (f.background) *os << " shading #" << std::hex << *f.background << std::dec;
     *os << "]";
 }
 
@@ -40,6 +45,11 @@ inline void PrintTo(const Paragraph& p, std::ostream* os) {
                 << static_cast<int>(c.vertical);
     }
     if (p.list) *os << (p.list->numbered ? " number " : " bullet ") << p.list->level;
+    *os << " fi" << p.firstIndent << " li" << p.leftIndent << " ri" << p.rightIndent << " sb"
+        << p.spaceBefore << " sa" << p.spaceAfter << " sl" << p.lineSpacing
+        << (p.lineMultiple ? " mult" : "") << (p.keepTogether ? " keep" : "")
+        << (p.keepWithNext ? " keepn" : "") << (p.pageBreakBefore ? " pagebb" : "");
+    if (p.shading) *os << " shading #" << std::hex << *p.shading << std::dec;
     for (const Run& r : p.runs) {
         *os << " ";
         PrintTo(r, os);

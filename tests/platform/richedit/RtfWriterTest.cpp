@@ -7,6 +7,7 @@
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
 #include "tests/platform/richedit/RtfPrint.h"
+#include "tests/platform/richedit/RtfRoundTrip.h"
 
 using namespace platform::rtf;
 
@@ -173,7 +174,7 @@ TEST(Writer, TablesPicturesListsAndKeptGroupsReadBack) {
     std::string rtf = writeRtf(doc);
     ReadResult back = readRtf(rtf);
     EXPECT_EQ(back.error, "");
-    EXPECT_EQ(back.document, doc) << rtf;
+    EXPECT_EQ(back.document, normalizedForRoundTrip(doc)) << rtf;
     EXPECT_NE(rtf.find("\\uc1 {\\*\\footnote\\chftn note}"), std::string::npos) << rtf;
 }
 
