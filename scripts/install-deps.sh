@@ -25,6 +25,10 @@ test_packages=(
   python3 python3-xlrd
   clang-14 libclang-rt-14-dev
   xvfb xdotool
+  latex2rtf
+  python3-docx
+  python3-docutils
+  libwmf-bin
 )
 
 case "$profile" in
