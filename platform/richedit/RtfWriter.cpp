@@ -66,6 +66,7 @@ private:
     void writeParagraph(const Document& doc, size_t i);
     void writeParagraphFormat(const Paragraph& p);
     void closeFields(bool endlessOnly = false);
+    void closeField();
     void findEndlessFields(const Document& doc);
 
     std::string out_;
@@ -77,7 +78,11 @@ private:
     std::vector<std::optional<std::uint32_t>> newColors_;
     int autoColor_ = 0;  // the entry of the automatic colour: \plain means entry 0
     int defaultFont_ = 0;
-    std::vector<bool> openFields_;  // true: a field whose end is gone
+    struct OpenField {
+        bool endless;  // a field whose end is gone
+        int uc;        // the \uc in force outside it
+    };
+    std::vector<OpenField> openFields_;
     std::set<const KeptGroup*> endless_;
 };
 
@@ -343,10 +348,7 @@ void Writer::writePicture(const Picture& p) {
 void Writer::writeKept(const KeptGroup& g) {
     // A field's end closes the field its start opened; one whose start is gone, nothing.
     if (g.kind == KeptGroup::Kind::FieldEnd) {
-        if (!openFields_.empty()) {
-            out_ += "}}";
-            openFields_.pop_back();
-        }
+        if (!openFields_.empty()) closeField();
         return;
     }
     // Its \u fallbacks were counted with the \uc in force where it stood.
@@ -358,17 +360,21 @@ void Writer::writeKept(const KeptGroup& g) {
     out_ += g.rtf;
     if (g.kind == KeptGroup::Kind::FieldStart) {
         out_ += "{\\fldrslt ";
-        openFields_.push_back(endless_.count(&g) != 0);
+        openFields_.push_back({endless_.count(&g) != 0, uc_});
     }
 }
 
 // Fields whose end is gone close with their paragraph; every field closes with its cell,
 // so that the row's groups stay whole.
 void Writer::closeFields(bool endlessOnly) {
-    while (!openFields_.empty() && (!endlessOnly || openFields_.back())) {
-        out_ += "}}";
-        openFields_.pop_back();
-    }
+    while (!openFields_.empty() && (!endlessOnly || openFields_.back().endless)) closeField();
+}
+
+// A \uc inside a group ends with it.
+void Writer::closeField() {
+    out_ += "}}";
+    uc_ = openFields_.back().uc;
+    openFields_.pop_back();
 }
 
 void Writer::findEndlessFields(const Document& doc) {
@@ -463,6 +469,15 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
             writePicture(*r.picture);
         } else if (r.kept) {
             writeKept(*r.kept);
+        } else if (r.format.position != CharFormat::Position::Normal) {
+            // In a group of its own: LibreOffice holds back raised text outside one, as a
+            // possible footnote mark, and loses it.
+            out_ += '{';
+            int uc = uc_;
+            writeCharFormat(r.format);
+            writeText(r.text);
+            out_ += '}';
+            uc_ = uc;
         } else {
             writeCharFormat(r.format);
             writeText(r.text);

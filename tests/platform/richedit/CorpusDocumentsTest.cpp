@@ -199,8 +199,7 @@ public:
         for (int i = 0; i < layouts.size(); ++i) {
             QDomElement l = layouts.at(i).toElement();
             orientation_[attr(l, "style:name")] =
-                attr(l.firstChildElement("style:page-layout-properties"),
-                     "style:print-orientation")
+                attr(l.firstChildElement("style:page-layout-properties"), "style:print-orientation")
                     .toStdString();
         }
         QDomNodeList masters = root.elementsByTagName("style:master-page");
@@ -257,8 +256,7 @@ private:
             auto take = [&](const char* tag, std::map<std::string, std::string>& into) {
                 QDomNamedNodeMap a = s.firstChildElement(tag).attributes();
                 for (int i = 0; i < a.size(); ++i)
-                    into[a.item(i).nodeName().toStdString()] =
-                        a.item(i).nodeValue().toStdString();
+                    into[a.item(i).nodeName().toStdString()] = a.item(i).nodeValue().toStdString();
             };
             take("style:paragraph-properties", st.para);
             take("style:text-properties", st.text);
@@ -307,9 +305,9 @@ void addWords(std::multiset<std::string>& words, const std::string& text) {
 }
 
 const char* const kParagraphProps[] = {
-    "fo:text-align",    "fo:margin-left",   "fo:margin-right",   "fo:text-indent",
-    "fo:margin-top",    "fo:margin-bottom", "fo:line-height",    "style:line-height-at-least",
-    "fo:keep-with-next", "fo:keep-together", "fo:break-before",  "fo:background-color"};
+    "fo:text-align",     "fo:margin-left",   "fo:margin-right", "fo:text-indent",
+    "fo:margin-top",     "fo:margin-bottom", "fo:line-height",  "style:line-height-at-least",
+    "fo:keep-with-next", "fo:keep-together", "fo:break-before", "fo:background-color"};
 
 // What a property's value means when it is not given.
 bool isDefault(const std::string& key, const std::string& v) {
@@ -380,8 +378,7 @@ DocumentFacts factsOf(const fs::path& fodt) {
                         std::string strike =
                             styles.resolved(sn, "style:text-line-through-style", &Style::text);
                         if (!strike.empty() && strike != "none") p.chars.insert("strike:" + text);
-                        std::string back =
-                            styles.resolved(sn, "fo:background-color", &Style::text);
+                        std::string back = styles.resolved(sn, "fo:background-color", &Style::text);
                         if (!back.empty() && back != "transparent")
                             p.chars.insert("background:" + text);
                         spans(k, sn);
@@ -409,8 +406,8 @@ DocumentFacts factsOf(const fs::path& fodt) {
                 walk(c, 0, QString());
             } else if (tag == "table:table-cell") {
                 ++f.cells;
-                std::string border = styles.resolved(attr(c, "table:style-name"), "fo:border",
-                                                     &Style::cell);
+                std::string border =
+                    styles.resolved(attr(c, "table:style-name"), "fo:border", &Style::cell);
                 for (const char* side : {"fo:border-top", "fo:border-left"})
                     if (border.empty() || border == "none")
                         border = styles.resolved(attr(c, "table:style-name"), side, &Style::cell);
@@ -491,8 +488,8 @@ void compare(const std::string& name, const DocumentFacts& before, const Documen
             figures.kinds["paragraph " + key].count(same);
             if (!same && std::getenv("CORPUS_DETAILS"))
                 std::cout << name << ": " << key << " " << value << " -> "
-                          << (it == q.props.end() ? "-" : it->second) << " in " << p.text.substr(0, 40)
-                          << "\n";
+                          << (it == q.props.end() ? "-" : it->second) << " in "
+                          << p.text.substr(0, 40) << "\n";
         }
         for (const std::string& c : p.chars)
             figures.kinds["character " + c.substr(0, c.find(':'))].count(q.chars.count(c) != 0);
@@ -501,7 +498,8 @@ void compare(const std::string& name, const DocumentFacts& before, const Documen
             figures.kinds["section orientation"].count(q.orientation == p.orientation);
     }
     auto whole = [&](const char* kind, long places, bool same) {
-        if (places > 0) figures.kinds[kind].places += places, figures.kinds[kind].kept += same ? places : 0;
+        if (places > 0)
+            figures.kinds[kind].places += places, figures.kinds[kind].kept += same ? places : 0;
     };
     whole("table cells", before.cells, after.cells == before.cells);
     whole("table merges", before.covered, after.covered == before.covered);
@@ -532,12 +530,10 @@ protected:
     bool libreOffice(const std::string& format, const std::vector<fs::path>& files,
                      const fs::path& out) {
         if (files.empty()) return true;
-        std::string command = "cd " + quoted(dir_) +
-                              " && HOME=" + quoted(dir_) +
-                              " timeout 900 soffice -env:UserInstallation=file://" +
-                              (dir_ / "profile").string() +
-                              " --headless --norestore --convert-to " + format + " --outdir " +
-                              quoted(out);
+        std::string command =
+            "cd " + quoted(dir_) + " && HOME=" + quoted(dir_) +
+            " timeout 900 soffice -env:UserInstallation=file://" + (dir_ / "profile").string() +
+            " --headless --norestore --convert-to " + format + " --outdir " + quoted(out);
         for (const fs::path& f : files) command += " " + quoted(f);
         return run(command + " >/dev/null 2>&1") == 0;
     }
@@ -582,7 +578,8 @@ TEST_F(CorpusDocumentsTest, LayoutSurvivesTheEditorsSave) {
     // AbiWord's templates as AbiWord writes RTF.
     for (const auto& e : fs::directory_iterator("/usr/share/abiword-3.0/templates")) {
         std::string name = e.path().stem().string();
-        if (name != "Business-Report" && name != "Memo" && name != "Resume" && name != "Two-Columns")
+        if (name != "Business-Report" && name != "Memo" && name != "Resume" &&
+            name != "Two-Columns")
             continue;
         std::string command = "cd " + quoted(dir_) + " && HOME=" + quoted(dir_) +
                               " timeout 120 abiword --to=rtf -o " +
