@@ -46,6 +46,10 @@ enum Property {
     ParagraphTwips,
     KeepTogether,
     KeepWithNext,
+    ListLabel,     // a block's list label as the data showed it
+    ListOverride,  // a list's \ls number and its level's format
+    ListNumberFormat,
+    ListStart,
 };
 
 // Kept groups are invisible object characters: no handler draws them.
@@ -53,6 +57,7 @@ constexpr int kKeptObject = QTextFormat::UserObject + 1;
 constexpr double kTwipsPerPixel = 15.0;  // at 96 dots per inch
 const char* const kFontsProperty = "rtfFonts";
 const char* const kColorsProperty = "rtfColors";
+const char* const kListTablesProperty = "rtfListTables";
 
 Qt::Alignment qtAlignment(rtf::Alignment a) {
     switch (a) {
@@ -172,8 +177,7 @@ private:
     QTextDocument& doc_;
     QTextCursor cursor_;
     bool fresh_ = true;  // the cursor stands in an empty block no paragraph has taken yet
-    QTextList* list_ = nullptr;
-    rtf::ListItem listItem_;
+    std::vector<std::pair<rtf::ListItem, QTextList*>> lists_;
     int pictures_ = 0;
     int serial_ = 0;
     std::vector<std::string> links_;  // the targets of the fields the text stands in
@@ -186,6 +190,8 @@ void Filler::fill(const rtf::Document& source) {
     for (const auto& c : source.colors) colors << (c ? QString::number(*c) : QString());
     doc_.setProperty(kFontsProperty, fonts);
     doc_.setProperty(kColorsProperty, colors);
+    doc_.setProperty(kListTablesProperty,
+                     QVariantList{bytes(source.listTable), bytes(source.listOverrideTable)});
     cursor_.beginEditBlock();
     const auto& ps = source.paragraphs;
     for (size_t i = 0; i < ps.size();) {
@@ -225,6 +231,39 @@ QTextBlockFormat qtBlockFormat(const rtf::Paragraph& p) {
                        p.spaceAfter,  p.lineSpacing, p.lineMultiple};
     block.setProperty(ParagraphTwips, twips);
     return block;
+}
+
+// Qt's nearest style for a list level's format; the format itself goes with it.
+QTextListFormat qtListFormat(const rtf::ListItem& item) {
+    QTextListFormat lf;
+    QTextListFormat::Style style = QTextListFormat::ListDecimal;
+    if (!item.numbered) style = QTextListFormat::ListDisc;
+    if (item.override > 0) {
+        switch (item.format.format) {
+            case 1:
+                style = QTextListFormat::ListUpperRoman;
+                break;
+            case 2:
+                style = QTextListFormat::ListLowerRoman;
+                break;
+            case 3:
+                style = QTextListFormat::ListUpperAlpha;
+                break;
+            case 4:
+                style = QTextListFormat::ListLowerAlpha;
+                break;
+            default:
+                break;
+        }
+        lf.setNumberPrefix(qs(item.format.prefix));
+        lf.setNumberSuffix(qs(item.format.suffix));
+        lf.setProperty(ListOverride, item.override);
+        lf.setProperty(ListNumberFormat, item.format.format);
+        lf.setProperty(ListStart, item.format.start);
+    }
+    lf.setStyle(style);
+    lf.setIndent(item.level + 1);
+    return lf;
 }
 
 // The paragraph's properties as the block shows them; the twips the data gave where the
@@ -270,18 +309,22 @@ void Filler::insertParagraph(const rtf::Paragraph& p, QTextCursor& cursor, bool&
         cursor.insertBlock(block, blockChars);
     }
     if (p.list) {
-        if (list_ && listItem_ == *p.list) {
-            list_->add(cursor.block());
+        // One Qt list for each list and level, so that numbers go on after a sub-list.
+        rtf::ListItem key = *p.list;
+        key.label.clear();
+        auto it = std::find_if(lists_.begin(), lists_.end(),
+                               [&](const auto& l) { return l.first == key; });
+        if (it != lists_.end()) {
+            it->second->add(cursor.block());
         } else {
-            QTextListFormat lf;
-            lf.setStyle(p.list->numbered ? QTextListFormat::ListDecimal
-                                         : QTextListFormat::ListDisc);
-            lf.setIndent(p.list->level + 1);
-            list_ = cursor.createList(lf);
-            listItem_ = *p.list;
+            lists_.emplace_back(key, cursor.createList(qtListFormat(*p.list)));
         }
+        QTextBlockFormat withLabel = cursor.blockFormat();
+        withLabel.setProperty(ListLabel, qs(p.list->label));
+        cursor.setBlockFormat(withLabel);
     } else {
-        list_ = nullptr;
+        // Old-style lists are runs of items; the lists of the list tables go on.
+        std::erase_if(lists_, [](const auto& l) { return l.first.override == 0; });
     }
     for (const rtf::Run& r : p.runs) {
         if (r.picture) {
@@ -401,14 +444,14 @@ size_t Filler::insertTable(const std::vector<rtf::Paragraph>& ps, size_t first) 
         cursor_.setBlockFormat(placeholder);
     }
     QTextTable* table = cursor_.insertTable(static_cast<int>(rows.size()), columns, tf);
-    list_ = nullptr;
+    lists_.clear();
     for (size_t r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < columns; ++c) {
             auto [from, to] = rows[r].cells[c];
             QTextCursor cell = table->cellAt(static_cast<int>(r), c).firstCursorPosition();
             bool cellFresh = true;
             for (size_t k = from; k < to; ++k) insertParagraph(ps[k], cell, cellFresh);
-            list_ = nullptr;
+            lists_.clear();
         }
     }
     // Merged cells, where the rows tell them plainly.
@@ -468,6 +511,11 @@ rtf::Document Collector::collect() {
         if (parts.size() < 3) continue;
         doc_.fonts.push_back(rtf::FontEntry{parts[0].toInt(), parts.mid(2).join('\n').toStdString(),
                                             parts[1].toInt()});
+    }
+    QVariantList lists = source_.property(kListTablesProperty).toList();
+    if (lists.size() == 2) {
+        doc_.listTable = stdBytes(lists[0].toByteArray());
+        doc_.listOverrideTable = stdBytes(lists[1].toByteArray());
     }
     for (const QString& c : source_.property(kColorsProperty).toStringList()) {
         if (c.isEmpty())
@@ -547,6 +595,15 @@ void Collector::block(const QTextBlock& b, bool inTable) {
         bool bullet = s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle ||
                       s == QTextListFormat::ListSquare;
         p.list = rtf::ListItem{!bullet, std::clamp(lf.indent() - 1, 0, 8)};
+        if (lf.hasProperty(ListOverride)) {
+            p.list->override = lf.intProperty(ListOverride);
+            p.list->format.format = lf.intProperty(ListNumberFormat);
+            p.list->format.start = lf.intProperty(ListStart);
+            p.list->format.prefix = lf.numberPrefix().toStdString();
+            p.list->format.suffix = lf.numberSuffix().toStdString();
+            p.list->numbered = p.list->format.format != 23 && p.list->format.format != 255;
+        }
+        p.list->label = b.blockFormat().stringProperty(ListLabel).toStdString();
     }
     for (auto it = b.begin(); !it.atEnd(); ++it) {
         QTextFragment fragment = it.fragment();

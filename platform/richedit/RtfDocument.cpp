@@ -57,6 +57,7 @@ std::string Document::text() const {
 }
 
 bool Document::hasKeptGroups() const {
+    if (!listTable.empty()) return true;
     for (const Paragraph& p : paragraphs)
         for (const Run& r : p.runs)
             if (r.kept) return true;

@@ -109,9 +109,24 @@ struct TableRow {
     bool operator==(const TableRow&) const = default;
 };
 
+// How a list level shows its labels, from the document's \listtable.
+struct ListLevel {
+    int format = 0;  // \levelnfc: 0 1 2 3 4 decimal, roman, letters; 23 bullet; 255 none;
+                     // 10 11 12 13 14 33-39 Chinese counting and the like
+    int start = 1;
+    std::string prefix, suffix;  // the \leveltext around this level's own number
+    bool operator==(const ListLevel&) const = default;
+};
+
 struct ListItem {
     bool numbered = false;  // a number, or else a bullet
     int level = 0;          // 0 for the outermost list
+    // The list of the document's \listoverridetable the item belongs to (\ls; 0: none, the
+    // item is written in the old \pn form), its label as shown (\listtext) and its level's
+    // format.
+    int override = 0;
+    std::string label;
+    ListLevel format;
 
     bool operator==(const ListItem&) const = default;
 };
@@ -165,6 +180,9 @@ struct RICHEDIT_API Document {
     // The code page the data's kept groups were written in (\ansicpg); 0 when unknown.
     int codepage = 0;
     int defaultFont = 0;  // \deff: the font of kept text that names none
+    // The list tables as the data had them, written back as they stood: the items name
+    // their lists by number, and LibreOffice and Word number them from these.
+    std::string listTable, listOverrideTable;
 
     // Paragraphs joined by '\n'.
     std::string text() const;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/richedit/Codepage.h"
@@ -125,6 +126,8 @@ enum class Word {
     Footnote,
     Field,
     Fldinst,
+    ListTable,
+    ListOverrideTable,
     Pict,
     Shppict,
     Upr,
@@ -346,6 +349,7 @@ private:
 
     // Kept group being skipped over
     KeptGroup::Kind keptKind_ = KeptGroup::Kind::Other;
+    int keptListTable_ = 0;  // 1: the \listtable is being kept, 2: the \listoverridetable
     int keptUc_ = 1;
 
     // Picture being read
@@ -408,6 +412,167 @@ std::string instructionText(std::string_view rtf) {
     }
     size_t first = out.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : out.substr(first);
+}
+
+// The list tables' levels, by \ls number: enough of \listtable and \listoverridetable to
+// show each item's label the way its list numbers it.
+std::map<int, std::vector<ListLevel>> listLevels(std::string_view table,
+                                                 std::string_view overrides) {
+    std::map<int, std::vector<ListLevel>> byList;
+    std::map<int, std::vector<ListLevel>> byOverride;
+    // A small scan: control words with their numbers, group depth and \leveltext's bytes.
+    auto scan = [](std::string_view rtf, auto&& onWord, auto&& onText, auto&& onClose) {
+        int depth = 0, uc = 1, skip = 0;
+        for (size_t i = 0; i < rtf.size(); ++i) {
+            char c = rtf[i];
+            if (c == '{') {
+                ++depth;
+            } else if (c == '}') {
+                onClose(depth--);
+            } else if (c == '\\' && i + 1 < rtf.size()) {
+                unsigned char n = static_cast<unsigned char>(rtf[i + 1]);
+                if (n == '\'' && i + 3 < rtf.size()) {
+                    int v = hexValue(static_cast<unsigned char>(rtf[i + 2])) * 16 +
+                            hexValue(static_cast<unsigned char>(rtf[i + 3]));
+                    i += 3;
+                    if (skip > 0) --skip;
+                    else onText(depth, static_cast<char32_t>(v & 0xFF), true);
+                    continue;
+                }
+                if (!isLetter(n)) {
+                    ++i;
+                    continue;
+                }
+                size_t start = ++i;
+                while (i < rtf.size() && isLetter(static_cast<unsigned char>(rtf[i]))) ++i;
+                std::string_view word = rtf.substr(start, i - start);
+                long value = 0;
+                bool negative = i < rtf.size() && rtf[i] == '-';
+                if (negative) ++i;
+                bool has = false;
+                while (i < rtf.size() && isDigit(static_cast<unsigned char>(rtf[i])) && value < 1000000) {
+                    value = value * 10 + (rtf[i++] - '0');
+                    has = true;
+                }
+                if (negative) value = -value;
+                if (!(i < rtf.size() && rtf[i] == ' ')) --i;
+                if (word == "uc" && has) uc = static_cast<int>(std::clamp(value, 0L, 16L));
+                if (word == "u" && has) {
+                    onText(depth, static_cast<char32_t>(value < 0 ? value + 65536 : value), false);
+                    skip = uc;
+                    continue;
+                }
+                onWord(depth, word, has ? static_cast<int>(value) : -1);
+            } else if (c != '\r' && c != '\n') {
+                if (skip > 0) --skip;
+                else onText(depth, static_cast<unsigned char>(c), true);
+            }
+        }
+    };
+    std::vector<ListLevel> levels;
+    ListLevel level;
+    int listDepth = 0, levelDepth = 0, textDepth = 0, listId = -1;
+    std::u32string text;  // \leveltext: its length byte, then characters and level places
+    std::vector<bool> places;
+    auto finishText = [&] {
+        // The first byte counts what follows; \'00 to \'08 stand for the levels' numbers.
+        size_t first = places.size(), last = 0;
+        for (size_t k = 1; k < text.size(); ++k)
+            if (places[k]) first = std::min(first, k), last = k;
+        std::string prefix, suffix;
+        for (size_t k = 1; k < text.size() && k < first; ++k)
+            if (text[k] != ';') appendUtf8(prefix, text[k]);
+        for (size_t k = last + 1; first < places.size() && k < text.size(); ++k)
+            if (text[k] != ';') appendUtf8(suffix, text[k]);
+        level.prefix = prefix;
+        level.suffix = suffix;
+    };
+    scan(
+        table,
+        [&](int depth, std::string_view word, int value) {
+            if (word == "list" && listDepth == 0) {
+                listDepth = depth;
+                levels.clear();
+                listId = -1;
+            } else if (word == "listlevel" && listDepth != 0 && levelDepth == 0) {
+                levelDepth = depth;
+                level = ListLevel{};
+            } else if (word == "levelnfc" && levelDepth != 0 && value >= 0) {
+                level.format = value;
+            } else if (word == "levelstartat" && levelDepth != 0 && value >= 0) {
+                level.start = value;
+            } else if (word == "leveltext" && levelDepth != 0) {
+                textDepth = depth;
+                text.clear();
+                places.clear();
+            } else if (word == "listid" && depth == listDepth) {
+                listId = value;
+            }
+        },
+        [&](int depth, char32_t c, bool byte) {
+            if (textDepth == 0 || depth != textDepth || text.size() > 64) return;
+            places.push_back(byte && c <= 8 && !text.empty());
+            text.push_back(c);
+        },
+        [&](int depth) {
+            if (depth == textDepth && textDepth != 0) {
+                finishText();
+                textDepth = 0;
+            } else if (depth == levelDepth && levelDepth != 0) {
+                if (levels.size() < 9) levels.push_back(level);
+                levelDepth = 0;
+            } else if (depth == listDepth && listDepth != 0) {
+                if (listId >= 0 && byList.size() < 4096) byList[listId] = levels;
+                listDepth = 0;
+            }
+        });
+    int overrideDepth = 0, overrideList = -1, overrideNumber = -1;
+    scan(
+        overrides,
+        [&](int depth, std::string_view word, int value) {
+            if (word == "listoverride" && overrideDepth == 0) {
+                overrideDepth = depth;
+                overrideList = overrideNumber = -1;
+            } else if (word == "listid" && depth == overrideDepth) {
+                overrideList = value;
+            } else if (word == "ls" && depth == overrideDepth) {
+                overrideNumber = value;
+            }
+        },
+        [](int, char32_t, bool) {},
+        [&](int depth) {
+            if (depth != overrideDepth || overrideDepth == 0) return;
+            auto it = byList.find(overrideList);
+            if (it != byList.end() && overrideNumber > 0) byOverride[overrideNumber] = it->second;
+            overrideDepth = 0;
+        });
+    return byOverride;
+}
+
+// Items of the tables' lists show their level's format; a label tells where they do not.
+void applyListTables(Document& doc) {
+    // Old-style items are written with labels of the writer's own.
+    auto oldStyle = [](ListItem& item) {
+        item.override = 0;
+        item.label.clear();
+    };
+    if (doc.listTable.empty() || doc.listOverrideTable.empty()) {
+        for (Paragraph& p : doc.paragraphs)
+            if (p.list) oldStyle(*p.list);
+        return;
+    }
+    auto levels = listLevels(doc.listTable, doc.listOverrideTable);
+    for (Paragraph& p : doc.paragraphs) {
+        if (!p.list) continue;
+        auto it = levels.find(p.list->override);
+        if (it == levels.end() || it->second.empty()) {
+            oldStyle(*p.list);
+            continue;
+        }
+        const auto& lv = it->second;
+        p.list->format = lv[std::min<size_t>(p.list->level, lv.size() - 1)];
+        p.list->numbered = p.list->format.format != 23 && p.list->format.format != 255;
+    }
 }
 
 Token Reader::next() {
@@ -512,6 +677,7 @@ ReadResult Reader::run() {
         doc_.fonts.push_back(FontEntry{index, font.name, font.charset});
     doc_.colors = colors_;
     doc_.codepage = ansiCodepage_;
+    applyListTables(doc_);
     doc_.defaultFont = defaultFont_;
     result.document = std::move(doc_);
     return result;
@@ -663,7 +829,13 @@ void Reader::markDestinationStart(bool star) {
 }
 
 void Reader::finishKept(const State& closed) {
+    int listTable = std::exchange(keptListTable_, 0);
     if (st().dest != Dest::Body) return;
+    if (listTable != 0) {
+        (listTable == 1 ? doc_.listTable : doc_.listOverrideTable) = destinationRtf(closed);
+        codepageFixed_ = true;  // its bullets name fonts by number
+        return;
+    }
     KeptGroup group;
     group.kind = keptKind_;
     group.rtf = destinationRtf(closed);
@@ -707,8 +879,13 @@ void Reader::finishListText() {
                        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
                    });
     }
+    ListItem item{numbered, st().listLevel};
+    item.label = listText_;
+    while (!item.label.empty() && (item.label.back() == '\t' || item.label.back() == ' '))
+        item.label.pop_back();
+    if (st().list) item.override = st().list->override;
     listText_.clear();
-    st().list = ListItem{numbered, st().listLevel};
+    st().list = item;
 }
 
 void Reader::resetCharFormat(State& s) const {
@@ -1060,8 +1237,8 @@ Word lookup(std::string_view w) {
         // no use for
         {"stylesheet", Word::SkipDest},
         {"info", Word::SkipDest},
-        {"listtable", Word::SkipDest},
-        {"listoverridetable", Word::SkipDest},
+        {"listtable", Word::ListTable},
+        {"listoverridetable", Word::ListOverrideTable},
         {"revtbl", Word::SkipDest},
         {"rsidtbl", Word::SkipDest},
         {"generator", Word::SkipDest},
@@ -1334,6 +1511,12 @@ bool Reader::destination(Word w, bool star) {
                 }
             }
             startKeeping(KeptGroup::Kind::Other, star);
+            return true;
+        case Word::ListTable:
+        case Word::ListOverrideTable:
+            if (!inBody || stack_.size() != 2) break;
+            startKeeping(KeptGroup::Kind::Other, star);
+            keptListTable_ = w == Word::ListTable ? 1 : 2;
             return true;
         case Word::Header:
         case Word::Footer:
@@ -1617,8 +1800,9 @@ bool Reader::paragraphFormatWord(Word w, const Token& t) {
             s.para.shading = t.hasParam ? t.param : -1;
             break;
         case Word::Ls:
-            // The list table is not read: the label \listtext showed tells the kind.
+            // The label \listtext showed tells the kind where the list tables do not.
             if (!s.list) s.list = ListItem{false, s.listLevel};
+            s.list->override = t.hasParam ? std::max(0, t.param) : 0;
             break;
         case Word::Ilvl:
             s.listLevel = std::clamp(t.param, 0, kMaxListLevel);

@@ -84,6 +84,7 @@ private:
     };
     std::vector<OpenField> openFields_;
     std::set<const KeptGroup*> endless_;
+    bool listTables_ = false;  // the document's list tables are written
 };
 
 int Writer::fontIndex(const std::string& name) const {
@@ -402,6 +403,17 @@ void Writer::writeRowDefinition(const TableRow& row) {
 // The old-style list words (\pntext, \pn) that Word, LibreOffice and the rich-edit control
 // all read.
 void Writer::writeListItem(const ListItem& item) {
+    if (item.override > 0 && listTables_) {
+        // An item of the kept list tables: they number it; the label is for older readers.
+        out_ += "{\\listtext ";
+        int uc = uc_;
+        writeText(item.label);
+        uc_ = uc;
+        out_ += "\\tab}";
+        appendNumber(out_, "ls", item.override);
+        appendNumber(out_, "ilvl", item.level);
+        return;
+    }
     appendNumber(out_, "ilvl", item.level);
     if (item.numbered) {
         out_ += "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1";
@@ -416,7 +428,7 @@ void Writer::writeListItem(const ListItem& item) {
 
 void Writer::writeParagraphFormat(const Paragraph& p) {
     int first = p.firstIndent, left = p.leftIndent;
-    if (p.list && first == 0 && left == 0) {
+    if (p.list && (p.list->override == 0 || !listTables_) && first == 0 && left == 0) {
         // A list item the data gave no indent: the label hangs in the list's own.
         first = -360;
         left = 360 * (p.list->level + 2);
@@ -500,6 +512,12 @@ std::string Writer::write(const Document& doc) {
     out_ += "\\deflang1033\\deflangfe2052";
     writeFontTable();
     writeColorTable();
+    listTables_ = !doc.listTable.empty() && !doc.listOverrideTable.empty();
+    if (listTables_) {
+        out_ += doc.listTable;
+        out_ += doc.listOverrideTable;
+        out_ += "\r\n";
+    }
     out_ += "\\viewkind4\\uc1";
     uc_ = 1;
     for (size_t i = 0; i < doc.paragraphs.size(); ++i) writeParagraph(doc, i);

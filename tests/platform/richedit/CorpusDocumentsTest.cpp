@@ -462,9 +462,10 @@ void compare(const std::string& name, const DocumentFacts& before, const Documen
     long lost = 0;
     for (const std::string& w : before.words) {
         auto it = left.find(w);
-        if (it == left.end())
+        if (it == left.end()) {
             ++lost;
-        else
+            if (std::getenv("CORPUS_DETAILS")) std::cout << name << ": lost " << w << "\n";
+        } else
             left.erase(it);
     }
     figures.lostWords += lost;

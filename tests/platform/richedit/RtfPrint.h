@@ -44,7 +44,10 @@ inline void PrintTo(const Paragraph& p, std::ostream* os) {
             *os << " " << c.rightEdge << "/" << static_cast<int>(c.horizontal) << "/"
                 << static_cast<int>(c.vertical);
     }
-    if (p.list) *os << (p.list->numbered ? " number " : " bullet ") << p.list->level;
+    if (p.list)
+        *os << (p.list->numbered ? " number " : " bullet ") << p.list->level << " ls"
+            << p.list->override << " label " << p.list->label << " nfc" << p.list->format.format
+            << " " << p.list->format.prefix << "%" << p.list->format.suffix;
     *os << " fi" << p.firstIndent << " li" << p.leftIndent << " ri" << p.rightIndent << " sb"
         << p.spaceBefore << " sa" << p.spaceAfter << " sl" << p.lineSpacing
         << (p.lineMultiple ? " mult" : "") << (p.keepTogether ? " keep" : "")

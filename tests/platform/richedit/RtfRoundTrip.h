@@ -16,7 +16,8 @@ inline Document normalizedForRoundTrip(const Document& doc) {
         Paragraph q = p;
         q.runs.clear();
         // A list item with no indents of its own is written with the list's.
-        if (q.list && q.firstIndent == 0 && q.leftIndent == 0) {
+        if (q.list && (q.list->override == 0 || doc.listOverrideTable.empty()) &&
+            q.firstIndent == 0 && q.leftIndent == 0) {
             q.firstIndent = -360;
             q.leftIndent = 360 * (q.list->level + 2);
         }
