@@ -50,6 +50,8 @@ enum Property {
     ListOverride,  // a list's \ls number and its level's format
     ListNumberFormat,
     ListStart,
+    SectionWords,  // the words of the section that starts at a block
+    EndsSection,
 };
 
 // Kept groups are invisible object characters: no handler draws them.
@@ -57,7 +59,7 @@ constexpr int kKeptObject = QTextFormat::UserObject + 1;
 constexpr double kTwipsPerPixel = 15.0;  // at 96 dots per inch
 const char* const kFontsProperty = "rtfFonts";
 const char* const kColorsProperty = "rtfColors";
-const char* const kListTablesProperty = "rtfListTables";
+const char* const kListTablesProperty = "rtfListTablesAndPage";
 
 Qt::Alignment qtAlignment(rtf::Alignment a) {
     switch (a) {
@@ -190,8 +192,9 @@ void Filler::fill(const rtf::Document& source) {
     for (const auto& c : source.colors) colors << (c ? QString::number(*c) : QString());
     doc_.setProperty(kFontsProperty, fonts);
     doc_.setProperty(kColorsProperty, colors);
-    doc_.setProperty(kListTablesProperty,
-                     QVariantList{bytes(source.listTable), bytes(source.listOverrideTable)});
+    doc_.setProperty(
+        kListTablesProperty,
+        QVariantList{bytes(source.listTable), bytes(source.listOverrideTable), bytes(source.page)});
     cursor_.beginEditBlock();
     const auto& ps = source.paragraphs;
     for (size_t i = 0; i < ps.size();) {
@@ -230,6 +233,8 @@ QTextBlockFormat qtBlockFormat(const rtf::Paragraph& p) {
     QVariantList twips{p.firstIndent, p.leftIndent,  p.rightIndent, p.spaceBefore,
                        p.spaceAfter,  p.lineSpacing, p.lineMultiple};
     block.setProperty(ParagraphTwips, twips);
+    if (!p.section.empty()) block.setProperty(SectionWords, bytes(p.section));
+    if (p.endsSection) block.setProperty(EndsSection, true);
     return block;
 }
 
@@ -289,6 +294,8 @@ void modelBlockFormat(const QTextBlockFormat& b, rtf::Paragraph& p) {
     p.pageBreakBefore = b.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
     p.keepTogether = b.boolProperty(KeepTogether);
     p.keepWithNext = b.boolProperty(KeepWithNext);
+    p.section = stdBytes(b.property(SectionWords).toByteArray());
+    p.endsSection = b.boolProperty(EndsSection);
     if (b.hasProperty(QTextFormat::BackgroundBrush) && b.background().style() != Qt::NoBrush)
         p.shading = b.background().color().rgb() & 0xFFFFFFu;
 }
@@ -513,9 +520,10 @@ rtf::Document Collector::collect() {
                                             parts[1].toInt()});
     }
     QVariantList lists = source_.property(kListTablesProperty).toList();
-    if (lists.size() == 2) {
+    if (lists.size() == 3) {
         doc_.listTable = stdBytes(lists[0].toByteArray());
         doc_.listOverrideTable = stdBytes(lists[1].toByteArray());
+        doc_.page = stdBytes(lists[2].toByteArray());
     }
     for (const QString& c : source_.property(kColorsProperty).toStringList()) {
         if (c.isEmpty())

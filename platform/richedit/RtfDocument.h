@@ -156,6 +156,10 @@ struct RICHEDIT_API Paragraph {
     bool keepWithNext = false;             // \keepn
     bool pageBreakBefore = false;          // \pagebb
     std::optional<std::uint32_t> shading;  // \cbpat: the paragraph's background
+    // Sections: the words of the section that starts here (\sectd\lndscpsxn\pgwsxn...,
+    // orientation, page size, margins, columns), and whether one ends here (\sect).
+    std::string section;
+    bool endsSection = false;
 
     std::string text() const;
     bool operator==(const Paragraph&) const = default;
@@ -183,6 +187,8 @@ struct RICHEDIT_API Document {
     // The list tables as the data had them, written back as they stood: the items name
     // their lists by number, and LibreOffice and Word number them from these.
     std::string listTable, listOverrideTable;
+    // The page of the document as a whole: \paperw \paperh \margl ... \landscape as given.
+    std::string page;
 
     // Paragraphs joined by '\n'.
     std::string text() const;

@@ -184,6 +184,8 @@ enum class Word {
     Keepn,
     Pagebb,
     Cbpat,
+    SectionWord,  // words of a section's properties, kept as given
+    PageWord,     // words of the document's page, kept as given
     Intbl,
     Ls,
     Ilvl,
@@ -370,6 +372,8 @@ private:
     Document doc_;
     Paragraph paragraph_;
     ParaFormat paragraphFormat_;
+    bool pageBreakPending_ = false;  // \page: the next paragraph starts a page
+    std::string sectionWords_;       // of the section the next paragraph starts
     bool paragraphHasText_ = false;
     bool paragraphInTable_ = false;
     std::optional<ListItem> paragraphList_;
@@ -435,8 +439,10 @@ std::map<int, std::vector<ListLevel>> listLevels(std::string_view table,
                     int v = hexValue(static_cast<unsigned char>(rtf[i + 2])) * 16 +
                             hexValue(static_cast<unsigned char>(rtf[i + 3]));
                     i += 3;
-                    if (skip > 0) --skip;
-                    else onText(depth, static_cast<char32_t>(v & 0xFF), true);
+                    if (skip > 0)
+                        --skip;
+                    else
+                        onText(depth, static_cast<char32_t>(v & 0xFF), true);
                     continue;
                 }
                 if (!isLetter(n)) {
@@ -450,7 +456,8 @@ std::map<int, std::vector<ListLevel>> listLevels(std::string_view table,
                 bool negative = i < rtf.size() && rtf[i] == '-';
                 if (negative) ++i;
                 bool has = false;
-                while (i < rtf.size() && isDigit(static_cast<unsigned char>(rtf[i])) && value < 1000000) {
+                while (i < rtf.size() && isDigit(static_cast<unsigned char>(rtf[i])) &&
+                       value < 1000000) {
                     value = value * 10 + (rtf[i++] - '0');
                     has = true;
                 }
@@ -464,8 +471,10 @@ std::map<int, std::vector<ListLevel>> listLevels(std::string_view table,
                 }
                 onWord(depth, word, has ? static_cast<int>(value) : -1);
             } else if (c != '\r' && c != '\n') {
-                if (skip > 0) --skip;
-                else onText(depth, static_cast<unsigned char>(c), true);
+                if (skip > 0)
+                    --skip;
+                else
+                    onText(depth, static_cast<unsigned char>(c), true);
             }
         }
     };
@@ -727,6 +736,8 @@ void Reader::readTokens() {
     if (!paragraph_.runs.empty() || paragraphHasText_) {
         noteParagraphState();
         applyParaFormat(paragraph_, paragraphFormat_);
+        if (pageBreakPending_) paragraph_.pageBreakBefore = true;
+        paragraph_.section = std::move(sectionWords_);
         paragraph_.inTable = paragraphInTable_;
         paragraph_.list = paragraphList_;
         doc_.paragraphs.push_back(std::move(paragraph_));
@@ -999,6 +1010,10 @@ void Reader::endParagraph() {
     if (st().dest != Dest::Body) return;
     loneSurrogate();
     applyParaFormat(paragraph_, st().para);
+    if (pageBreakPending_) paragraph_.pageBreakBefore = true;
+    pageBreakPending_ = false;
+    paragraph_.section = std::move(sectionWords_);
+    sectionWords_.clear();
     paragraph_.inTable = paragraphInTable_ || st().inTable;
     paragraph_.list = st().list ? st().list : paragraphList_;
     // A paragraph outside the table ends the count of a row's cells: a \row after it marks
@@ -1347,6 +1362,46 @@ Word lookup(std::string_view w) {
         {"keepn", Word::Keepn},
         {"pagebb", Word::Pagebb},
         {"cbpat", Word::Cbpat},
+        {"sectd", Word::SectionWord},
+        {"sbknone", Word::SectionWord},
+        {"sbkcol", Word::SectionWord},
+        {"sbkpage", Word::SectionWord},
+        {"sbkeven", Word::SectionWord},
+        {"sbkodd", Word::SectionWord},
+        {"cols", Word::SectionWord},
+        {"colsx", Word::SectionWord},
+        {"colno", Word::SectionWord},
+        {"colsr", Word::SectionWord},
+        {"colw", Word::SectionWord},
+        {"linebetcol", Word::SectionWord},
+        {"lndscpsxn", Word::SectionWord},
+        {"pgwsxn", Word::SectionWord},
+        {"pghsxn", Word::SectionWord},
+        {"marglsxn", Word::SectionWord},
+        {"margrsxn", Word::SectionWord},
+        {"margtsxn", Word::SectionWord},
+        {"margbsxn", Word::SectionWord},
+        {"guttersxn", Word::SectionWord},
+        {"headery", Word::SectionWord},
+        {"footery", Word::SectionWord},
+        {"titlepg", Word::SectionWord},
+        {"pgnstarts", Word::SectionWord},
+        {"pgnrestart", Word::SectionWord},
+        {"pgncont", Word::SectionWord},
+        {"vertalt", Word::SectionWord},
+        {"vertalc", Word::SectionWord},
+        {"vertalb", Word::SectionWord},
+        {"vertalj", Word::SectionWord},
+        {"paperw", Word::PageWord},
+        {"paperh", Word::PageWord},
+        {"margl", Word::PageWord},
+        {"margr", Word::PageWord},
+        {"margt", Word::PageWord},
+        {"margb", Word::PageWord},
+        {"gutter", Word::PageWord},
+        {"landscape", Word::PageWord},
+        {"facingp", Word::PageWord},
+        {"margmirror", Word::PageWord},
         {"pard", Word::Pard},
         {"ql", Word::Ql},
         {"qc", Word::Qc},
@@ -1799,6 +1854,18 @@ bool Reader::paragraphFormatWord(Word w, const Token& t) {
         case Word::Cbpat:
             s.para.shading = t.hasParam ? t.param : -1;
             break;
+        case Word::SectionWord:
+        case Word::PageWord: {
+            // The page's and sections' words are kept as given, number and all.
+            if (stack_.size() > 2 && w == Word::PageWord) break;
+            std::string& into = w == Word::PageWord ? doc_.page : sectionWords_;
+            if (t.word == "sectd") into.clear();
+            if (into.size() > 4096) break;
+            into += '\\';
+            into += t.word;
+            if (t.hasParam) into += std::to_string(t.param);
+            break;
+        }
         case Word::Ls:
             // The label \listtext showed tells the kind where the list tables do not.
             if (!s.list) s.list = ListItem{false, s.listLevel};
@@ -1872,10 +1939,20 @@ bool Reader::specialCharacterWord(Word w, const Token& t) {
             emitUnicodeWord(t.param);
             break;
         case Word::Par:
+            fallbackLeft_ = 0;
+            endParagraph();
+            break;
         case Word::Page:
+            // A break inside a paragraph: what follows starts a page of its own.
+            fallbackLeft_ = 0;
+            endParagraph();
+            pageBreakPending_ = st().dest == Dest::Body;
+            break;
         case Word::Sect:
             fallbackLeft_ = 0;
             endParagraph();
+            if (st().dest == Dest::Body && !doc_.paragraphs.empty())
+                doc_.paragraphs.back().endsSection = true;
             break;
         case Word::Line:
             fallbackLeft_ = 0;

@@ -459,6 +459,15 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
             break;
         }
     }
+    // A section's words, then the headers and footers that open the paragraph: they belong
+    // to the section, and inside the paragraph LibreOffice lets them reset its properties.
+    if (!p.section.empty()) out_ += p.section;
+    size_t first = 0;
+    for (; first < p.runs.size() && p.runs[first].kept; ++first) {
+        auto kind = p.runs[first].kept->kind;
+        if (kind != KeptGroup::Kind::Header && kind != KeptGroup::Kind::Footer) break;
+        writeKept(*p.runs[first].kept);
+    }
     out_ += "\\pard";
     if (p.inTable) out_ += "\\intbl";
     if (p.list) writeListItem(*p.list);
@@ -476,7 +485,8 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
             out_ += "\\qj";
             break;
     }
-    for (const Run& r : p.runs) {
+    for (size_t k = first; k < p.runs.size(); ++k) {
+        const Run& r = p.runs[k];
         if (r.picture) {
             writePicture(*r.picture);
         } else if (r.kept) {
@@ -496,7 +506,7 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
         }
     }
     closeFields(!p.endsCell);
-    out_ += p.endsCell ? "\\cell" : "\\par";
+    out_ += p.endsCell ? "\\cell" : p.endsSection ? "\\sect" : "\\par";
     if (p.endsRow) out_ += "\\row";
     out_ += "\r\n";
 }
@@ -518,6 +528,7 @@ std::string Writer::write(const Document& doc) {
         out_ += doc.listOverrideTable;
         out_ += "\r\n";
     }
+    out_ += doc.page;
     out_ += "\\viewkind4\\uc1";
     uc_ = 1;
     for (size_t i = 0; i < doc.paragraphs.size(); ++i) writeParagraph(doc, i);

@@ -53,6 +53,8 @@ inline void PrintTo(const Paragraph& p, std::ostream* os) {
         << (p.lineMultiple ? " mult" : "") << (p.keepTogether ? " keep" : "")
         << (p.keepWithNext ? " keepn" : "") << (p.pageBreakBefore ? " pagebb" : "");
     if (p.shading) *os << " shading #" << std::hex << *p.shading << std::dec;
+    if (!p.section.empty()) *os << " section " << p.section;
+    if (p.endsSection) *os << " sect";
     for (const Run& r : p.runs) {
         *os << " ";
         PrintTo(r, os);
