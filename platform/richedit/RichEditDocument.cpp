@@ -50,6 +50,7 @@ enum Property {
     ListOverride,  // a list's \ls number and its level's format
     ListNumberFormat,
     ListStart,
+    RowCells,      // a table's rows' cells' definitions as the data gave them
     SectionWords,  // the words of the section that starts at a block
     EndsSection,
 };
@@ -393,9 +394,14 @@ struct RowSpan {
     size_t first = 0, end = 0;  // paragraphs [first, end)
     std::vector<std::pair<size_t, size_t>> cells;
     rtf::TableRow def;
+    std::vector<int> edges;  // each cell's right edge, rising
 };
 
-// One table: rows of one cell count; a row of another count starts a table of its own.
+// Tables wider than this many distinct edges are laid out by cell number instead.
+constexpr size_t kMaxGridColumns = 128;
+
+// One table for the rows that follow each other, whatever their cell counts: its columns
+// are the edges of all its rows' cells, and a cell spans the columns between its edges.
 size_t Filler::insertTable(const std::vector<rtf::Paragraph>& ps, size_t first) {
     std::vector<RowSpan> rows;
     size_t i = first;
@@ -415,14 +421,42 @@ size_t Filler::insertTable(const std::vector<rtf::Paragraph>& ps, size_t first) 
             }
         }
         row.end = i;
-        if (!rows.empty() && rows.back().cells.size() != row.cells.size()) {
-            i = row.first;
-            break;
+        int edge = 0;
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            int given = c < row.def.cells.size() ? row.def.cells[c].rightEdge : edge + 1440;
+            edge = std::max(given, edge + 15);
+            row.edges.push_back(edge);
         }
         rows.push_back(std::move(row));
     }
-    int columns = static_cast<int>(rows.front().cells.size());
-    const rtf::TableRow& def = rows.front().def;
+    std::vector<int> grid;
+    for (const RowSpan& r : rows) grid.insert(grid.end(), r.edges.begin(), r.edges.end());
+    std::sort(grid.begin(), grid.end());
+    grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+    bool byNumber = grid.size() > kMaxGridColumns;
+    if (byNumber) {
+        // Each cell in the column of its number, the last one across the rest.
+        size_t most = 0;
+        for (const RowSpan& r : rows) most = std::max(most, r.cells.size());
+        grid.clear();
+        for (size_t c = 0; c < most; ++c) grid.push_back(static_cast<int>(1440 * (c + 1)));
+    }
+    int columns = static_cast<int>(grid.size());
+    // The columns [from, to) each cell of each row spans.
+    std::vector<std::vector<std::pair<int, int>>> spans(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        int from = 0;
+        for (size_t c = 0; c < rows[r].cells.size(); ++c) {
+            int to = byNumber ? (c + 1 == rows[r].cells.size() ? columns : static_cast<int>(c) + 1)
+                              : static_cast<int>(
+                                    std::lower_bound(grid.begin(), grid.end(), rows[r].edges[c]) -
+                                    grid.begin()) +
+                                    1;
+            to = std::clamp(to, from + 1, columns);
+            spans[r].emplace_back(from, to);
+            from = std::min(to, columns - 1);
+        }
+    }
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -432,19 +466,28 @@ size_t Filler::insertTable(const std::vector<rtf::Paragraph>& ps, size_t first) 
     QList<QTextLength> widths;
     QVariantList edges;
     int left = 0;
-    for (int c = 0; c < columns; ++c) {
-        if (static_cast<size_t>(c) < def.cells.size()) {
-            int right = def.cells[c].rightEdge;
-            widths << QTextLength(QTextLength::FixedLength,
-                                  std::max(right - left, 15) / kTwipsPerPixel);
-            edges << right;
-            left = right;
-        } else {
-            widths << QTextLength(QTextLength::VariableLength, 0);
-        }
+    for (int right : grid) {
+        widths << QTextLength(QTextLength::FixedLength,
+                              std::max(right - left, 15) / kTwipsPerPixel);
+        edges << right;
+        left = right;
     }
     tf.setColumnWidthConstraints(widths);
     tf.setProperty(ColumnEdges, edges);
+    // Each row's cells' definitions as the data gave them, for writing the rows again.
+    QVariantList rowCells;
+    for (const RowSpan& r : rows) {
+        QVariantList cells;
+        for (size_t c = 0; c < r.cells.size(); ++c) {
+            const rtf::TableCell* d = c < r.def.cells.size() ? &r.def.cells[c] : nullptr;
+            // Appended as one element: a list appended to a list would join it.
+            cells.append(QVariant(QVariantList{
+                d ? bytes(d->properties) : QByteArray(),
+                d && d->shading ? QVariant(static_cast<uint>(*d->shading)) : QVariant()}));
+        }
+        rowCells << QVariant(cells);
+    }
+    tf.setProperty(RowCells, rowCells);
     if (fresh_) {
         QTextBlockFormat placeholder = cursor_.blockFormat();
         placeholder.setProperty(PlaceholderBlock, true);
@@ -453,29 +496,55 @@ size_t Filler::insertTable(const std::vector<rtf::Paragraph>& ps, size_t first) 
     QTextTable* table = cursor_.insertTable(static_cast<int>(rows.size()), columns, tf);
     lists_.clear();
     for (size_t r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < columns; ++c) {
+        for (size_t c = 0; c < rows[r].cells.size(); ++c) {
             auto [from, to] = rows[r].cells[c];
-            QTextCursor cell = table->cellAt(static_cast<int>(r), c).firstCursorPosition();
+            QTextTableCell cell = table->cellAt(static_cast<int>(r), spans[r][c].first);
+            if (c < rows[r].def.cells.size() && rows[r].def.cells[c].shading) {
+                QTextCharFormat cf = cell.format();
+                cf.setBackground(QColor(QRgb(*rows[r].def.cells[c].shading)));
+                cell.setFormat(cf);
+            }
+            QTextCursor at = cell.firstCursorPosition();
             bool cellFresh = true;
-            for (size_t k = from; k < to; ++k) insertParagraph(ps[k], cell, cellFresh);
+            for (size_t k = from; k < to; ++k) insertParagraph(ps[k], at, cellFresh);
             lists_.clear();
         }
     }
-    // Merged cells, where the rows tell them plainly.
-    for (size_t r = 0; r < rows.size(); ++r) {
+    using Merge = rtf::TableCell::Merge;
+    auto mergeOf = [&](size_t r, size_t c, bool across) {
         const auto& cells = rows[r].def.cells;
-        for (int c = 0; c < columns && static_cast<size_t>(c) < cells.size(); ++c) {
-            int across = 1, down = 1;
-            if (cells[c].horizontal == rtf::TableCell::Merge::First)
-                while (static_cast<size_t>(c + across) < cells.size() &&
-                       cells[c + across].horizontal == rtf::TableCell::Merge::Continue)
-                    ++across;
-            if (cells[c].vertical == rtf::TableCell::Merge::First)
-                while (r + down < rows.size() &&
-                       static_cast<size_t>(c) < rows[r + down].def.cells.size() &&
-                       rows[r + down].def.cells[c].vertical == rtf::TableCell::Merge::Continue)
-                    ++down;
-            if (across > 1 || down > 1) table->mergeCells(static_cast<int>(r), c, down, across);
+        if (c >= cells.size()) return Merge::None;
+        return across ? cells[c].horizontal : cells[c].vertical;
+    };
+    // Cells across more than one column, and cells merged with the ones after them.
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < spans[r].size(); ++c) {
+            int from = spans[r][c].first, to = spans[r][c].second;
+            if (mergeOf(r, c, true) == Merge::First)
+                for (size_t k = c + 1;
+                     k < spans[r].size() && mergeOf(r, k, true) == Merge::Continue; ++k)
+                    to = spans[r][k].second;
+            if (to - from > 1) table->mergeCells(static_cast<int>(r), from, 1, to - from);
+        }
+    }
+    // Cells merged with the ones below, in the same columns, however many cells those
+    // rows have.
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t c = 0; c < spans[r].size(); ++c) {
+            if (mergeOf(r, c, false) != Merge::First) continue;
+            size_t down = 1;
+            for (; r + down < rows.size(); ++down) {
+                const auto& below = spans[r + down];
+                auto it = std::find(below.begin(), below.end(), spans[r][c]);
+                if (it == below.end() || mergeOf(r + down, static_cast<size_t>(it - below.begin()),
+                                                 false) != Merge::Continue)
+                    break;
+            }
+            QTextTableCell top = table->cellAt(static_cast<int>(r), spans[r][c].first);
+            if (down > 1)
+                table->mergeCells(
+                    static_cast<int>(r), spans[r][c].first, static_cast<int>(down),
+                    std::max(top.columnSpan(), spans[r][c].second - spans[r][c].first));
         }
     }
     cursor_ = table->lastCursorPosition();
@@ -564,20 +633,38 @@ void Collector::table(QTextTable* t) {
         rights.push_back(right);
     }
     using Merge = rtf::TableCell::Merge;
+    QVariantList rowCells = tf.property(RowCells).toList();
     for (int r = 0; r < t->rows(); ++r) {
-        rtf::TableRow def;
-        for (int c = 0; c < t->columns(); ++c) {
+        // One cell for each of the row's cells, however many columns it spans; a cell merged
+        // from a row above continues it.
+        std::vector<QTextTableCell> cells;
+        for (int c = 0; c < t->columns();) {
             QTextTableCell cell = t->cellAt(r, c);
+            cells.push_back(cell);
+            c = std::max(cell.column() + cell.columnSpan(), c + 1);
+        }
+        QVariantList given = rowCells.size() == t->rows() ? rowCells[r].toList() : QVariantList();
+        bool asGiven = given.size() == static_cast<qsizetype>(cells.size());
+        rtf::TableRow def;
+        for (size_t k = 0; k < cells.size(); ++k) {
+            const QTextTableCell& cell = cells[k];
+            int last = std::min(cell.column() + cell.columnSpan(), t->columns()) - 1;
             rtf::TableCell d;
-            d.rightEdge = rights[c];
-            bool top = cell.row() == r, leftmost = cell.column() == c;
-            d.horizontal = !leftmost               ? Merge::Continue
-                           : cell.columnSpan() > 1 ? Merge::First
-                                                   : Merge::None;
+            d.rightEdge = rights[std::max(last, 0)];
+            bool top = cell.row() == r;
             d.vertical = !top ? Merge::Continue : cell.rowSpan() > 1 ? Merge::First : Merge::None;
+            if (asGiven) {
+                QVariantList one = given[static_cast<qsizetype>(k)].toList();
+                if (one.size() == 2) {
+                    d.properties = stdBytes(one[0].toByteArray());
+                    if (one[1].isValid()) d.shading = one[1].toUInt();
+                }
+            } else if (cell.format().hasProperty(QTextFormat::BackgroundBrush)) {
+                d.shading = cell.format().background().color().rgb() & 0xFFFFFFu;
+            }
             def.cells.push_back(d);
             size_t before = doc_.paragraphs.size();
-            if (top && leftmost) {
+            if (top) {
                 for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
                     if (it.currentFrame() == nullptr) block(it.currentBlock(), true);
             }
@@ -602,7 +689,9 @@ void Collector::block(const QTextBlock& b, bool inTable) {
         QTextListFormat::Style s = lf.style();
         bool bullet = s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle ||
                       s == QTextListFormat::ListSquare;
-        p.list = rtf::ListItem{!bullet, std::clamp(lf.indent() - 1, 0, 8)};
+        p.list.emplace();
+        p.list->numbered = !bullet;
+        p.list->level = std::clamp(lf.indent() - 1, 0, 8);
         if (lf.hasProperty(ListOverride)) {
             p.list->override = lf.intProperty(ListOverride);
             p.list->format.format = lf.intProperty(ListNumberFormat);

@@ -58,6 +58,11 @@ std::string Document::text() const {
 
 bool Document::hasKeptGroups() const {
     if (!listTable.empty()) return true;
+    // Cells' borders and shading name colours by their numbers.
+    for (const Paragraph& p : paragraphs)
+        if (p.endsRow)
+            for (const TableCell& c : p.endsRow->cells)
+                if (!c.properties.empty()) return true;
     for (const Paragraph& p : paragraphs)
         for (const Run& r : p.runs)
             if (r.kept) return true;

@@ -97,6 +97,11 @@ struct TableCell {
     int rightEdge = 0;  // twips from the row's left edge (\cellx)
     Merge horizontal = Merge::None;
     Merge vertical = Merge::None;
+    // The words that defined the cell before its \cellx as given (borders, shading,
+    // padding, alignment; the first cell's also the row's own), written back as they stood;
+    // the shading as shown.
+    std::string properties;
+    std::optional<std::uint32_t> shading;
 
     bool operator==(const TableCell&) const = default;
 };

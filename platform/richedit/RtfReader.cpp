@@ -367,6 +367,9 @@ private:
     TableRow rowDef_;
     TableCell::Merge pendingHorizontal_ = TableCell::Merge::None;
     TableCell::Merge pendingVertical_ = TableCell::Merge::None;
+    bool rowDefinitionOpen_ = false;  // from \trowd to the row's first paragraph
+    std::string cellWords_;           // of the cell the next \cellx defines
+    int cellShading_ = -1;
     size_t cellsInRow_ = 0;
 
     Document doc_;
@@ -1462,6 +1465,12 @@ bool flagOf(const Token& t) {
     return !t.hasParam || t.param != 0;
 }
 
+// Words of a row's or cell's definition: borders, shading, padding, widths, alignment.
+bool isRowDefinitionWord(std::string_view w) {
+    auto starts = [&](std::string_view p) { return w.substr(0, p.size()) == p; };
+    return starts("cl") || starts("tr") || starts("brdr") || starts("brsp") || starts("tbl");
+}
+
 // Indents and spacing: within a page's reach either way.
 int twipsOf(const Token& t) {
     return t.hasParam ? std::clamp(t.param, -kMaxShownTwips, kMaxShownTwips) : 0;
@@ -1497,6 +1506,16 @@ void Reader::controlWord(const Token& t) {
         default:
             break;
     }
+    if (w == Word::Unknown && rowDefinitionOpen_ && isRowDefinitionWord(t.word)) {
+        if (cellWords_.size() < 2048) {
+            cellWords_ += '\\';
+            cellWords_ += t.word;
+            if (t.hasParam) cellWords_ += std::to_string(t.param);
+        }
+        if (t.word == "clcbpat") cellShading_ = t.hasParam ? t.param : -1;
+        return;
+    }
+    if (w == Word::Pard) rowDefinitionOpen_ = false;
     if (documentWord(w, t) || characterFormatWord(w, t) || paragraphFormatWord(w, t) ||
         tableWord(w, t))
         return;
@@ -1886,6 +1905,8 @@ bool Reader::tableWord(Word w, const Token& t) {
         case Word::Trowd:
             rowDef_ = TableRow{};
             pendingHorizontal_ = pendingVertical_ = TableCell::Merge::None;
+            cellWords_.clear();
+            rowDefinitionOpen_ = true;
             break;
         case Word::Clmgf:
             pendingHorizontal_ = TableCell::Merge::First;
@@ -1900,9 +1921,15 @@ bool Reader::tableWord(Word w, const Token& t) {
             pendingVertical_ = TableCell::Merge::Continue;
             break;
         case Word::Cellx:
-            if (rowDef_.cells.size() < kMaxCells)
-                rowDef_.cells.push_back(TableCell{std::clamp(t.param, 0, kMaxTwips),
-                                                  pendingHorizontal_, pendingVertical_});
+            if (rowDef_.cells.size() < kMaxCells) {
+                TableCell cell{std::clamp(t.param, 0, kMaxTwips), pendingHorizontal_,
+                               pendingVertical_};
+                cell.properties = std::move(cellWords_);
+                cell.shading = colorAt(cellShading_);
+                rowDef_.cells.push_back(std::move(cell));
+            }
+            cellWords_.clear();
+            cellShading_ = -1;
             pendingHorizontal_ = pendingVertical_ = TableCell::Merge::None;
             break;
         case Word::Cell:

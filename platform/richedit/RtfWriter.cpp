@@ -390,12 +390,15 @@ void Writer::findEndlessFields(const Document& doc) {
 }
 
 void Writer::writeRowDefinition(const TableRow& row) {
-    out_ += "\\trowd\\trgaph108";
+    // A row of the editor's own gets the usual gap; a row read keeps its words as given.
+    out_ += "\\trowd";
+    if (row.cells.empty() || row.cells[0].properties.empty()) out_ += "\\trgaph108";
     for (const TableCell& c : row.cells) {
         if (c.horizontal == TableCell::Merge::First) out_ += "\\clmgf";
         if (c.horizontal == TableCell::Merge::Continue) out_ += "\\clmrg";
         if (c.vertical == TableCell::Merge::First) out_ += "\\clvmgf";
         if (c.vertical == TableCell::Merge::Continue) out_ += "\\clvmrg";
+        out_ += c.properties;
         appendNumber(out_, "cellx", c.rightEdge);
     }
 }
@@ -433,9 +436,16 @@ void Writer::writeParagraphFormat(const Paragraph& p) {
         first = -360;
         left = 360 * (p.list->level + 2);
     }
+    // \lin and \rin as well: LibreOffice takes a list item's indents from them only.
+    if (left != 0) {
+        appendNumber(out_, "li", left);
+        appendNumber(out_, "lin", left);
+    }
+    if (p.rightIndent != 0) {
+        appendNumber(out_, "ri", p.rightIndent);
+        appendNumber(out_, "rin", p.rightIndent);
+    }
     if (first != 0) appendNumber(out_, "fi", first);
-    if (left != 0) appendNumber(out_, "li", left);
-    if (p.rightIndent != 0) appendNumber(out_, "ri", p.rightIndent);
     if (p.spaceBefore != 0) appendNumber(out_, "sb", p.spaceBefore);
     if (p.spaceAfter != 0) appendNumber(out_, "sa", p.spaceAfter);
     if (p.lineSpacing != 0) {

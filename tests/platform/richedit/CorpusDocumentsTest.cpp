@@ -356,6 +356,15 @@ DocumentFacts factsOf(const fs::path& fodt) {
                                 attr(*lvl, "style:num-suffix"))
                                    .toStdString();
                     p.label = std::to_string(listLevel) + " " + kind;
+                    // A list item without indents of its own has its level's.
+                    QDomElement align =
+                        lvl ? lvl->firstChildElement("style:list-level-properties")
+                                  .firstChildElement("style:list-level-label-alignment")
+                            : QDomElement();
+                    for (const char* key : {"fo:margin-left", "fo:text-indent"}) {
+                        std::string v = normalized(attr(align, key).toStdString());
+                        if (p.props.count(key) == 0 && !isDefault(key, v)) p.props[key] = v;
+                    }
                 }
                 // Character properties of the paragraph's spans (and of the paragraph).
                 std::function<void(const QDomElement&, const QString&)> spans;

@@ -42,7 +42,7 @@ inline void PrintTo(const Paragraph& p, std::ostream* os) {
         *os << " row";
         for (const TableCell& c : p.endsRow->cells)
             *os << " " << c.rightEdge << "/" << static_cast<int>(c.horizontal) << "/"
-                << static_cast<int>(c.vertical);
+                << static_cast<int>(c.vertical) << c.properties;
     }
     if (p.list)
         *os << (p.list->numbered ? " number " : " bullet ") << p.list->level << " ls"
