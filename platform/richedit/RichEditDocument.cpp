@@ -53,6 +53,8 @@ enum Property {
     RowCells,      // a table's rows' cells' definitions as the data gave them
     SectionWords,  // the words of the section that starts at a block
     EndsSection,
+    ParagraphStyle,  // the block's style in the document's style sheet
+    ColumnBreak,
 };
 
 // Kept groups are invisible object characters: no handler draws them.
@@ -193,9 +195,9 @@ void Filler::fill(const rtf::Document& source) {
     for (const auto& c : source.colors) colors << (c ? QString::number(*c) : QString());
     doc_.setProperty(kFontsProperty, fonts);
     doc_.setProperty(kColorsProperty, colors);
-    doc_.setProperty(
-        kListTablesProperty,
-        QVariantList{bytes(source.listTable), bytes(source.listOverrideTable), bytes(source.page)});
+    doc_.setProperty(kListTablesProperty,
+                     QVariantList{bytes(source.listTable), bytes(source.listOverrideTable),
+                                  bytes(source.page), bytes(source.styleSheet)});
     cursor_.beginEditBlock();
     const auto& ps = source.paragraphs;
     for (size_t i = 0; i < ps.size();) {
@@ -236,6 +238,8 @@ QTextBlockFormat qtBlockFormat(const rtf::Paragraph& p) {
     block.setProperty(ParagraphTwips, twips);
     if (!p.section.empty()) block.setProperty(SectionWords, bytes(p.section));
     if (p.endsSection) block.setProperty(EndsSection, true);
+    if (p.style >= 0) block.setProperty(ParagraphStyle, p.style);
+    if (p.columnBreakBefore) block.setProperty(ColumnBreak, true);
     return block;
 }
 
@@ -297,6 +301,8 @@ void modelBlockFormat(const QTextBlockFormat& b, rtf::Paragraph& p) {
     p.keepWithNext = b.boolProperty(KeepWithNext);
     p.section = stdBytes(b.property(SectionWords).toByteArray());
     p.endsSection = b.boolProperty(EndsSection);
+    p.style = b.hasProperty(ParagraphStyle) ? b.intProperty(ParagraphStyle) : -1;
+    p.columnBreakBefore = b.boolProperty(ColumnBreak);
     if (b.hasProperty(QTextFormat::BackgroundBrush) && b.background().style() != Qt::NoBrush)
         p.shading = b.background().color().rgb() & 0xFFFFFFu;
 }
@@ -589,7 +595,8 @@ rtf::Document Collector::collect() {
                                             parts[1].toInt()});
     }
     QVariantList lists = source_.property(kListTablesProperty).toList();
-    if (lists.size() == 3) {
+    if (lists.size() == 4) {
+        doc_.styleSheet = stdBytes(lists[3].toByteArray());
         doc_.listTable = stdBytes(lists[0].toByteArray());
         doc_.listOverrideTable = stdBytes(lists[1].toByteArray());
         doc_.page = stdBytes(lists[2].toByteArray());

@@ -57,7 +57,7 @@ std::string Document::text() const {
 }
 
 bool Document::hasKeptGroups() const {
-    if (!listTable.empty()) return true;
+    if (!listTable.empty() || !styleSheet.empty()) return true;
     // Cells' borders and shading name colours by their numbers.
     for (const Paragraph& p : paragraphs)
         if (p.endsRow)

@@ -160,6 +160,8 @@ struct RICHEDIT_API Paragraph {
     bool keepTogether = false;             // \keep
     bool keepWithNext = false;             // \keepn
     bool pageBreakBefore = false;          // \pagebb
+    bool columnBreakBefore = false;        // a \column before it
+    int style = -1;                        // \s: its style in the document's style sheet; -1: none
     std::optional<std::uint32_t> shading;  // \cbpat: the paragraph's background
     // Sections: the words of the section that starts here (\sectd\lndscpsxn\pgwsxn...,
     // orientation, page size, margins, columns), and whether one ends here (\sect).
@@ -191,7 +193,7 @@ struct RICHEDIT_API Document {
     int defaultFont = 0;  // \deff: the font of kept text that names none
     // The list tables as the data had them, written back as they stood: the items name
     // their lists by number, and LibreOffice and Word number them from these.
-    std::string listTable, listOverrideTable;
+    std::string listTable, listOverrideTable, styleSheet;
     // The page of the document as a whole: \paperw \paperh \margl ... \landscape as given.
     std::string page;
 

@@ -49,6 +49,7 @@ struct ParaFormat {
     bool lineMultiple = false;
     bool keepTogether = false, keepWithNext = false, pageBreakBefore = false;
     int shading = -1;
+    int style = -1;
 };
 
 struct State {
@@ -128,6 +129,7 @@ enum class Word {
     Fldinst,
     ListTable,
     ListOverrideTable,
+    StyleSheet,
     Pict,
     Shppict,
     Upr,
@@ -184,6 +186,8 @@ enum class Word {
     Keepn,
     Pagebb,
     Cbpat,
+    S,
+    Column,
     SectionWord,  // words of a section's properties, kept as given
     PageWord,     // words of the document's page, kept as given
     Intbl,
@@ -351,7 +355,8 @@ private:
 
     // Kept group being skipped over
     KeptGroup::Kind keptKind_ = KeptGroup::Kind::Other;
-    int keptListTable_ = 0;  // 1: the \listtable is being kept, 2: the \listoverridetable
+    // The document's table being kept: 1 \listtable, 2 \listoverridetable, 3 \stylesheet
+    int keptListTable_ = 0;
     int keptUc_ = 1;
 
     // Picture being read
@@ -375,8 +380,9 @@ private:
     Document doc_;
     Paragraph paragraph_;
     ParaFormat paragraphFormat_;
-    bool pageBreakPending_ = false;  // \page: the next paragraph starts a page
-    std::string sectionWords_;       // of the section the next paragraph starts
+    bool pageBreakPending_ = false;    // \page: the next paragraph starts a page
+    bool columnBreakPending_ = false;  // \column: the next one starts a column
+    std::string sectionWords_;         // of the section the next paragraph starts
     bool paragraphHasText_ = false;
     bool paragraphInTable_ = false;
     std::optional<ListItem> paragraphList_;
@@ -740,6 +746,7 @@ void Reader::readTokens() {
         noteParagraphState();
         applyParaFormat(paragraph_, paragraphFormat_);
         if (pageBreakPending_) paragraph_.pageBreakBefore = true;
+        if (columnBreakPending_) paragraph_.columnBreakBefore = true;
         paragraph_.section = std::move(sectionWords_);
         paragraph_.inTable = paragraphInTable_;
         paragraph_.list = paragraphList_;
@@ -846,7 +853,9 @@ void Reader::finishKept(const State& closed) {
     int listTable = std::exchange(keptListTable_, 0);
     if (st().dest != Dest::Body) return;
     if (listTable != 0) {
-        (listTable == 1 ? doc_.listTable : doc_.listOverrideTable) = destinationRtf(closed);
+        (listTable == 1   ? doc_.listTable
+         : listTable == 2 ? doc_.listOverrideTable
+                          : doc_.styleSheet) = destinationRtf(closed);
         codepageFixed_ = true;  // its bullets name fonts by number
         return;
     }
@@ -934,6 +943,7 @@ void Reader::applyParaFormat(Paragraph& p, const ParaFormat& f) const {
     p.keepWithNext = f.keepWithNext;
     p.pageBreakBefore = f.pageBreakBefore;
     p.shading = colorAt(f.shading);
+    p.style = f.style;
 }
 
 int Reader::currentCodepage() const {
@@ -1014,7 +1024,8 @@ void Reader::endParagraph() {
     loneSurrogate();
     applyParaFormat(paragraph_, st().para);
     if (pageBreakPending_) paragraph_.pageBreakBefore = true;
-    pageBreakPending_ = false;
+    if (columnBreakPending_) paragraph_.columnBreakBefore = true;
+    pageBreakPending_ = columnBreakPending_ = false;
     paragraph_.section = std::move(sectionWords_);
     sectionWords_.clear();
     paragraph_.inTable = paragraphInTable_ || st().inTable;
@@ -1253,7 +1264,7 @@ Word lookup(std::string_view w) {
         {"colortbl", Word::Colortbl},
         // Tables and settings of the document as a whole, which the writer makes anew or has
         // no use for
-        {"stylesheet", Word::SkipDest},
+        {"stylesheet", Word::StyleSheet},
         {"info", Word::SkipDest},
         {"listtable", Word::ListTable},
         {"listoverridetable", Word::ListOverrideTable},
@@ -1365,6 +1376,11 @@ Word lookup(std::string_view w) {
         {"keepn", Word::Keepn},
         {"pagebb", Word::Pagebb},
         {"cbpat", Word::Cbpat},
+        {"s", Word::S},
+        {"column", Word::Column},
+        {"sectunlocked", Word::SectionWord},
+        {"ltrsect", Word::SectionWord},
+        {"rtlsect", Word::SectionWord},
         {"sectd", Word::SectionWord},
         {"sbknone", Word::SectionWord},
         {"sbkcol", Word::SectionWord},
@@ -1588,9 +1604,10 @@ bool Reader::destination(Word w, bool star) {
             return true;
         case Word::ListTable:
         case Word::ListOverrideTable:
+        case Word::StyleSheet:
             if (!inBody || stack_.size() != 2) break;
             startKeeping(KeptGroup::Kind::Other, star);
-            keptListTable_ = w == Word::ListTable ? 1 : 2;
+            keptListTable_ = w == Word::ListTable ? 1 : w == Word::ListOverrideTable ? 2 : 3;
             return true;
         case Word::Header:
         case Word::Footer:
@@ -1873,6 +1890,9 @@ bool Reader::paragraphFormatWord(Word w, const Token& t) {
         case Word::Cbpat:
             s.para.shading = t.hasParam ? t.param : -1;
             break;
+        case Word::S:
+            s.para.style = t.hasParam ? std::clamp(t.param, 0, 32767) : -1;
+            break;
         case Word::SectionWord:
         case Word::PageWord: {
             // The page's and sections' words are kept as given, number and all.
@@ -1974,6 +1994,11 @@ bool Reader::specialCharacterWord(Word w, const Token& t) {
             fallbackLeft_ = 0;
             endParagraph();
             pageBreakPending_ = st().dest == Dest::Body;
+            break;
+        case Word::Column:
+            fallbackLeft_ = 0;
+            endParagraph();
+            columnBreakPending_ = st().dest == Dest::Body;
             break;
         case Word::Sect:
             fallbackLeft_ = 0;

@@ -85,6 +85,7 @@ private:
     std::vector<OpenField> openFields_;
     std::set<const KeptGroup*> endless_;
     bool listTables_ = false;  // the document's list tables are written
+    bool styles_ = false;      // and its style sheet
 };
 
 int Writer::fontIndex(const std::string& name) const {
@@ -430,6 +431,10 @@ void Writer::writeListItem(const ListItem& item) {
 }
 
 void Writer::writeParagraphFormat(const Paragraph& p) {
+    // A paragraph of a kept style states every property, so that none of the style's
+    // stands where the paragraph had its own.
+    bool styled = p.style >= 0 && styles_;
+    if (styled) appendNumber(out_, "s", p.style);
     int first = p.firstIndent, left = p.leftIndent;
     if (p.list && (p.list->override == 0 || !listTables_) && first == 0 && left == 0) {
         // A list item the data gave no indent: the label hangs in the list's own.
@@ -437,24 +442,25 @@ void Writer::writeParagraphFormat(const Paragraph& p) {
         left = 360 * (p.list->level + 2);
     }
     // \lin and \rin as well: LibreOffice takes a list item's indents from them only.
-    if (left != 0) {
+    if (left != 0 || styled) {
         appendNumber(out_, "li", left);
         appendNumber(out_, "lin", left);
     }
-    if (p.rightIndent != 0) {
+    if (p.rightIndent != 0 || styled) {
         appendNumber(out_, "ri", p.rightIndent);
         appendNumber(out_, "rin", p.rightIndent);
     }
-    if (first != 0) appendNumber(out_, "fi", first);
-    if (p.spaceBefore != 0) appendNumber(out_, "sb", p.spaceBefore);
-    if (p.spaceAfter != 0) appendNumber(out_, "sa", p.spaceAfter);
-    if (p.lineSpacing != 0) {
+    if (first != 0 || styled) appendNumber(out_, "fi", first);
+    if (p.spaceBefore != 0 || styled) appendNumber(out_, "sb", p.spaceBefore);
+    if (p.spaceAfter != 0 || styled) appendNumber(out_, "sa", p.spaceAfter);
+    if (p.lineSpacing != 0 || styled) {
         appendNumber(out_, "sl", p.lineSpacing);
         appendNumber(out_, "slmult", p.lineMultiple ? 1 : 0);
     }
     if (p.keepTogether) out_ += "\\keep";
     if (p.keepWithNext) out_ += "\\keepn";
     if (p.pageBreakBefore) out_ += "\\pagebb";
+    if (styled && p.alignment == Alignment::Left) out_ += "\\ql";
     if (p.shading) appendNumber(out_, "cbpat", colors_[*p.shading]);
 }
 
@@ -495,6 +501,7 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
             out_ += "\\qj";
             break;
     }
+    if (p.columnBreakBefore) out_ += "\\column ";
     for (size_t k = first; k < p.runs.size(); ++k) {
         const Run& r = p.runs[k];
         if (r.picture) {
@@ -533,6 +540,8 @@ std::string Writer::write(const Document& doc) {
     writeFontTable();
     writeColorTable();
     listTables_ = !doc.listTable.empty() && !doc.listOverrideTable.empty();
+    styles_ = !doc.styleSheet.empty();
+    out_ += doc.styleSheet;
     if (listTables_) {
         out_ += doc.listTable;
         out_ += doc.listOverrideTable;

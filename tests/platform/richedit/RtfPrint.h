@@ -55,6 +55,8 @@ inline void PrintTo(const Paragraph& p, std::ostream* os) {
     if (p.shading) *os << " shading #" << std::hex << *p.shading << std::dec;
     if (!p.section.empty()) *os << " section " << p.section;
     if (p.endsSection) *os << " sect";
+    if (p.columnBreakBefore) *os << " column";
+    if (p.style >= 0) *os << " style " << p.style;
     for (const Run& r : p.runs) {
         *os << " ";
         PrintTo(r, os);
