@@ -567,6 +567,19 @@ std::map<int, std::vector<ListLevel>> listLevels(std::string_view table,
     return byOverride;
 }
 
+// Cell paragraphs that no \row ends are no table: word processors show them as paragraphs.
+void unrowedCellsToParagraphs(Document& doc) {
+    auto& ps = doc.paragraphs;
+    for (size_t i = ps.size(); i-- > 0;) {
+        if (!ps[i].inTable || ps[i].endsRow) continue;
+        bool rowEnds = false;
+        for (size_t k = i + 1; k < ps.size() && ps[k].inTable && !rowEnds; ++k)
+            rowEnds = ps[k].endsRow.has_value();
+        if (rowEnds) continue;
+        ps[i].inTable = ps[i].endsCell = false;
+    }
+}
+
 // Items of the tables' lists show their level's format; a label tells where they do not.
 void applyListTables(Document& doc) {
     // Old-style items are written with labels of the writer's own.
@@ -696,6 +709,7 @@ ReadResult Reader::run() {
     doc_.colors = colors_;
     doc_.codepage = ansiCodepage_;
     applyListTables(doc_);
+    unrowedCellsToParagraphs(doc_);
     doc_.defaultFont = defaultFont_;
     result.document = std::move(doc_);
     return result;
@@ -1058,6 +1072,17 @@ void Reader::endCell() {
 void Reader::endRow() {
     if (st().dest != Dest::Body) return;
     loneSurrogate();
+    // Groups kept after the last cell (AbiWord's cell marks) are no cell of their own:
+    // they go to the end of the last one.
+    bool keptOnly = !paragraphHasText_ && !paragraph_.runs.empty() &&
+                    std::all_of(paragraph_.runs.begin(), paragraph_.runs.end(),
+                                [](const Run& r) { return r.kept.has_value(); });
+    if (keptOnly && cellsInRow_ > 0 && !doc_.paragraphs.empty() && doc_.paragraphs.back().inTable &&
+        !doc_.paragraphs.back().endsRow) {
+        auto& last = doc_.paragraphs.back().runs;
+        for (Run& r : paragraph_.runs) last.push_back(std::move(r));
+        paragraph_.runs.clear();
+    }
     if (!paragraph_.runs.empty() || paragraphHasText_) endCell();
     // The row's last paragraph ends its last cell, also when the row had more cells than
     // it can hold and the last ones became paragraphs of it.
