@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -279,6 +280,14 @@ std::string textOf(const QDomElement& e) {
         QDomElement c = n.toElement();
         if (c.isNull() || c.tagName() == "text:note" || c.tagName() == "draw:frame") continue;
         if (c.tagName() == "text:tab" || c.tagName() == "text:s") out += ' ';
+        // Page numbers, counts, dates and times are worked out anew with each conversion.
+        static const char* const kComputed[] = {"text:page-number", "text:page-count", "text:date",
+                                                "text:time"};
+        if (std::any_of(std::begin(kComputed), std::end(kComputed),
+                        [&](const char* t) { return c.tagName() == t; })) {
+            out += '#';
+            continue;
+        }
         out += textOf(c);
     }
     return out;
@@ -380,6 +389,7 @@ DocumentFacts factsOf(const fs::path& fodt) {
                         if (k.tagName() != "text:span") continue;
                         QString sn = attr(k, "text:style-name");
                         std::string text = textOf(k);
+                        if (text.empty()) continue;  // a note's mark: no characters
                         std::string pos = styles.resolved(sn, "style:text-position", &Style::text);
                         if (pos.rfind("super", 0) == 0) p.chars.insert("super:" + text);
                         if (pos.rfind("sub", 0) == 0 || (!pos.empty() && pos[0] == '-'))
@@ -501,8 +511,11 @@ void compare(const std::string& name, const DocumentFacts& before, const Documen
                           << (it == q.props.end() ? "-" : it->second) << " in "
                           << p.text.substr(0, 40) << "\n";
         }
-        for (const std::string& c : p.chars)
+        for (const std::string& c : p.chars) {
             figures.kinds["character " + c.substr(0, c.find(':'))].count(q.chars.count(c) != 0);
+            if (q.chars.count(c) == 0 && std::getenv("CORPUS_DETAILS"))
+                std::cout << name << ": " << c << " lost in " << p.text.substr(0, 40) << "\n";
+        }
         if (!p.label.empty()) figures.kinds["list label"].count(q.label == p.label);
         if (!p.orientation.empty())
             figures.kinds["section orientation"].count(q.orientation == p.orientation);
