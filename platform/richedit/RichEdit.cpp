@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -186,6 +187,11 @@ void TRichEdit::select(int start, int length) {
     cursor.setPosition(start);
     cursor.setPosition(stop, QTextCursor::KeepAnchor);
     d_->edit->setTextCursor(cursor);
+}
+
+void TRichEdit::scrollToTop() {
+    select(0, 0);
+    d_->edit->verticalScrollBar()->setValue(0);
 }
 
 int TRichEdit::selStart() const {

@@ -58,6 +58,8 @@ public:
     int find(const std::string& what, int from) const;
 
     void select(int start, int length);
+    // The caret at the start and the text scrolled to its top.
+    void scrollToTop();
     int selStart() const;
     int selLength() const;
     std::string selText() const;

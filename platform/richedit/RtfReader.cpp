@@ -323,6 +323,7 @@ private:
     bool rootClosed_ = false;
     bool starPending_ = false;
     bool sawDeepNesting_ = false;
+    bool binPastEnd_ = false;  // a \bin counted more bytes than the data has left
     size_t deepNestings_ = 0;  // times groups went beyond kMaxDepth
     size_t tokenStart_ = 0;
     size_t starStart_ = 0;
@@ -700,10 +701,11 @@ ReadResult Reader::run() {
     pos_ = start;
     readTokens();
     result.ok = true;
-    if (!rootClosed_)
-        result.error = "the RTF data ends before its last group closes";
-    else if (sawDeepNesting_)
-        result.error = "groups nested too deep were skipped";
+    std::vector<std::string> notes;
+    if (!rootClosed_) notes.push_back("the RTF data ends before its last group closes");
+    if (binPastEnd_) notes.push_back("binary data (\\bin) is longer than the data after it");
+    if (sawDeepNesting_) notes.push_back("groups nested too deep were skipped");
+    for (const std::string& note : notes) result.error += (result.error.empty() ? "" : "; ") + note;
     for (const auto& [index, font] : fonts_)
         doc_.fonts.push_back(FontEntry{index, font.name, font.charset});
     doc_.colors = colors_;
@@ -781,6 +783,8 @@ void Reader::skippedToken(const Token& t) {
         else if (--skipDepth_ == 0)
             closeGroup();
     } else if (t.kind == Token::Word && t.word == "bin" && t.hasParam) {
+        binPastEnd_ =
+            binPastEnd_ || (t.param > 0 && static_cast<size_t>(t.param) > data_.size() - pos_);
         skipBinary(t.param);
     }
 }
@@ -1525,6 +1529,7 @@ void Reader::controlWord(const Token& t) {
         // Binary data is never text; in a \u fallback it counts as one character.
         consumeFallback();
         if (!t.hasParam || t.param <= 0) return;
+        binPastEnd_ = binPastEnd_ || static_cast<size_t>(t.param) > data_.size() - pos_;
         size_t count = std::min<size_t>(static_cast<size_t>(t.param), data_.size() - pos_);
         if (st().dest == Dest::Picture) picture_.data.append(data_.substr(pos_, count));
         skipBinary(t.param);

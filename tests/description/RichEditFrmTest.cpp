@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <QScrollBar>
+#include <QTextEdit>
+
 #include "description/RichEditFrm.h"
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
@@ -631,6 +634,47 @@ TEST_F(RichEditFormTest, ShownInASheetFillsItAndRendersToPng) {
     if (const char* keep = std::getenv("DESCRIPTION_PNG"))
         fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
     EXPECT_GT(fs::file_size(png), 1000u);
+}
+
+// A description cut off where it was written: stored as it was, shown as far as it can be
+// read with a note above it saying so; browse mode starts at the top, however far down the
+// last marker stood.
+TEST_F(RichEditFormTest, ADamagedDescriptionIsNotedAndBrowseStartsAtTheTop) {
+    std::vector<std::string> lines(120, "编制说明正文，一段较长的文字。");
+    lines.push_back("编制单位：<#BZDW#>");
+    std::string rtf = rtfOf(lines);
+    const std::string cut = rtf.substr(0, rtf.size() - 1);  // the last brace is gone
+    std::vector<TItemRow> items = kItems;
+    items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = cut});
+    open(items);
+    platform::TForm window;
+    window.setBounds(0, 0, 700, 300);
+    platform::TPanel sheet(&window);
+    sheet.setAlign(platform::TAlign::Client);
+    form->ShowInSheet(static_cast<platform::TWinControl*>(&sheet));
+    window.setVisible(true);
+    form->OpenDescription();
+
+    EXPECT_TRUE(form->lblReadNote->visible());
+    EXPECT_NE(form->lblReadNote->caption().find("ends before its last group closes"),
+              std::string::npos)
+        << form->lblReadNote->caption();
+    EXPECT_NE(text().find("编制单位：某设计院"), std::string::npos);
+    QApplication::processEvents();
+    QScrollBar* bar = form->RichEdt->widget()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    form->btnBrowse->click();  // to editing: reloads what is stored, which stays as it was
+    EXPECT_TRUE(form->lblReadNote->visible());
+    ASSERT_EQ(descriptionItems(*table).size(), 1u);
+    EXPECT_EQ(descriptionItems(*table)[0]->Blob.AsString(), cut);
+
+    // A whole description shows no note.
+    form->RichEdt->loadFromString(rtf);
+    form->btnSave->click();
+    form->btnBrowse->click();
+    form->btnBrowse->click();
+    EXPECT_FALSE(form->lblReadNote->visible());
 }
 
 TEST_F(RichEditFormTest, TheRecordsManagerCreatesTheEditorOnceAndOpensItInTheSheet) {
