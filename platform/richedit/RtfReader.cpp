@@ -2020,15 +2020,13 @@ bool Reader::specialCharacterWord(Word w, const Token& t) {
             endParagraph();
             break;
         case Word::Page:
-            // A break inside a paragraph: what follows starts a page of its own.
-            fallbackLeft_ = 0;
-            endParagraph();
-            pageBreakPending_ = st().dest == Dest::Body;
-            break;
         case Word::Column:
+            // A break inside a paragraph: what follows starts a page (or column) of its own;
+            // at a paragraph's start, the paragraph does.
             fallbackLeft_ = 0;
-            endParagraph();
-            columnBreakPending_ = st().dest == Dest::Body;
+            if (st().dest != Dest::Body) break;
+            if (!paragraph_.runs.empty() || paragraphHasText_) endParagraph();
+            (w == Word::Page ? pageBreakPending_ : columnBreakPending_) = true;
             break;
         case Word::Sect:
             fallbackLeft_ = 0;
