@@ -269,6 +269,8 @@ void TRichEditForm::ReplaceCodes() {
             const int valueLength = RichEdt->textLength() - (before - markerLength);
             p = RichEdt->find(marker, p + valueLength);
         }
+        // Headers, footers and notes show and print their values too.
+        RichEdt->replaceInKeptGroups(marker, rec.VarValue);
     }
     // Browse mode shows the description from its start, not where the last value went.
     RichEdt->scrollToTop();

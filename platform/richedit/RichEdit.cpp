@@ -189,6 +189,10 @@ void TRichEdit::select(int start, int length) {
     d_->edit->setTextCursor(cursor);
 }
 
+int TRichEdit::replaceInKeptGroups(const std::string& marker, const std::string& value) {
+    return platform::replaceInKeptGroups(*d_->edit->document(), marker, value);
+}
+
 void TRichEdit::scrollToTop() {
     select(0, 0);
     d_->edit->verticalScrollBar()->setValue(0);

@@ -764,6 +764,84 @@ std::string plainTextOf(const QTextDocument& source) {
     return out.toStdString();
 }
 
+namespace {
+
+// value as RTF text inside a group read under \\uc uc: ASCII as it is, the rest as \\u.
+std::string rtfText(const std::string& value, int uc) {
+    std::string out;
+    for (char32_t cp : QString::fromStdString(value).toUcs4()) {
+        if (cp == '\\' || cp == '{' || cp == '}') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (cp == '\n') {
+            out += "\\line ";
+        } else if (cp < 0x20) {
+            // no control characters
+        } else if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else {
+            auto unit = [&](long u) {
+                out += "\\u" + std::to_string(u > 32767 ? u - 65536 : u);
+                out += std::string(static_cast<size_t>(std::max(uc, 0)), '?');
+            };
+            if (cp < 0x10000) {
+                unit(static_cast<long>(cp));
+            } else {
+                unit(0xD800 + ((cp - 0x10000) >> 10));
+                unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            }
+        }
+    }
+    return out;
+}
+
+// Replaces every marker in text, ignoring ASCII letter case; the number of places.
+int replaceAll(std::string& text, const std::string& marker, const std::string& value) {
+    if (marker.empty()) return 0;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    int count = 0;
+    for (size_t at = 0; at + marker.size() <= text.size();) {
+        bool same = true;
+        for (size_t k = 0; k < marker.size() && same; ++k)
+            same = lower(text[at + k]) == lower(marker[k]);
+        if (!same) {
+            ++at;
+            continue;
+        }
+        text.replace(at, marker.size(), value);
+        at += value.size();
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+int replaceInKeptGroups(QTextDocument& target, const std::string& marker,
+                        const std::string& value) {
+    int count = 0;
+    for (QTextBlock b = target.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextFragment fragment = it.fragment();
+            QTextCharFormat cf = fragment.charFormat();
+            if (cf.objectType() != kKeptObject) continue;
+            std::string rtf = stdBytes(cf.property(KeptRtf).toByteArray());
+            int here = replaceAll(rtf, marker, rtfText(value, cf.intProperty(KeptUc)));
+            if (here == 0) continue;
+            std::string text = cf.stringProperty(KeptText).toStdString();
+            replaceAll(text, marker, value);
+            cf.setProperty(KeptRtf, bytes(rtf));
+            cf.setProperty(KeptText, qs(text));
+            QTextCursor cursor(&target);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(cf);
+            count += here;
+        }
+    }
+    return count;
+}
+
 std::vector<rtf::KeptGroup> keptGroupsOf(const QTextDocument& source) {
     std::vector<rtf::KeptGroup> groups;
     for (QTextBlock b = source.begin(); b.isValid(); b = b.next()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -418,11 +419,27 @@ std::string instructionText(std::string_view rtf) {
             if (sym == '\\' || sym == '{' || sym == '}') out += sym;
             continue;
         }
+        size_t word = i + 1;
         while (i + 1 < rtf.size() && isLetter(static_cast<unsigned char>(rtf[i + 1]))) ++i;
+        bool unicode = i == word && rtf[word] == 'u';
+        size_t number = i + 1;
         while (i + 1 < rtf.size() &&
                (rtf[i + 1] == '-' || isDigit(static_cast<unsigned char>(rtf[i + 1]))))
             ++i;
         if (i + 1 < rtf.size() && rtf[i + 1] == ' ') ++i;
+        if (unicode && i >= number && i + 1 - number < 8) {
+            // \\uN as its character; its fallback, one character or \\'hh, goes.
+            long value =
+                std::strtol(std::string(rtf.substr(number, i + 1 - number)).c_str(), nullptr, 10);
+            if (value < 0) value += 65536;
+            if (value > 0 && value < 0x110000 && !(value >= 0xD800 && value <= 0xDFFF))
+                appendUtf8(out, static_cast<char32_t>(value));
+            if (i + 2 < rtf.size() && rtf[i + 1] == '\\' && rtf[i + 2] == '\'')
+                i = std::min(i + 4, rtf.size() - 1);
+            else if (i + 1 < rtf.size() && rtf[i + 1] != '\\' && rtf[i + 1] != '{' &&
+                     rtf[i + 1] != '}')
+                ++i;
+        }
     }
     size_t first = out.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : out.substr(first);

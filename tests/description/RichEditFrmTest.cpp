@@ -677,6 +677,35 @@ TEST_F(RichEditFormTest, ADamagedDescriptionIsNotedAndBrowseStartsAtTheTop) {
     EXPECT_FALSE(form->lblReadNote->visible());
 }
 
+// Markers in what the editor keeps but does not show are replaced in browse mode as well:
+// the header and footer print with the values, the note and the link's target hold them.
+TEST_F(RichEditFormTest, BrowseModeFillsHeadersFootersNotesAndFields) {
+    const std::string rtf =
+        R"({\rtf1\ansi{\header\pard <#YSMC#>\par}{\footer\pard <#bzdw#> p\par})"
+        R"(\pard text{\*\footnote\pard note <#YSMC#>\par} )"
+        R"({\field{\*\fldinst HYPERLINK "http://x.cn/<#BZDW#>"}{\fldrslt <#BZDW#>}}\par})";
+    std::vector<TItemRow> items = kItems;
+    items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = rtf});
+    open(items);
+    form->OpenDescription();
+    platform::rtf::Document shown = platform::rtf::readRtf(form->RichEdt->saveToString()).document;
+    std::vector<std::string> kept;
+    for (const auto& p : shown.paragraphs)
+        for (const auto& r : p.runs)
+            if (r.kept) kept.push_back(r.kept->text.empty() ? r.kept->rtf : r.kept->text);
+    ASSERT_EQ(kept.size(), 5u) << testing::PrintToString(kept);
+    EXPECT_EQ(kept[0], "某路段改建工程");
+    EXPECT_EQ(kept[1], "某设计院 p");
+    EXPECT_EQ(kept[2],
+              "{\\*\\footnote\\pard note \\u26576?\\u-29201?\\u27573?\\u25913?\\u24314?"
+              "\\u24037?\\u31243?\\par}");
+    EXPECT_EQ(kept[3], "HYPERLINK \"http://x.cn/某设计院\"");
+    EXPECT_EQ(form->RichEdt->text(), "text 某设计院");
+    // Editing again gives the markers back.
+    form->btnBrowse->click();
+    EXPECT_NE(form->RichEdt->saveToString().find("{\\header\\pard <#YSMC#>"), std::string::npos);
+}
+
 TEST_F(RichEditFormTest, TheRecordsManagerCreatesTheEditorOnceAndOpensItInTheSheet) {
     open(withDescription({"项目：<#YSMC#>"}));
     form.reset();
