@@ -8,9 +8,13 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
 
 namespace platform {
 
@@ -29,6 +33,7 @@ enum Property {
     PictureGoalHeight,
     PictureScaleX,
     PictureScaleY,
+    PictureMetafile,
     KeptKind,
     KeptRtf,
     KeptUc,
@@ -159,13 +164,43 @@ rtf::CharFormat modelFormat(const QTextCharFormat& q, const QFont& defaults) {
 }
 
 // A grey box with a frame: pictures that cannot be shown, at their size.
-QImage placeholderImage() {
-    QImage image(16, 16, QImage::Format_RGB32);
+QImage placeholderImage(const rtf::Picture& p) {
+    // At the size shown, up to a size a label can be read at: the box says what it keeps.
+    int w = std::clamp(static_cast<int>(p.shownWidthTwips() / kTwipsPerPixel), 16, 800);
+    int h = std::clamp(static_cast<int>(p.shownHeightTwips() / kTwipsPerPixel), 16, 800);
+    QImage image(w, h, QImage::Format_RGB32);
     image.fill(QColor(0xE0, 0xE0, 0xE0));
     QPainter painter(&image);
     painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.drawRect(0, 0, 15, 15);
+    painter.drawRect(0, 0, w - 1, h - 1);
+    QString label = p.metafile == "emf"   ? QStringLiteral("EMF 图片（原样保留）")
+                    : p.metafile == "wmf" ? QStringLiteral("WMF 图片（原样保留）")
+                                          : QStringLiteral("图片（原样保留）");
+    if (w >= 48 && h >= 14) painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextWordWrap, label);
     return image;
+}
+
+// A Windows metafile drawn by libwmf's wmf2gd, once for each picture of a load; a null
+// image when the tool is missing or cannot draw it.
+QImage metafileImage(const rtf::Picture& p) {
+    if (p.metafile != "wmf" || p.data.empty()) return {};
+    QTemporaryDir dir;
+    if (!dir.isValid()) return {};
+    QString in = dir.filePath("picture.wmf"), out = dir.filePath("picture.png");
+    QFile file(in);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes(p.data)) != qint64(p.data.size()))
+        return {};
+    file.close();
+    QProcess tool;
+    tool.start(QStringLiteral("wmf2gd"), {"-t", "png", "-o", out, in});
+    if (!tool.waitForStarted(5000)) return {};
+    if (!tool.waitForFinished(20000)) {
+        tool.kill();
+        tool.waitForFinished(2000);
+        return {};
+    }
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return {};
+    return QImage(out);
 }
 
 class Filler {
@@ -185,6 +220,7 @@ private:
     std::vector<std::pair<rtf::ListItem, QTextList*>> lists_;
     int pictures_ = 0;
     int serial_ = 0;
+    std::map<std::string, QImage> metafiles_;  // converted in this load, by their bytes
     std::vector<std::string> links_;  // the targets of the fields the text stands in
 };
 
@@ -365,7 +401,12 @@ void Filler::insertPicture(QTextCursor& cursor, const rtf::Picture& p) {
     QImage image;
     if (p.kind != rtf::Picture::Kind::Other)
         image = QImage::fromData(bytes(p.data), p.kind == rtf::Picture::Kind::Png ? "PNG" : "JPEG");
-    if (image.isNull()) image = placeholderImage();
+    if (image.isNull() && !p.metafile.empty()) {
+        auto it = metafiles_.find(p.data);
+        if (it == metafiles_.end()) it = metafiles_.emplace(p.data, metafileImage(p)).first;
+        image = it->second;
+    }
+    if (image.isNull()) image = placeholderImage(p);
     QString name = QStringLiteral("rtfpicture:%1").arg(++pictures_);
     doc_.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
     QTextImageFormat f;
@@ -375,6 +416,7 @@ void Filler::insertPicture(QTextCursor& cursor, const rtf::Picture& p) {
     f.setProperty(PictureKind, static_cast<int>(p.kind));
     f.setProperty(PictureData, bytes(p.data));
     f.setProperty(PictureRtf, bytes(p.rtf));
+    f.setProperty(PictureMetafile, qs(p.metafile));
     f.setProperty(PictureWidth, p.width);
     f.setProperty(PictureHeight, p.height);
     f.setProperty(PictureGoalWidth, p.goalWidth);
@@ -719,6 +761,7 @@ void Collector::block(const QTextBlock& b, bool inTable) {
             pic.kind = static_cast<rtf::Picture::Kind>(cf.intProperty(PictureKind));
             pic.data = stdBytes(cf.property(PictureData).toByteArray());
             pic.rtf = stdBytes(cf.property(PictureRtf).toByteArray());
+            pic.metafile = cf.stringProperty(PictureMetafile).toStdString();
             pic.width = cf.intProperty(PictureWidth);
             pic.height = cf.intProperty(PictureHeight);
             pic.goalWidth = cf.intProperty(PictureGoalWidth);

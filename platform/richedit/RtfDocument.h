@@ -39,12 +39,16 @@ struct CharFormat {
 };
 
 // A picture in the text. PNG and JPEG are shown; every other kind (metafiles, bitmaps)
-// keeps its RTF as it stood and is shown as a box of its size.
+// keeps its RTF as it stood; a Windows metafile is shown converted, the others as a
+// labelled box of their size.
 struct Picture {
     enum class Kind { Png, Jpeg, Other };
     Kind kind = Kind::Other;
     std::string data;  // PNG or JPEG: the image file's bytes
     std::string rtf;   // Other: the whole {\pict ...} group
+    // Other: "wmf" (\wmetafile) or "emf" (\emfblip), whose bytes data then holds; empty for
+    // the rest.
+    std::string metafile;
     int width = 0;     // \picw, \pich: pixels (metafiles: hundredths of a millimetre)
     int height = 0;
     int goalWidth = 0;  // \picwgoal, \pichgoal: twips; 0 when not given

@@ -214,6 +214,8 @@ enum class Word {
     Picscaley,
     Pngblip,
     Jpegblip,
+    Wmetafile,
+    Emfblip,
     // old-style lists
     Pnlvlblt,
     Pnlvlbody,
@@ -918,7 +920,7 @@ void Reader::finishPicture(const State& closed) {
         // Its RTF is written back as it stood, groups too deep and all, and would read
         // differently from what was read here (and be too deep again): the picture goes.
         if (deepNestings_ != deepNestingsBeforePicture_) return;
-        p.data.clear();
+        if (p.metafile.empty()) p.data.clear();  // a metafile's bytes are shown converted
         p.rtf = destinationRtf(closed);
     }
     noteParagraphState();
@@ -1494,6 +1496,8 @@ Word lookup(std::string_view w) {
         {"picscaley", Word::Picscaley},
         {"pngblip", Word::Pngblip},
         {"jpegblip", Word::Jpegblip},
+        {"wmetafile", Word::Wmetafile},
+        {"emfblip", Word::Emfblip},
         {"pnlvlblt", Word::Pnlvlblt},
         {"pnlvlbody", Word::Pnlvlbody},
         {"pnlvl", Word::Pnlvl},
@@ -1746,6 +1750,12 @@ void Reader::pictureWord(Word w, const Token& t) {
             break;
         case Word::Jpegblip:
             picture_.kind = Picture::Kind::Jpeg;
+            break;
+        case Word::Wmetafile:
+            picture_.metafile = "wmf";
+            break;
+        case Word::Emfblip:
+            picture_.metafile = "emf";
             break;
         default:
             break;

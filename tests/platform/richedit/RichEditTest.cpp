@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -158,6 +160,47 @@ TEST_F(RichEditTest, ShowsTablesPicturesListsAndKeepsWhatItCannotShow) {
     EXPECT_EQ(back.paragraphs[7].list, loaded.paragraphs[8].list);
     EXPECT_EQ(back.paragraphs[0].runs.at(0).kept, loaded.paragraphs[0].runs.at(0).kept);
     EXPECT_EQ(back.paragraphs[6].runs, loaded.paragraphs[7].runs);  // both pictures
+}
+
+// The images the control shows for its pictures, in their order.
+std::vector<QImage> shownImages(QTextDocument& qt) {
+    std::vector<QImage> images;
+    for (QTextBlock b = qt.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextCharFormat cf = it.fragment().charFormat();
+            if (!cf.isImageFormat()) continue;
+            QVariant v = qt.resource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()));
+            images.push_back(v.value<QImage>());
+        }
+    return images;
+}
+
+// A Windows metafile is drawn (by libwmf's wmf2gd, from the test profile); an enhanced
+// metafile, which nothing here draws, is a box that says what it keeps; both are written
+// back byte for byte.
+TEST_F(RichEditTest, MetafilesShownOrLabelledAndKeptAsTheyStood) {
+    // A red rectangle on 2000 x 1000 logical units, as WMF records.
+    const std::string wmf =
+        "010009000003280000000100070000000000050000000b0200000000050000000c02e803d00707000000fc02"
+        "0000c01010000000040000002d010000070000001b0484036c0764006400030000000000";
+    const std::string rtf = R"({\rtf1\ansi\pard {\pict\wmetafile8\picw2000\pich1000)"
+                            R"(\picwgoal1500\pichgoal750 )" +
+                            wmf + R"(}{\pict\emfblip\picwgoal1500\pichgoal750 0102}\par})";
+    ASSERT_TRUE(edit.loadFromString(rtf));
+    std::vector<QImage> images = shownImages(*edit.widget()->document());
+    ASSERT_EQ(images.size(), 2u);
+    ASSERT_FALSE(images[0].isNull());
+    QColor middle = images[0].pixelColor(images[0].width() / 2, images[0].height() / 2);
+    EXPECT_GT(middle.red(), 150) << "the metafile's red rectangle";
+    EXPECT_LT(middle.green(), 80);
+    QColor box = images[1].pixelColor(2, 2);
+    EXPECT_EQ(box, QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(images[1].width(), 100);  // 1500 twips at 96 dpi
+    std::string saved = edit.saveToString();
+    EXPECT_NE(saved.find(R"({\pict\wmetafile8\picw2000\pich1000\picwgoal1500\pichgoal750 )" + wmf +
+                         "}"),
+              std::string::npos);
+    EXPECT_NE(saved.find(R"({\pict\emfblip\picwgoal1500\pichgoal750 0102})"), std::string::npos);
 }
 
 TEST_F(RichEditTest, RefusedDataLeavesTheContent) {

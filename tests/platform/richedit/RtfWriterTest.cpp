@@ -159,6 +159,8 @@ TEST(Writer, TablesPicturesListsAndKeptGroupsReadBack) {
     Picture wmf;
     wmf.rtf = R"({\pict\wmetafile8\picw10\pich10 0102})";
     wmf.width = wmf.height = 10;
+    wmf.metafile = "wmf";  // its bytes are kept for showing it
+    wmf.data = "\x01\x02";
     appendPicture(pictures, wmf, {});
     doc.paragraphs.push_back(pictures);
     Paragraph item = paragraph(Alignment::Left, {{"第一项", format()}});
