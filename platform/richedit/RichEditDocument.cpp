@@ -1,20 +1,22 @@
 #include "platform/richedit/RichEditDocument.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
 #include <map>
+
+#include "platform/richedit/RtfReader.h"
 
 namespace platform {
 
@@ -176,7 +178,8 @@ QImage placeholderImage(const rtf::Picture& p) {
     QString label = p.metafile == "emf"   ? QStringLiteral("EMF 图片（原样保留）")
                     : p.metafile == "wmf" ? QStringLiteral("WMF 图片（原样保留）")
                                           : QStringLiteral("图片（原样保留）");
-    if (w >= 48 && h >= 14) painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextWordWrap, label);
+    if (w >= 48 && h >= 14)
+        painter.drawText(image.rect(), Qt::AlignCenter | Qt::TextWordWrap, label);
     return image;
 }
 
@@ -221,7 +224,7 @@ private:
     int pictures_ = 0;
     int serial_ = 0;
     std::map<std::string, QImage> metafiles_;  // converted in this load, by their bytes
-    std::vector<std::string> links_;  // the targets of the fields the text stands in
+    std::vector<std::string> links_;           // the targets of the fields the text stands in
 };
 
 void Filler::fill(const rtf::Document& source) {
@@ -428,6 +431,28 @@ void Filler::insertPicture(QTextCursor& cursor, const rtf::Picture& p) {
 }
 
 void Filler::insertKept(QTextCursor& cursor, const rtf::KeptGroup& g) {
+    // A floating picture shows as a picture; the group it came in is what is kept.
+    std::optional<rtf::Picture> shown = rtf::shapePicture(g.rtf);
+    if (shown) {
+        QImage image;
+        if (shown->kind != rtf::Picture::Kind::Other)
+            image = QImage::fromData(bytes(shown->data),
+                                     shown->kind == rtf::Picture::Kind::Png ? "PNG" : "JPEG");
+        if (image.isNull()) image = placeholderImage(*shown);
+        QString name = QStringLiteral("rtfpicture:%1").arg(++pictures_);
+        doc_.addResource(QTextDocument::ImageResource, QUrl(name), QVariant(image));
+        QTextImageFormat f;
+        f.setName(name);
+        f.setWidth(shown->shownWidthTwips() / kTwipsPerPixel);
+        f.setHeight(shown->shownHeightTwips() / kTwipsPerPixel);
+        f.setProperty(KeptKind, static_cast<int>(g.kind));
+        f.setProperty(KeptRtf, bytes(g.rtf));
+        f.setProperty(KeptUc, g.uc);
+        f.setProperty(KeptText, qs(g.text));
+        f.setProperty(Serial, ++serial_);
+        cursor.insertImage(f);
+        return;
+    }
     QTextCharFormat f;
     f.setObjectType(kKeptObject);
     f.setProperty(KeptKind, static_cast<int>(g.kind));
@@ -604,6 +629,11 @@ size_t Filler::insertTable(const std::vector<rtf::Paragraph>& ps, size_t first) 
     return i;
 }
 
+// A kept group: an invisible object, or a floating picture shown for its group.
+bool isKept(const QTextCharFormat& cf) {
+    return cf.objectType() == kKeptObject || (cf.isImageFormat() && cf.hasProperty(KeptRtf));
+}
+
 rtf::KeptGroup keptGroupOf(const QTextCharFormat& cf) {
     rtf::KeptGroup g;
     g.kind = static_cast<rtf::KeptGroup::Kind>(cf.intProperty(KeptKind));
@@ -769,7 +799,7 @@ void Collector::block(const QTextBlock& b, bool inTable) {
             pic.scaleX = cf.intProperty(PictureScaleX);
             pic.scaleY = cf.intProperty(PictureScaleY);
             for (qsizetype k = 0; k < text.size(); ++k) rtf::appendPicture(p, pic, {});
-        } else if (cf.objectType() == kKeptObject) {
+        } else if (isKept(cf)) {
             rtf::KeptGroup g = keptGroupOf(cf);
             for (qsizetype k = 0; k < text.size(); ++k) rtf::appendKept(p, g, {});
         } else {
@@ -867,7 +897,7 @@ int replaceInKeptGroups(QTextDocument& target, const std::string& marker,
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             QTextFragment fragment = it.fragment();
             QTextCharFormat cf = fragment.charFormat();
-            if (cf.objectType() != kKeptObject) continue;
+            if (!isKept(cf)) continue;
             std::string rtf = stdBytes(cf.property(KeptRtf).toByteArray());
             int here = replaceAll(rtf, marker, rtfText(value, cf.intProperty(KeptUc)));
             if (here == 0) continue;
@@ -890,7 +920,7 @@ std::vector<rtf::KeptGroup> keptGroupsOf(const QTextDocument& source) {
     for (QTextBlock b = source.begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             QTextCharFormat cf = it.fragment().charFormat();
-            if (cf.objectType() == kKeptObject) groups.push_back(keptGroupOf(cf));
+            if (isKept(cf)) groups.push_back(keptGroupOf(cf));
         }
     }
     return groups;

@@ -49,7 +49,7 @@ struct Picture {
     // Other: "wmf" (\wmetafile) or "emf" (\emfblip), whose bytes data then holds; empty for
     // the rest.
     std::string metafile;
-    int width = 0;     // \picw, \pich: pixels (metafiles: hundredths of a millimetre)
+    int width = 0;  // \picw, \pich: pixels (metafiles: hundredths of a millimetre)
     int height = 0;
     int goalWidth = 0;  // \picwgoal, \pichgoal: twips; 0 when not given
     int goalHeight = 0;

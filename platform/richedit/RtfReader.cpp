@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -2105,6 +2106,49 @@ bool Reader::specialCharacterWord(Word w, const Token& t) {
 
 ReadResult readRtf(std::string_view data) {
     return Reader(data).run();
+}
+
+std::optional<Picture> shapePicture(std::string_view rtf) {
+    if (rtf.rfind("{\\*\\shpinst", 0) != 0) return std::nullopt;
+    size_t start = rtf.find("{\\pict");
+    if (start == std::string_view::npos) return std::nullopt;
+    // The picture's group, to its closing brace (its hex data holds none).
+    size_t end = start;
+    for (int depth = 0; end < rtf.size(); ++end) {
+        if (rtf[end] == '\\') {
+            ++end;
+        } else if (rtf[end] == '{') {
+            ++depth;
+        } else if (rtf[end] == '}' && --depth == 0) {
+            break;
+        }
+    }
+    if (end >= rtf.size()) return std::nullopt;
+    std::string one = "{\\rtf1 ";
+    one += rtf.substr(start, end + 1 - start);
+    one += '}';
+    ReadResult read = readRtf(one);
+    for (const Paragraph& p : read.document.paragraphs)
+        for (const Run& r : p.runs)
+            if (r.picture) {
+                Picture picture = *r.picture;
+                auto shape = [&](const char* word) {
+                    size_t at = rtf.find(word);
+                    return at == std::string_view::npos
+                               ? 0L
+                               : std::strtol(
+                                     std::string(rtf.substr(at + std::strlen(word), 12)).c_str(),
+                                     nullptr, 10);
+                };
+                long width = shape("\\shpright") - shape("\\shpleft");
+                long height = shape("\\shpbottom") - shape("\\shptop");
+                if (picture.goalWidth == 0 && width > 0 && width < kMaxShownTwips)
+                    picture.goalWidth = static_cast<int>(width);
+                if (picture.goalHeight == 0 && height > 0 && height < kMaxShownTwips)
+                    picture.goalHeight = static_cast<int>(height);
+                return picture;
+            }
+    return std::nullopt;
 }
 
 }  // namespace platform::rtf

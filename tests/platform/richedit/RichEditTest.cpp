@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QUrl>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cstdlib>
 #include <filesystem>
@@ -197,10 +197,29 @@ TEST_F(RichEditTest, MetafilesShownOrLabelledAndKeptAsTheyStood) {
     EXPECT_EQ(box, QColor(0xE0, 0xE0, 0xE0));
     EXPECT_EQ(images[1].width(), 100);  // 1500 twips at 96 dpi
     std::string saved = edit.saveToString();
-    EXPECT_NE(saved.find(R"({\pict\wmetafile8\picw2000\pich1000\picwgoal1500\pichgoal750 )" + wmf +
-                         "}"),
-              std::string::npos);
+    EXPECT_NE(
+        saved.find(R"({\pict\wmetafile8\picw2000\pich1000\picwgoal1500\pichgoal750 )" + wmf + "}"),
+        std::string::npos);
     EXPECT_NE(saved.find(R"({\pict\emfblip\picwgoal1500\pichgoal750 0102})"), std::string::npos);
+}
+
+// A floating picture, in the shape group LibreOffice writes, shows at the shape's size and
+// is written back as it stood.
+TEST_F(RichEditTest, ShapePicturesShownAtTheirSizeAndKept) {
+    const std::string shape =
+        R"({\*\shpinst\shpleft0\shptop0\shpright3000\shpbottom1500\shpwr3{\sp{\sn pib}{\sv )"
+        R"({\pict\picscalex100\picscaley100\picw1\pich1\pngblip 89504e47}}}})";
+    ASSERT_TRUE(edit.loadFromString(R"({\rtf1\ansi\pard a{\shp)" + shape + R"(}b\par})"));
+    std::vector<QImage> images = shownImages(*edit.widget()->document());
+    ASSERT_EQ(images.size(), 1u);
+    int width = 0;
+    for (QTextBlock b = edit.widget()->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                width = static_cast<int>(it.fragment().charFormat().toImageFormat().width());
+    EXPECT_EQ(width, 200);  // 3000 twips
+    EXPECT_EQ(edit.text(), "ab");
+    EXPECT_NE(edit.saveToString().find(shape), std::string::npos);
 }
 
 TEST_F(RichEditTest, RefusedDataLeavesTheContent) {
