@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "platform/richedit/RtfReader.h"
 
@@ -60,6 +62,7 @@ enum Property {
     RowCells,      // a table's rows' cells' definitions as the data gave them
     SectionWords,  // the words of the section that starts at a block
     EndsSection,
+    FieldId,         // the field a field's start or end belongs to
     ParagraphStyle,  // the block's style in the document's style sheet
     ColumnBreak,
 };
@@ -223,6 +226,8 @@ private:
     std::vector<std::pair<rtf::ListItem, QTextList*>> lists_;
     int pictures_ = 0;
     int serial_ = 0;
+    int fields_ = 0;
+    std::vector<int> fieldIds_;                // of the fields open where the filling stands
     std::map<std::string, QImage> metafiles_;  // converted in this load, by their bytes
     std::vector<std::string> links_;           // the targets of the fields the text stands in
 };
@@ -455,6 +460,14 @@ void Filler::insertKept(QTextCursor& cursor, const rtf::KeptGroup& g) {
     }
     QTextCharFormat f;
     f.setObjectType(kKeptObject);
+    // A field's start and end carry one number, so that a lone one is known after edits.
+    if (g.kind == rtf::KeptGroup::Kind::FieldStart) {
+        fieldIds_.push_back(++fields_);
+        f.setProperty(FieldId, fields_);
+    } else if (g.kind == rtf::KeptGroup::Kind::FieldEnd && !fieldIds_.empty()) {
+        f.setProperty(FieldId, fieldIds_.back());
+        fieldIds_.pop_back();
+    }
     f.setProperty(KeptKind, static_cast<int>(g.kind));
     f.setProperty(KeptRtf, bytes(g.rtf));
     f.setProperty(KeptUc, g.uc);
@@ -653,6 +666,9 @@ private:
     void frame(QTextFrame* f, bool inTable);
     void table(QTextTable* t);
     void block(const QTextBlock& b, bool inTable);
+    void balanceFields();
+    // The field number of each field start and end, by paragraph and run.
+    std::map<std::pair<size_t, size_t>, int> fieldMarks_;
 
     const QTextDocument& source_;
     QFont defaults_;
@@ -680,6 +696,7 @@ rtf::Document Collector::collect() {
             doc_.colors.push_back(c.toUInt());
     }
     frame(source_.rootFrame(), false);
+    balanceFields();
     return std::move(doc_);
 }
 
@@ -758,6 +775,75 @@ void Collector::table(QTextTable* t) {
     }
 }
 
+// A field whose end the user deleted ends with its paragraph; an end whose start is gone
+// goes.
+void Collector::balanceFields() {
+    using Kind = rtf::KeptGroup::Kind;
+    auto kindOf = [](const rtf::Run& r) { return r.kept ? r.kept->kind : Kind::Other; };
+    auto idOf = [&](size_t i, size_t k) {
+        auto it = fieldMarks_.find({i, k});
+        return it == fieldMarks_.end() ? 0 : it->second;
+    };
+    // Edits by place: an end put in before the run there, or the run there taken out.
+    struct Edit {
+        size_t paragraph, run;
+        bool insert;
+        int uc;
+    };
+    std::vector<Edit> edits;
+    std::set<int> ends;  // the numbers of the fields whose end is there
+    for (const auto& [place, id] : fieldMarks_)
+        if (kindOf(doc_.paragraphs[place.first].runs[place.second]) == Kind::FieldEnd)
+            ends.insert(id);
+    std::vector<std::pair<size_t, size_t>> open;  // paragraph and run of each open start
+    auto ucOf = [&](const std::pair<size_t, size_t>& s) {
+        return doc_.paragraphs[s.first].runs[s.second].kept->uc;
+    };
+    for (size_t i = 0; i < doc_.paragraphs.size(); ++i) {
+        const auto& runs = doc_.paragraphs[i].runs;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            if (kindOf(runs[k]) == Kind::FieldStart) open.emplace_back(i, k);
+            if (kindOf(runs[k]) != Kind::FieldEnd) continue;
+            // The start of its own number, or else the innermost open one.
+            int id = idOf(i, k);
+            auto match = std::find_if(open.rbegin(), open.rend(), [&](const auto& s) {
+                return id == 0 || idOf(s.first, s.second) == id;
+            });
+            if (match == open.rend()) {
+                edits.push_back({i, k, false, 0});
+                continue;
+            }
+            // Starts inside it whose ends are gone end just before it.
+            while (open.back() != *match) {
+                edits.push_back({i, k, true, ucOf(open.back())});
+                open.pop_back();
+            }
+            open.pop_back();
+        }
+        // Those that started here and whose end is gone end with the paragraph.
+        while (!open.empty() && open.back().first == i &&
+               ends.count(idOf(open.back().first, open.back().second)) == 0) {
+            edits.push_back({i, runs.size(), true, ucOf(open.back())});
+            open.pop_back();
+        }
+    }
+    // From the last place back, so that the places before still hold.
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return std::tie(a.paragraph, a.run) > std::tie(b.paragraph, b.run);
+    });
+    for (const Edit& e : edits) {
+        auto& runs = doc_.paragraphs[e.paragraph].runs;
+        auto at = runs.begin() + static_cast<std::ptrdiff_t>(e.run);
+        if (!e.insert) {
+            runs.erase(at);
+            continue;
+        }
+        rtf::Run end;
+        end.kept = rtf::KeptGroup{Kind::FieldEnd, "}}", e.uc, ""};
+        runs.insert(at, std::move(end));
+    }
+}
+
 void Collector::block(const QTextBlock& b, bool inTable) {
     if (b.blockFormat().boolProperty(PlaceholderBlock) && b.length() <= 1) return;
     rtf::Paragraph p;
@@ -801,7 +887,11 @@ void Collector::block(const QTextBlock& b, bool inTable) {
             for (qsizetype k = 0; k < text.size(); ++k) rtf::appendPicture(p, pic, {});
         } else if (isKept(cf)) {
             rtf::KeptGroup g = keptGroupOf(cf);
-            for (qsizetype k = 0; k < text.size(); ++k) rtf::appendKept(p, g, {});
+            for (qsizetype k = 0; k < text.size(); ++k) {
+                if (cf.hasProperty(FieldId))
+                    fieldMarks_[{doc_.paragraphs.size(), p.runs.size()}] = cf.intProperty(FieldId);
+                rtf::appendKept(p, g, {});
+            }
         } else {
             text.remove(QChar::ObjectReplacementCharacter);
             rtf::appendText(p, text.toStdString(), modelFormat(cf, defaults_));

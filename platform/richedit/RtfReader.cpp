@@ -732,6 +732,9 @@ ReadResult Reader::run() {
     doc_.codepage = ansiCodepage_;
     applyListTables(doc_);
     unrowedCellsToParagraphs(doc_);
+    // Styles are numbers in the style sheet: without one kept they mean nothing.
+    if (doc_.styleSheet.empty())
+        for (Paragraph& p : doc_.paragraphs) p.style = -1;
     doc_.defaultFont = defaultFont_;
     result.document = std::move(doc_);
     return result;
@@ -778,6 +781,16 @@ void Reader::readTokens() {
     }
     flushBytes();
     loneSurrogate();
+    // Fields the data ends inside end where it does, as the writer closes them.
+    for (size_t k = stack_.size(); k-- > 0 && !groupText_;) {
+        if (!stack_[k].fieldOwner || !stack_[k].fieldOpen) continue;
+        if (k > 0 && stack_[k - 1].dest != Dest::Body) continue;
+        KeptGroup end;
+        end.kind = KeptGroup::Kind::FieldEnd;
+        end.rtf = "}}";
+        end.uc = stack_[k].uc;
+        appendKept(paragraph_, std::move(end), CharFormat());
+    }
     if (!paragraph_.runs.empty() || paragraphHasText_) {
         noteParagraphState();
         applyParaFormat(paragraph_, paragraphFormat_);
@@ -923,6 +936,8 @@ void Reader::finishPicture(const State& closed) {
         if (deepNestings_ != deepNestingsBeforePicture_) return;
         if (p.metafile.empty()) p.data.clear();  // a metafile's bytes are shown converted
         p.rtf = destinationRtf(closed);
+    } else {
+        p.metafile.clear();  // a PNG or JPEG is written anew as what it is
     }
     noteParagraphState();
     appendPicture(paragraph_, std::move(p), CharFormat());

@@ -65,9 +65,8 @@ private:
     void writeListItem(const ListItem& item);
     void writeParagraph(const Document& doc, size_t i);
     void writeParagraphFormat(const Paragraph& p);
-    void closeFields(bool endlessOnly = false);
+    void closeFields();
     void closeField();
-    void findEndlessFields(const Document& doc);
 
     std::string out_;
     int uc_ = 1;
@@ -78,14 +77,9 @@ private:
     std::vector<std::optional<std::uint32_t>> newColors_;
     int autoColor_ = 0;  // the entry of the automatic colour: \plain means entry 0
     int defaultFont_ = 0;
-    struct OpenField {
-        bool endless;  // a field whose end is gone
-        int uc;        // the \uc in force outside it
-    };
-    std::vector<OpenField> openFields_;
-    std::set<const KeptGroup*> endless_;
-    bool listTables_ = false;  // the document's list tables are written
-    bool styles_ = false;      // and its style sheet
+    std::vector<int> openFields_;  // the \uc in force outside each open field
+    bool listTables_ = false;      // the document's list tables are written
+    bool styles_ = false;          // and its style sheet
 };
 
 int Writer::fontIndex(const std::string& name) const {
@@ -362,32 +356,22 @@ void Writer::writeKept(const KeptGroup& g) {
     out_ += g.rtf;
     if (g.kind == KeptGroup::Kind::FieldStart) {
         out_ += "{\\fldrslt ";
-        openFields_.push_back({endless_.count(&g) != 0, uc_});
+        openFields_.push_back(uc_);
     }
 }
 
-// Fields whose end is gone close with their paragraph; every field closes with its cell,
-// so that the row's groups stay whole.
-void Writer::closeFields(bool endlessOnly) {
-    while (!openFields_.empty() && (!endlessOnly || openFields_.back().endless)) closeField();
+// Fields close with their cell, so that the row's groups stay whole, and those whose end is
+// gone (data cut off inside them) with the document's last paragraph, as the reader ends
+// them.
+void Writer::closeFields() {
+    while (!openFields_.empty()) closeField();
 }
 
 // A \uc inside a group ends with it.
 void Writer::closeField() {
     out_ += "}}";
-    uc_ = openFields_.back().uc;
+    uc_ = openFields_.back();
     openFields_.pop_back();
-}
-
-void Writer::findEndlessFields(const Document& doc) {
-    std::vector<const KeptGroup*> open;
-    for (const Paragraph& p : doc.paragraphs)
-        for (const Run& r : p.runs) {
-            if (!r.kept) continue;
-            if (r.kept->kind == KeptGroup::Kind::FieldStart) open.push_back(&*r.kept);
-            if (r.kept->kind == KeptGroup::Kind::FieldEnd && !open.empty()) open.pop_back();
-        }
-    endless_.insert(open.begin(), open.end());
 }
 
 void Writer::writeRowDefinition(const TableRow& row) {
@@ -482,6 +466,7 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
     for (; first < p.runs.size() && p.runs[first].kept; ++first) {
         auto kind = p.runs[first].kept->kind;
         if (kind != KeptGroup::Kind::Header && kind != KeptGroup::Kind::Footer) break;
+        if (first == 0) out_ += "\\pard";  // none of the paragraph before reaches them
         writeKept(*p.runs[first].kept);
     }
     out_ += "\\pard";
@@ -522,7 +507,7 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
             writeText(r.text);
         }
     }
-    closeFields(!p.endsCell);
+    if (p.endsCell || i + 1 == doc.paragraphs.size()) closeFields();
     out_ += p.endsCell ? "\\cell" : p.endsSection ? "\\sect" : "\\par";
     if (p.endsRow) out_ += "\\row";
     out_ += "\r\n";
@@ -530,7 +515,6 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
 
 std::string Writer::write(const Document& doc) {
     collectTables(doc);
-    findEndlessFields(doc);
     // Kept groups may hold bytes of the code page they were written in.
     int codepage = doc.hasKeptGroups() && doc.codepage > 0 ? doc.codepage : kCodepage;
     out_ = "{\\rtf1\\ansi";

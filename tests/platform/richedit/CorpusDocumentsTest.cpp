@@ -25,30 +25,21 @@
 #include <vector>
 
 #include "platform/richedit/RichEdit.h"
+#include "tests/platform/richedit/OutsideTools.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "corpus_documents_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using outside::onPath;
+using outside::qtApp;
 
 int run(const std::string& command) {
     return std::system(command.c_str());
 }
 
-bool onPath(const std::string& program) {
-    return run("command -v " + program + " >/dev/null 2>&1") == 0;
-}
-
 void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    outside::writeFile(path.string(), bytes);
 }
 
 std::string quoted(const fs::path& p) {

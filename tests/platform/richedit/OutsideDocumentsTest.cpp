@@ -20,28 +20,16 @@
 
 #include "platform/richedit/RichEdit.h"
 #include "platform/richedit/WordConverter.h"
+#include "tests/platform/richedit/OutsideTools.h"
 
 namespace fs = std::filesystem;
 using platform::TRichEdit;
 
 namespace {
 
-QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "outside_documents_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-bool onPath(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using outside::onPath;
+using outside::qtApp;
+using outside::writeFile;
 
 // A 40 x 20 picture: a red band over blue, so its kind and size show.
 QByteArray pngBytes() {

@@ -222,6 +222,37 @@ TEST_F(RichEditTest, ShapePicturesShownAtTheirSizeAndKept) {
     EXPECT_NE(edit.saveToString().find(shape), std::string::npos);
 }
 
+// The editor's user may delete a field's invisible end or start: the field then ends with
+// its paragraph, and the text after it stays outside it.
+TEST_F(RichEditTest, AFieldWhoseEndWasDeletedEndsWithItsParagraph) {
+    ASSERT_TRUE(edit.loadFromString(
+        R"({\rtf1\ansi\pard a{\field{\*\fldinst HYPERLINK "http://x.cn"}{\fldrslt link}} b\par)"
+        R"(\pard {\field{\*\fldinst PAGE}{\fldrslt 1}} c\par})"));
+    EXPECT_EQ(edit.text(), "alink b\n1 c");
+    // Each kept group counts as a character: a [start] link [end] " b", then [start] 1 [end].
+    edit.select(6, 1);  // the end of the link
+    edit.replaceSelection("");
+    edit.select(9, 1);  // the start of the page field
+    edit.replaceSelection("");
+    EXPECT_EQ(edit.text(), "alink b\n1 c");
+    Document back = readRtf(edit.saveToString()).document;
+    ASSERT_EQ(back.paragraphs.size(), 2u);
+    const auto& first = back.paragraphs[0].runs;
+    ASSERT_TRUE(first.back().kept) << edit.saveToString();
+    EXPECT_EQ(first.back().kept->kind, KeptGroup::Kind::FieldEnd);
+    for (const auto& r : back.paragraphs[1].runs) EXPECT_FALSE(r.kept) << r.kept->rtf;
+    EXPECT_EQ(back.text(), "alink b\n1 c");
+
+    // A field across paragraphs, as a table of contents is, stays whole.
+    ASSERT_TRUE(edit.loadFromString(
+        R"({\rtf1\ansi\pard {\field{\*\fldinst TOC}{\fldrslt one\par\pard two}}\par})"));
+    back = readRtf(edit.saveToString()).document;
+    ASSERT_EQ(back.paragraphs.size(), 2u);
+    EXPECT_EQ(back.paragraphs[0].runs.back().text, "one");
+    ASSERT_TRUE(back.paragraphs[1].runs.back().kept);
+    EXPECT_EQ(back.paragraphs[1].runs.back().kept->kind, KeptGroup::Kind::FieldEnd);
+}
+
 TEST_F(RichEditTest, RefusedDataLeavesTheContent) {
     setParagraphs({"keep"});
     for (std::string data : {"", "plain text", "{\\rt"}) {
