@@ -5,18 +5,13 @@
 // from the original. The figures go to the output; the test fails below its goal.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -47,14 +42,7 @@ std::string quoted(const fs::path& p) {
 }
 
 std::string pngBase64() {
-    QImage image(60, 30, QImage::Format_RGB32);
-    image.fill(QColor(30, 30, 200));
-    QPainter(&image).fillRect(0, 0, 60, 10, QColor(200, 30, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toBase64().toStdString();
+    return outside::pngBytes().toBase64().toStdString();
 }
 
 const char* const kOdfHead =

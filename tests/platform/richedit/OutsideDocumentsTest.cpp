@@ -3,18 +3,12 @@
 // the original: text, table cells, pictures and their sizes, faces, notes, header, footer.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,17 +25,7 @@ using outside::onPath;
 using outside::qtApp;
 using outside::writeFile;
 
-// A 40 x 20 picture: a red band over blue, so its kind and size show.
-QByteArray pngBytes() {
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(QColor(30, 30, 200));
-    QPainter(&image).fillRect(0, 0, 40, 8, QColor(200, 30, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using outside::pngBytes;
 
 // The flat ODF text document every case starts from. Like every document LibreOffice saves,
 // it names its default Asian font: without one, LibreOffice's RTF (with Noto CJK installed)
