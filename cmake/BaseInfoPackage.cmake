@@ -30,5 +30,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-zenhei, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "libreoffice-writer-nogui | libreoffice-writer, postgresql-client, xdg-utils")
+  "libreoffice-writer-nogui | libreoffice-writer, postgresql-client, xdg-utils, libwmf-bin")
 include(CPack)

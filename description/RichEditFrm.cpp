@@ -106,6 +106,12 @@ TRichEditForm::TRichEditForm(TWinControl* parent) : TForm(parent) {
     N1->setName("N1");
     N1->OnClick = [this](TObject* sender) { btnInsertCodeClick(sender); };
 
+    lblReadNote = new TLabel(pnlClient);
+    lblReadNote->setName("lblReadNote");
+    lblReadNote->setAlign(TAlign::Top);
+    lblReadNote->setWordWrap(true);
+    lblReadNote->setVisible(false);
+
     RichEdt = std::make_unique<TRichEdit>();
     RichEdtControl = RichEdt->placeOn(pnlClient);
     RichEdtControl->setName("RichEdt");
@@ -263,7 +269,11 @@ void TRichEditForm::ReplaceCodes() {
             const int valueLength = RichEdt->textLength() - (before - markerLength);
             p = RichEdt->find(marker, p + valueLength);
         }
+        // Headers, footers and notes show and print their values too.
+        RichEdt->replaceInKeptGroups(marker, rec.VarValue);
     }
+    // Browse mode shows the description from its start, not where the last value went.
+    RichEdt->scrollToTop();
 }
 
 // ---- Storage
@@ -276,6 +286,12 @@ void TRichEditForm::LoadDescription() {
             if (!bytes.empty()) loaded = RichEdt->loadFromString(bytes);
         }
     }
+    // Damaged data stays stored as it was; the note says what the text shown lacks.
+    const std::string& note = loaded ? RichEdt->lastError() : std::string();
+    lblReadNote->setCaption(
+        note.empty() ? std::string()
+                     : "编制说明的数据不完整（已按原样保存，这里显示能读出的部分）：" + note);
+    lblReadNote->setVisible(!note.empty());
     if (loaded) {
         CodesReplaced = false;
     } else if (CodesReplaced) {

@@ -4,6 +4,7 @@
 
 #include "description/VarItemRec.h"
 #include "platform/Form.h"
+#include "platform/Label.h"
 #include "platform/Menus.h"
 #include "platform/Toolbar.h"
 #include "platform/richedit/RichEdit.h"
@@ -37,6 +38,8 @@ public:
 
     // Components.
     platform::TPanel* pnlClient = nullptr;
+    // Above the text: what could not be read of a damaged description, while it is shown.
+    platform::TLabel* lblReadNote = nullptr;
     platform::TDock* TBXDock1 = nullptr;
     platform::TToolbar* TBXToolbar1 = nullptr;
     platform::TImageList ImageList1;

@@ -11,11 +11,13 @@ set -euo pipefail
 profile=${1:-test}
 
 # Running: what the program's libraries link and what it loads by name (the font its window
-# and reports use, Qt's own translations, xdg-open for links and files).
+# and reports use, Qt's own translations, xdg-open for links and files, wmf2gd for the
+# description's WMF pictures).
 run_packages=(
   libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6charts6 libqt6xml6
   libpq5 libsqlite3-0
   fonts-wqy-zenhei qt6-translations-l10n xdg-utils
+  libwmf-bin
 )
 
 # Building: the compilers, CMake and the headers of every library.
@@ -40,6 +42,7 @@ test_packages=(
   xvfb xdotool
   clang-14 libclang-rt-14-dev
   desktop-file-utils appstream lintian man-db shared-mime-info libglib2.0-bin dpkg-dev
+  latex2rtf python3-docx python3-docutils
 )
 
 case "$profile" in

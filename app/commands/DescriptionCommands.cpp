@@ -149,9 +149,15 @@ int setDescription(Context& c, const std::string& document, const std::string& f
     const std::string extension = UpperCase(fs::path(file).extension().string());
     const bool word = extension == ".DOC" || extension == ".DOCX" || extension == ".ODT";
     const std::string rtf = word ? convertedToRtf(file, bytes) : bytes;
-    if (!platform::rtf::readRtf(rtf).ok)
+    const platform::rtf::ReadResult read = platform::rtf::readRtf(rtf);
+    if (!read.ok)
         throw ECommandError(HostExit::Source,
                             "not RTF: " + file + " (give .rtf, or .doc, .docx, .odt to convert)");
+    // Damaged data is stored as given; what the editor cannot read of it is said here.
+    const std::string note = read.error.empty() ? std::string()
+                                                : "note: " + file + " is damaged: " + read.error +
+                                                      "; stored as given, the editor shows "
+                                                      "what could be read\n";
     return storeDescriptionAs(c, document, rtf, ChangeOrigin::Set, [&](THostSession&) {
         if (json)
             c.Out << resultJson(document, file, "converted", word, rtf.size());
@@ -159,6 +165,7 @@ int setDescription(Context& c, const std::string& document, const std::string& f
             c.Out << "stored " << file << (word ? " (converted to RTF)" : "")
                   << " as the compile description of " << document << " (" << rtf.size()
                   << " bytes)\n";
+        c.Err << note;
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -186,6 +187,15 @@ void TRichEdit::select(int start, int length) {
     cursor.setPosition(start);
     cursor.setPosition(stop, QTextCursor::KeepAnchor);
     d_->edit->setTextCursor(cursor);
+}
+
+int TRichEdit::replaceInKeptGroups(const std::string& marker, const std::string& value) {
+    return platform::replaceInKeptGroups(*d_->edit->document(), marker, value);
+}
+
+void TRichEdit::scrollToTop() {
+    select(0, 0);
+    d_->edit->verticalScrollBar()->setValue(0);
 }
 
 int TRichEdit::selStart() const {

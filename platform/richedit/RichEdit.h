@@ -58,11 +58,16 @@ public:
     int find(const std::string& what, int from) const;
 
     void select(int start, int length);
+    // The caret at the start and the text scrolled to its top.
+    void scrollToTop();
     int selStart() const;
     int selLength() const;
     std::string selText() const;
     // Replaces the selection by text; with no selection, inserts at the caret.
     void replaceSelection(const std::string& text);
+    // Puts value in place of each marker in what the control keeps but cannot show
+    // (headers, footers, notes, text boxes); the number of places.
+    int replaceInKeptGroups(const std::string& marker, const std::string& value);
 
     void setReadOnly(bool readOnly);
     bool readOnly() const;

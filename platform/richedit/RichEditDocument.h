@@ -24,6 +24,12 @@ RICHEDIT_API rtf::Document modelOfTextDocument(const QTextDocument& source);
 // '\n' and no-break spaces as spaces.
 RICHEDIT_API std::string plainTextOf(const QTextDocument& source);
 
+// Puts value in place of each marker inside the kept groups (headers, footers, notes, text
+// boxes, field instructions), in their RTF and in their printable text; the marker is
+// matched ignoring ASCII letter case, as the editor's find does. The number of places.
+RICHEDIT_API int replaceInKeptGroups(QTextDocument& target, const std::string& marker,
+                                     const std::string& value);
+
 // The kept groups of the document in their order, with their kind and printable text only.
 RICHEDIT_API std::vector<rtf::KeptGroup> keptGroupsOf(const QTextDocument& source);
 

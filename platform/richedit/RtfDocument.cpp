@@ -29,6 +29,18 @@ int Picture::shownHeightTwips() const {
     return shownTwips(goalHeight, height, scaleY, kind == Kind::Other);
 }
 
+std::string hyperlinkTarget(const std::string& instruction) {
+    size_t at = instruction.find_first_not_of(" \t");
+    if (at == std::string::npos || instruction.compare(at, 9, "HYPERLINK") != 0) return {};
+    at = instruction.find_first_not_of(" \t", at + 9);
+    if (at == std::string::npos) return {};
+    if (instruction[at] == '"') {
+        size_t end = instruction.find('"', at + 1);
+        return instruction.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+    }
+    return instruction.substr(at, instruction.find_first_of(" \t", at) - at);
+}
+
 std::string Paragraph::text() const {
     std::string out;
     for (const Run& run : runs) out += run.text;
@@ -45,6 +57,12 @@ std::string Document::text() const {
 }
 
 bool Document::hasKeptGroups() const {
+    if (!listTable.empty() || !styleSheet.empty()) return true;
+    // Cells' borders and shading name colours by their numbers.
+    for (const Paragraph& p : paragraphs)
+        if (p.endsRow)
+            for (const TableCell& c : p.endsRow->cells)
+                if (!c.properties.empty()) return true;
     for (const Paragraph& p : paragraphs)
         for (const Run& r : p.runs)
             if (r.kept) return true;

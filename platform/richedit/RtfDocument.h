@@ -29,18 +29,27 @@ struct CharFormat {
     // other one where the data names it apart from fontName (empty: fontName).
     std::string latinFontName;
     std::string asianFontName;
+    enum class Position { Normal, Super, Sub };
+    Position position = Position::Normal;  // \super, \sub (\up, \dn are read as these)
+    bool strike = false;
+    std::optional<std::uint32_t> highlight;   // \highlight
+    std::optional<std::uint32_t> background;  // \cb, \chcbpat: the run's shading
 
     bool operator==(const CharFormat&) const = default;
 };
 
 // A picture in the text. PNG and JPEG are shown; every other kind (metafiles, bitmaps)
-// keeps its RTF as it stood and is shown as a box of its size.
+// keeps its RTF as it stood; a Windows metafile is shown converted, the others as a
+// labelled box of their size.
 struct Picture {
     enum class Kind { Png, Jpeg, Other };
     Kind kind = Kind::Other;
     std::string data;  // PNG or JPEG: the image file's bytes
     std::string rtf;   // Other: the whole {\pict ...} group
-    int width = 0;     // \picw, \pich: pixels (metafiles: hundredths of a millimetre)
+    // Other: "wmf" (\wmetafile) or "emf" (\emfblip), whose bytes data then holds; empty for
+    // the rest.
+    std::string metafile;
+    int width = 0;  // \picw, \pich: pixels (metafiles: hundredths of a millimetre)
     int height = 0;
     int goalWidth = 0;  // \picwgoal, \pichgoal: twips; 0 when not given
     int goalHeight = 0;
@@ -54,14 +63,17 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-// A group the control cannot show (a header, a footer, a footnote, a field instruction,
-// an object...), kept as the RTF it was and written back where it stood.
+// A group the control cannot show (a header, a footer, a footnote, an object...), kept as
+// the RTF it was and written back where it stood. A field is two of them around its
+// result, which is shown as text: FieldStart holds "{\field...{\*\fldinst ...}" and its
+// instruction as text, FieldEnd closes what the start opened.
 struct KeptGroup {
-    enum class Kind { Header, Footer, Footnote, Other };
+    enum class Kind { Header, Footer, Footnote, Other, FieldStart, FieldEnd };
     Kind kind = Kind::Other;
     std::string rtf;   // the whole group, braces included
     int uc = 1;        // the \uc in force where it stood: its \u fallbacks count on it
-    std::string text;  // headers and footers: their plain text, for printing
+    std::string text;  // headers and footers: their plain text, for printing; fields: the
+                       // instruction
 
     // The text is read from the RTF for printing only: the group is its RTF.
     bool operator==(const KeptGroup& o) const {
@@ -89,18 +101,41 @@ struct TableCell {
     int rightEdge = 0;  // twips from the row's left edge (\cellx)
     Merge horizontal = Merge::None;
     Merge vertical = Merge::None;
+    // The words that defined the cell before its \cellx as given (borders, shading,
+    // padding, alignment; the first cell's also the row's own), written back as they stood;
+    // the shading as shown.
+    std::string properties;
+    std::optional<std::uint32_t> shading;
 
     bool operator==(const TableCell&) const = default;
 };
+
+// The URL of a HYPERLINK field's instruction; empty for other fields.
+RICHEDIT_API std::string hyperlinkTarget(const std::string& instruction);
 
 struct TableRow {
     std::vector<TableCell> cells;
     bool operator==(const TableRow&) const = default;
 };
 
+// How a list level shows its labels, from the document's \listtable.
+struct ListLevel {
+    int format = 0;  // \levelnfc: 0 1 2 3 4 decimal, roman, letters; 23 bullet; 255 none;
+                     // 10 11 12 13 14 33-39 Chinese counting and the like
+    int start = 1;
+    std::string prefix, suffix;  // the \leveltext around this level's own number
+    bool operator==(const ListLevel&) const = default;
+};
+
 struct ListItem {
     bool numbered = false;  // a number, or else a bullet
     int level = 0;          // 0 for the outermost list
+    // The list of the document's \listoverridetable the item belongs to (\ls; 0: none, the
+    // item is written in the old \pn form), its label as shown (\listtext) and its level's
+    // format.
+    int override = 0;
+    std::string label;
+    ListLevel format;
 
     bool operator==(const ListItem&) const = default;
 };
@@ -117,6 +152,25 @@ struct RICHEDIT_API Paragraph {
     bool endsCell = false;
     std::optional<TableRow> endsRow;
     std::optional<ListItem> list;
+    // Indents and spacing in twips, as \fi \li \ri \sb \sa; lineSpacing as \sl (0: single;
+    // negative: exactly), a multiple of single spacing (in 240ths) when lineMultiple.
+    int firstIndent = 0;
+    int leftIndent = 0;
+    int rightIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
+    int lineSpacing = 0;
+    bool lineMultiple = false;
+    bool keepTogether = false;             // \keep
+    bool keepWithNext = false;             // \keepn
+    bool pageBreakBefore = false;          // \pagebb
+    bool columnBreakBefore = false;        // a \column before it
+    int style = -1;                        // \s: its style in the document's style sheet; -1: none
+    std::optional<std::uint32_t> shading;  // \cbpat: the paragraph's background
+    // Sections: the words of the section that starts here (\sectd\lndscpsxn\pgwsxn...,
+    // orientation, page size, margins, columns), and whether one ends here (\sect).
+    std::string section;
+    bool endsSection = false;
 
     std::string text() const;
     bool operator==(const Paragraph&) const = default;
@@ -141,6 +195,11 @@ struct RICHEDIT_API Document {
     // The code page the data's kept groups were written in (\ansicpg); 0 when unknown.
     int codepage = 0;
     int defaultFont = 0;  // \deff: the font of kept text that names none
+    // The list tables as the data had them, written back as they stood: the items name
+    // their lists by number, and LibreOffice and Word number them from these.
+    std::string listTable, listOverrideTable, styleSheet;
+    // The page of the document as a whole: \paperw \paperh \margl ... \landscape as given.
+    std::string page;
 
     // Paragraphs joined by '\n'.
     std::string text() const;

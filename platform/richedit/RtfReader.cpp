@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/richedit/Codepage.h"
@@ -24,6 +27,7 @@ constexpr size_t kMaxCells = 63;
 constexpr int kMaxListLevel = 8;
 constexpr std::int32_t kMaxTwips = 1 << 20;
 constexpr std::int32_t kMaxPixels = 1 << 16;
+constexpr std::int32_t kMaxShownTwips = 31680;  // 22 inches
 constexpr char32_t kReplacement = 0xFFFD;
 
 enum class Dest {
@@ -36,6 +40,18 @@ enum class Dest {
     Picture,     // \pict: the picture's properties and hex data
     ListText,    // \listtext, \pntext: the bullet or number as shown
     ListDef,     // \pn: the paragraph's old-style list properties
+};
+
+// A paragraph's own properties; colours are entries of the colour table (-1: none).
+struct ParaFormat {
+    Alignment alignment = Alignment::Left;
+    int firstIndent = 0, leftIndent = 0, rightIndent = 0;
+    int spaceBefore = 0, spaceAfter = 0;
+    int lineSpacing = 0;
+    bool lineMultiple = false;
+    bool keepTogether = false, keepWithNext = false, pageBreakBefore = false;
+    int shading = -1;
+    int style = -1;
 };
 
 struct State {
@@ -60,7 +76,16 @@ struct State {
     bool italic = false;
     bool underline = false;
     int color = 0;
-    Alignment alignment = Alignment::Left;
+    CharFormat::Position position = CharFormat::Position::Normal;
+    bool strike = false;
+    int highlight = -1;
+    int background = -1;
+    ParaFormat para;
+    // The group that holds \field, where its instruction started; fieldOpen once its
+    // start was kept, so that its close ends the field.
+    bool fieldOwner = false;
+    bool fieldOpen = false;
+    size_t fieldStart = 0;
     bool inTable = false;
     std::optional<ListItem> list;
     int listLevel = 0;
@@ -102,6 +127,11 @@ enum class Word {
     Header,
     Footer,
     Footnote,
+    Field,
+    Fldinst,
+    ListTable,
+    ListOverrideTable,
+    StyleSheet,
     Pict,
     Shppict,
     Upr,
@@ -133,12 +163,35 @@ enum class Word {
     UlKind,
     Cf,
     Plain,
+    Super,
+    Sub,
+    Nosupersub,
+    Up,
+    Dn,
+    Strike,
+    Highlight,
+    Cb,
     // paragraph format
     Pard,
     Ql,
     Qc,
     Qr,
     Qj,
+    Fi,
+    Li,
+    Ri,
+    Sb,
+    Sa,
+    Sl,
+    Slmult,
+    Keep,
+    Keepn,
+    Pagebb,
+    Cbpat,
+    S,
+    Column,
+    SectionWord,  // words of a section's properties, kept as given
+    PageWord,     // words of the document's page, kept as given
     Intbl,
     Ls,
     Ilvl,
@@ -162,6 +215,8 @@ enum class Word {
     Picscaley,
     Pngblip,
     Jpegblip,
+    Wmetafile,
+    Emfblip,
     // old-style lists
     Pnlvlblt,
     Pnlvlbody,
@@ -255,6 +310,8 @@ private:
     std::string fontName(int font) const;
     bool consumeFallback();
     void resetCharFormat(State& s) const;
+    void applyParaFormat(Paragraph& p, const ParaFormat& f) const;
+    std::optional<std::uint32_t> colorAt(int index) const;
 
     State& st() { return stack_.back(); }
     const State& st() const { return stack_.back(); }
@@ -270,6 +327,7 @@ private:
     bool rootClosed_ = false;
     bool starPending_ = false;
     bool sawDeepNesting_ = false;
+    bool binPastEnd_ = false;  // a \bin counted more bytes than the data has left
     size_t deepNestings_ = 0;  // times groups went beyond kMaxDepth
     size_t tokenStart_ = 0;
     size_t starStart_ = 0;
@@ -302,6 +360,8 @@ private:
 
     // Kept group being skipped over
     KeptGroup::Kind keptKind_ = KeptGroup::Kind::Other;
+    // The document's table being kept: 1 \listtable, 2 \listoverridetable, 3 \stylesheet
+    int keptListTable_ = 0;
     int keptUc_ = 1;
 
     // Picture being read
@@ -317,11 +377,17 @@ private:
     TableRow rowDef_;
     TableCell::Merge pendingHorizontal_ = TableCell::Merge::None;
     TableCell::Merge pendingVertical_ = TableCell::Merge::None;
+    bool rowDefinitionOpen_ = false;  // from \trowd to the row's first paragraph
+    std::string cellWords_;           // of the cell the next \cellx defines
+    int cellShading_ = -1;
     size_t cellsInRow_ = 0;
 
     Document doc_;
     Paragraph paragraph_;
-    Alignment paragraphAlignment_ = Alignment::Left;
+    ParaFormat paragraphFormat_;
+    bool pageBreakPending_ = false;    // \page: the next paragraph starts a page
+    bool columnBreakPending_ = false;  // \column: the next one starts a column
+    std::string sectionWords_;         // of the section the next paragraph starts
     bool paragraphHasText_ = false;
     bool paragraphInTable_ = false;
     std::optional<ListItem> paragraphList_;
@@ -337,6 +403,228 @@ int hexValue(unsigned char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A field instruction's plain text: what follows \fldinst, without control words.
+std::string instructionText(std::string_view rtf) {
+    size_t at = rtf.find("fldinst");
+    std::string out;
+    if (at == std::string_view::npos) return out;
+    for (size_t i = at + 7; i < rtf.size() && out.size() < 2048; ++i) {
+        char c = rtf[i];
+        if (c == '{' || c == '}' || c == '\r' || c == '\n') continue;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < rtf.size() && !isLetter(static_cast<unsigned char>(rtf[i + 1]))) {
+            char sym = rtf[++i];
+            if (sym == '\\' || sym == '{' || sym == '}') out += sym;
+            continue;
+        }
+        size_t word = i + 1;
+        while (i + 1 < rtf.size() && isLetter(static_cast<unsigned char>(rtf[i + 1]))) ++i;
+        bool unicode = i == word && rtf[word] == 'u';
+        size_t number = i + 1;
+        while (i + 1 < rtf.size() &&
+               (rtf[i + 1] == '-' || isDigit(static_cast<unsigned char>(rtf[i + 1]))))
+            ++i;
+        if (i + 1 < rtf.size() && rtf[i + 1] == ' ') ++i;
+        if (unicode && i >= number && i + 1 - number < 8) {
+            // \\uN as its character; its fallback, one character or \\'hh, goes.
+            long value =
+                std::strtol(std::string(rtf.substr(number, i + 1 - number)).c_str(), nullptr, 10);
+            if (value < 0) value += 65536;
+            if (value > 0 && value < 0x110000 && !(value >= 0xD800 && value <= 0xDFFF))
+                appendUtf8(out, static_cast<char32_t>(value));
+            if (i + 2 < rtf.size() && rtf[i + 1] == '\\' && rtf[i + 2] == '\'')
+                i = std::min(i + 4, rtf.size() - 1);
+            else if (i + 1 < rtf.size() && rtf[i + 1] != '\\' && rtf[i + 1] != '{' &&
+                     rtf[i + 1] != '}')
+                ++i;
+        }
+    }
+    size_t first = out.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : out.substr(first);
+}
+
+// The list tables' levels, by \ls number: enough of \listtable and \listoverridetable to
+// show each item's label the way its list numbers it.
+std::map<int, std::vector<ListLevel>> listLevels(std::string_view table,
+                                                 std::string_view overrides) {
+    std::map<int, std::vector<ListLevel>> byList;
+    std::map<int, std::vector<ListLevel>> byOverride;
+    // A small scan: control words with their numbers, group depth and \leveltext's bytes.
+    auto scan = [](std::string_view rtf, auto&& onWord, auto&& onText, auto&& onClose) {
+        int depth = 0, uc = 1, skip = 0;
+        for (size_t i = 0; i < rtf.size(); ++i) {
+            char c = rtf[i];
+            if (c == '{') {
+                ++depth;
+            } else if (c == '}') {
+                onClose(depth--);
+            } else if (c == '\\' && i + 1 < rtf.size()) {
+                unsigned char n = static_cast<unsigned char>(rtf[i + 1]);
+                if (n == '\'' && i + 3 < rtf.size()) {
+                    int v = hexValue(static_cast<unsigned char>(rtf[i + 2])) * 16 +
+                            hexValue(static_cast<unsigned char>(rtf[i + 3]));
+                    i += 3;
+                    if (skip > 0)
+                        --skip;
+                    else
+                        onText(depth, static_cast<char32_t>(v & 0xFF), true);
+                    continue;
+                }
+                if (!isLetter(n)) {
+                    ++i;
+                    continue;
+                }
+                size_t start = ++i;
+                while (i < rtf.size() && isLetter(static_cast<unsigned char>(rtf[i]))) ++i;
+                std::string_view word = rtf.substr(start, i - start);
+                long value = 0;
+                bool negative = i < rtf.size() && rtf[i] == '-';
+                if (negative) ++i;
+                bool has = false;
+                while (i < rtf.size() && isDigit(static_cast<unsigned char>(rtf[i])) &&
+                       value < 1000000) {
+                    value = value * 10 + (rtf[i++] - '0');
+                    has = true;
+                }
+                if (negative) value = -value;
+                if (!(i < rtf.size() && rtf[i] == ' ')) --i;
+                if (word == "uc" && has) uc = static_cast<int>(std::clamp(value, 0L, 16L));
+                if (word == "u" && has) {
+                    onText(depth, static_cast<char32_t>(value < 0 ? value + 65536 : value), false);
+                    skip = uc;
+                    continue;
+                }
+                onWord(depth, word, has ? static_cast<int>(value) : -1);
+            } else if (c != '\r' && c != '\n') {
+                if (skip > 0)
+                    --skip;
+                else
+                    onText(depth, static_cast<unsigned char>(c), true);
+            }
+        }
+    };
+    std::vector<ListLevel> levels;
+    ListLevel level;
+    int listDepth = 0, levelDepth = 0, textDepth = 0, listId = -1;
+    std::u32string text;  // \leveltext: its length byte, then characters and level places
+    std::vector<bool> places;
+    auto finishText = [&] {
+        // The first byte counts what follows; \'00 to \'08 stand for the levels' numbers.
+        size_t first = places.size(), last = 0;
+        for (size_t k = 1; k < text.size(); ++k)
+            if (places[k]) first = std::min(first, k), last = k;
+        std::string prefix, suffix;
+        for (size_t k = 1; k < text.size() && k < first; ++k)
+            if (text[k] != ';') appendUtf8(prefix, text[k]);
+        for (size_t k = last + 1; first < places.size() && k < text.size(); ++k)
+            if (text[k] != ';') appendUtf8(suffix, text[k]);
+        level.prefix = prefix;
+        level.suffix = suffix;
+    };
+    scan(
+        table,
+        [&](int depth, std::string_view word, int value) {
+            if (word == "list" && listDepth == 0) {
+                listDepth = depth;
+                levels.clear();
+                listId = -1;
+            } else if (word == "listlevel" && listDepth != 0 && levelDepth == 0) {
+                levelDepth = depth;
+                level = ListLevel{};
+            } else if (word == "levelnfc" && levelDepth != 0 && value >= 0) {
+                level.format = value;
+            } else if (word == "levelstartat" && levelDepth != 0 && value >= 0) {
+                level.start = value;
+            } else if (word == "leveltext" && levelDepth != 0) {
+                textDepth = depth;
+                text.clear();
+                places.clear();
+            } else if (word == "listid" && depth == listDepth) {
+                listId = value;
+            }
+        },
+        [&](int depth, char32_t c, bool byte) {
+            if (textDepth == 0 || depth != textDepth || text.size() > 64) return;
+            places.push_back(byte && c <= 8 && !text.empty());
+            text.push_back(c);
+        },
+        [&](int depth) {
+            if (depth == textDepth && textDepth != 0) {
+                finishText();
+                textDepth = 0;
+            } else if (depth == levelDepth && levelDepth != 0) {
+                if (levels.size() < 9) levels.push_back(level);
+                levelDepth = 0;
+            } else if (depth == listDepth && listDepth != 0) {
+                if (listId >= 0 && byList.size() < 4096) byList[listId] = levels;
+                listDepth = 0;
+            }
+        });
+    int overrideDepth = 0, overrideList = -1, overrideNumber = -1;
+    scan(
+        overrides,
+        [&](int depth, std::string_view word, int value) {
+            if (word == "listoverride" && overrideDepth == 0) {
+                overrideDepth = depth;
+                overrideList = overrideNumber = -1;
+            } else if (word == "listid" && depth == overrideDepth) {
+                overrideList = value;
+            } else if (word == "ls" && depth == overrideDepth) {
+                overrideNumber = value;
+            }
+        },
+        [](int, char32_t, bool) {},
+        [&](int depth) {
+            if (depth != overrideDepth || overrideDepth == 0) return;
+            auto it = byList.find(overrideList);
+            if (it != byList.end() && overrideNumber > 0) byOverride[overrideNumber] = it->second;
+            overrideDepth = 0;
+        });
+    return byOverride;
+}
+
+// Cell paragraphs that no \row ends are no table: word processors show them as paragraphs.
+void unrowedCellsToParagraphs(Document& doc) {
+    auto& ps = doc.paragraphs;
+    for (size_t i = ps.size(); i-- > 0;) {
+        if (!ps[i].inTable || ps[i].endsRow) continue;
+        bool rowEnds = false;
+        for (size_t k = i + 1; k < ps.size() && ps[k].inTable && !rowEnds; ++k)
+            rowEnds = ps[k].endsRow.has_value();
+        if (rowEnds) continue;
+        ps[i].inTable = ps[i].endsCell = false;
+    }
+}
+
+// Items of the tables' lists show their level's format; a label tells where they do not.
+void applyListTables(Document& doc) {
+    // Old-style items are written with labels of the writer's own.
+    auto oldStyle = [](ListItem& item) {
+        item.override = 0;
+        item.label.clear();
+    };
+    if (doc.listTable.empty() || doc.listOverrideTable.empty()) {
+        for (Paragraph& p : doc.paragraphs)
+            if (p.list) oldStyle(*p.list);
+        return;
+    }
+    auto levels = listLevels(doc.listTable, doc.listOverrideTable);
+    for (Paragraph& p : doc.paragraphs) {
+        if (!p.list) continue;
+        auto it = levels.find(p.list->override);
+        if (it == levels.end() || it->second.empty()) {
+            oldStyle(*p.list);
+            continue;
+        }
+        const auto& lv = it->second;
+        p.list->format = lv[std::min<size_t>(p.list->level, lv.size() - 1)];
+        p.list->numbered = p.list->format.format != 23 && p.list->format.format != 255;
+    }
 }
 
 Token Reader::next() {
@@ -433,14 +721,20 @@ ReadResult Reader::run() {
     pos_ = start;
     readTokens();
     result.ok = true;
-    if (!rootClosed_)
-        result.error = "the RTF data ends before its last group closes";
-    else if (sawDeepNesting_)
-        result.error = "groups nested too deep were skipped";
+    std::vector<std::string> notes;
+    if (!rootClosed_) notes.push_back("the RTF data ends before its last group closes");
+    if (binPastEnd_) notes.push_back("binary data (\\bin) is longer than the data after it");
+    if (sawDeepNesting_) notes.push_back("groups nested too deep were skipped");
+    for (const std::string& note : notes) result.error += (result.error.empty() ? "" : "; ") + note;
     for (const auto& [index, font] : fonts_)
         doc_.fonts.push_back(FontEntry{index, font.name, font.charset});
     doc_.colors = colors_;
     doc_.codepage = ansiCodepage_;
+    applyListTables(doc_);
+    unrowedCellsToParagraphs(doc_);
+    // Styles are numbers in the style sheet: without one kept they mean nothing.
+    if (doc_.styleSheet.empty())
+        for (Paragraph& p : doc_.paragraphs) p.style = -1;
     doc_.defaultFont = defaultFont_;
     result.document = std::move(doc_);
     return result;
@@ -487,9 +781,22 @@ void Reader::readTokens() {
     }
     flushBytes();
     loneSurrogate();
+    // Fields the data ends inside end where it does, as the writer closes them.
+    for (size_t k = stack_.size(); k-- > 0 && !groupText_;) {
+        if (!stack_[k].fieldOwner || !stack_[k].fieldOpen) continue;
+        if (k > 0 && stack_[k - 1].dest != Dest::Body) continue;
+        KeptGroup end;
+        end.kind = KeptGroup::Kind::FieldEnd;
+        end.rtf = "}}";
+        end.uc = stack_[k].uc;
+        appendKept(paragraph_, std::move(end), CharFormat());
+    }
     if (!paragraph_.runs.empty() || paragraphHasText_) {
         noteParagraphState();
-        paragraph_.alignment = paragraphAlignment_;
+        applyParaFormat(paragraph_, paragraphFormat_);
+        if (pageBreakPending_) paragraph_.pageBreakBefore = true;
+        if (columnBreakPending_) paragraph_.columnBreakBefore = true;
+        paragraph_.section = std::move(sectionWords_);
         paragraph_.inTable = paragraphInTable_;
         paragraph_.list = paragraphList_;
         doc_.paragraphs.push_back(std::move(paragraph_));
@@ -509,6 +816,8 @@ void Reader::skippedToken(const Token& t) {
         else if (--skipDepth_ == 0)
             closeGroup();
     } else if (t.kind == Token::Word && t.word == "bin" && t.hasParam) {
+        binPastEnd_ =
+            binPastEnd_ || (t.param > 0 && static_cast<size_t>(t.param) > data_.size() - pos_);
         skipBinary(t.param);
     }
 }
@@ -525,6 +834,7 @@ void Reader::openGroup() {
         stack_.emplace_back();
     } else {
         State copy = st();
+        copy.fieldOwner = copy.fieldOpen = false;
         stack_.push_back(copy);
     }
     starPending_ = false;
@@ -543,6 +853,14 @@ void Reader::closeGroup() {
     }
     State closed = std::move(stack_.back());
     stack_.pop_back();
+    if (closed.fieldOwner && closed.fieldOpen && st().dest == Dest::Body) {
+        KeptGroup end;
+        end.kind = KeptGroup::Kind::FieldEnd;
+        end.rtf = "}}";
+        end.uc = st().uc;
+        noteParagraphState();
+        appendKept(paragraph_, std::move(end), CharFormat());
+    }
     switch (closing) {
         case Dest::Keep:
             finishKept(closed);
@@ -583,7 +901,15 @@ void Reader::markDestinationStart(bool star) {
 }
 
 void Reader::finishKept(const State& closed) {
+    int listTable = std::exchange(keptListTable_, 0);
     if (st().dest != Dest::Body) return;
+    if (listTable != 0) {
+        (listTable == 1   ? doc_.listTable
+         : listTable == 2 ? doc_.listOverrideTable
+                          : doc_.styleSheet) = destinationRtf(closed);
+        codepageFixed_ = true;  // its bullets name fonts by number
+        return;
+    }
     KeptGroup group;
     group.kind = keptKind_;
     group.rtf = destinationRtf(closed);
@@ -591,6 +917,10 @@ void Reader::finishKept(const State& closed) {
     if (!groupText_ &&
         (group.kind == KeptGroup::Kind::Header || group.kind == KeptGroup::Kind::Footer))
         group.text = Reader(group.rtf, *this).groupText();
+    if (group.kind == KeptGroup::Kind::FieldStart) {
+        group.text = instructionText(group.rtf);
+        st().fieldOpen = true;
+    }
     noteParagraphState();
     appendKept(paragraph_, std::move(group), CharFormat());
     codepageFixed_ = true;
@@ -604,8 +934,10 @@ void Reader::finishPicture(const State& closed) {
         // Its RTF is written back as it stood, groups too deep and all, and would read
         // differently from what was read here (and be too deep again): the picture goes.
         if (deepNestings_ != deepNestingsBeforePicture_) return;
-        p.data.clear();
+        if (p.metafile.empty()) p.data.clear();  // a metafile's bytes are shown converted
         p.rtf = destinationRtf(closed);
+    } else {
+        p.metafile.clear();  // a PNG or JPEG is written anew as what it is
     }
     noteParagraphState();
     appendPicture(paragraph_, std::move(p), CharFormat());
@@ -623,8 +955,13 @@ void Reader::finishListText() {
                        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
                    });
     }
+    ListItem item{numbered, st().listLevel};
+    item.label = listText_;
+    while (!item.label.empty() && (item.label.back() == '\t' || item.label.back() == ' '))
+        item.label.pop_back();
+    if (st().list) item.override = st().list->override;
     listText_.clear();
-    st().list = ListItem{numbered, st().listLevel};
+    st().list = item;
 }
 
 void Reader::resetCharFormat(State& s) const {
@@ -636,6 +973,30 @@ void Reader::resetCharFormat(State& s) const {
     s.sizeHalfPoints = 24;
     s.bold = s.italic = s.underline = false;
     s.color = 0;
+    s.position = CharFormat::Position::Normal;
+    s.strike = false;
+    s.highlight = s.background = -1;
+}
+
+std::optional<std::uint32_t> Reader::colorAt(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= colors_.size()) return std::nullopt;
+    return colors_[index];
+}
+
+void Reader::applyParaFormat(Paragraph& p, const ParaFormat& f) const {
+    p.alignment = f.alignment;
+    p.firstIndent = f.firstIndent;
+    p.leftIndent = f.leftIndent;
+    p.rightIndent = f.rightIndent;
+    p.spaceBefore = f.spaceBefore;
+    p.spaceAfter = f.spaceAfter;
+    p.lineSpacing = f.lineSpacing;
+    p.lineMultiple = f.lineMultiple && f.lineSpacing != 0;
+    p.keepTogether = f.keepTogether;
+    p.keepWithNext = f.keepWithNext;
+    p.pageBreakBefore = f.pageBreakBefore;
+    p.shading = colorAt(f.shading);
+    p.style = f.style;
 }
 
 int Reader::currentCodepage() const {
@@ -670,6 +1031,10 @@ CharFormat Reader::currentFormat() const {
     f.italic = db && s.doubleByteItalic >= 0 ? s.doubleByteItalic != 0 : s.italic;
     f.underline = s.underline;
     if (s.color >= 0 && static_cast<size_t>(s.color) < colors_.size()) f.color = colors_[s.color];
+    f.position = s.position;
+    f.strike = s.strike;
+    f.highlight = colorAt(s.highlight);
+    f.background = colorAt(s.background);
     return f;
 }
 
@@ -702,7 +1067,7 @@ void Reader::emitUtf8(const std::string& raw) {
 // Paragraph properties count where the paragraph's content stands, also when its end comes
 // after a group that held them closed.
 void Reader::noteParagraphState() {
-    paragraphAlignment_ = st().alignment;
+    paragraphFormat_ = st().para;
     paragraphInTable_ = paragraphInTable_ || st().inTable;
     if (st().list) paragraphList_ = st().list;
 }
@@ -710,7 +1075,12 @@ void Reader::noteParagraphState() {
 void Reader::endParagraph() {
     if (st().dest != Dest::Body) return;
     loneSurrogate();
-    paragraph_.alignment = st().alignment;
+    applyParaFormat(paragraph_, st().para);
+    if (pageBreakPending_) paragraph_.pageBreakBefore = true;
+    if (columnBreakPending_) paragraph_.columnBreakBefore = true;
+    pageBreakPending_ = columnBreakPending_ = false;
+    paragraph_.section = std::move(sectionWords_);
+    sectionWords_.clear();
     paragraph_.inTable = paragraphInTable_ || st().inTable;
     paragraph_.list = st().list ? st().list : paragraphList_;
     // A paragraph outside the table ends the count of a row's cells: a \row after it marks
@@ -719,7 +1089,7 @@ void Reader::endParagraph() {
     doc_.paragraphs.push_back(std::move(paragraph_));
     paragraph_ = Paragraph{};
     paragraphHasText_ = false;
-    paragraphAlignment_ = st().alignment;
+    paragraphFormat_ = st().para;
     paragraphInTable_ = false;
     paragraphList_.reset();
 }
@@ -741,6 +1111,17 @@ void Reader::endCell() {
 void Reader::endRow() {
     if (st().dest != Dest::Body) return;
     loneSurrogate();
+    // Groups kept after the last cell (AbiWord's cell marks) are no cell of their own:
+    // they go to the end of the last one.
+    bool keptOnly = !paragraphHasText_ && !paragraph_.runs.empty() &&
+                    std::all_of(paragraph_.runs.begin(), paragraph_.runs.end(),
+                                [](const Run& r) { return r.kept.has_value(); });
+    if (keptOnly && cellsInRow_ > 0 && !doc_.paragraphs.empty() && doc_.paragraphs.back().inTable &&
+        !doc_.paragraphs.back().endsRow) {
+        auto& last = doc_.paragraphs.back().runs;
+        for (Run& r : paragraph_.runs) last.push_back(std::move(r));
+        paragraph_.runs.clear();
+    }
     if (!paragraph_.runs.empty() || paragraphHasText_) endCell();
     // The row's last paragraph ends its last cell, also when the row had more cells than
     // it can hold and the last ones became paragraphs of it.
@@ -947,10 +1328,10 @@ Word lookup(std::string_view w) {
         {"colortbl", Word::Colortbl},
         // Tables and settings of the document as a whole, which the writer makes anew or has
         // no use for
-        {"stylesheet", Word::SkipDest},
+        {"stylesheet", Word::StyleSheet},
         {"info", Word::SkipDest},
-        {"listtable", Word::SkipDest},
-        {"listoverridetable", Word::SkipDest},
+        {"listtable", Word::ListTable},
+        {"listoverridetable", Word::ListOverrideTable},
         {"revtbl", Word::SkipDest},
         {"rsidtbl", Word::SkipDest},
         {"generator", Word::SkipDest},
@@ -982,9 +1363,10 @@ Word lookup(std::string_view w) {
         {"footerr", Word::Footer},
         {"footerf", Word::Footer},
         {"footnote", Word::Footnote},
+        {"field", Word::Field},
+        {"fldinst", Word::Fldinst},
         {"object", Word::KeepDest},
         {"annotation", Word::KeepDest},
-        {"fldinst", Word::KeepDest},
         {"xe", Word::KeepDest},
         {"tc", Word::KeepDest},
         {"txe", Word::KeepDest},
@@ -1037,6 +1419,72 @@ Word lookup(std::string_view w) {
         {"ulwave", Word::UlKind},
         {"cf", Word::Cf},
         {"plain", Word::Plain},
+        {"super", Word::Super},
+        {"sub", Word::Sub},
+        {"nosupersub", Word::Nosupersub},
+        {"up", Word::Up},
+        {"dn", Word::Dn},
+        {"strike", Word::Strike},
+        {"striked", Word::Strike},
+        {"highlight", Word::Highlight},
+        {"cb", Word::Cb},
+        {"chcbpat", Word::Cb},
+        {"fi", Word::Fi},
+        {"li", Word::Li},
+        {"ri", Word::Ri},
+        {"sb", Word::Sb},
+        {"sa", Word::Sa},
+        {"sl", Word::Sl},
+        {"slmult", Word::Slmult},
+        {"keep", Word::Keep},
+        {"keepn", Word::Keepn},
+        {"pagebb", Word::Pagebb},
+        {"cbpat", Word::Cbpat},
+        {"s", Word::S},
+        {"column", Word::Column},
+        {"sectunlocked", Word::SectionWord},
+        {"ltrsect", Word::SectionWord},
+        {"rtlsect", Word::SectionWord},
+        {"sectd", Word::SectionWord},
+        {"sbknone", Word::SectionWord},
+        {"sbkcol", Word::SectionWord},
+        {"sbkpage", Word::SectionWord},
+        {"sbkeven", Word::SectionWord},
+        {"sbkodd", Word::SectionWord},
+        {"cols", Word::SectionWord},
+        {"colsx", Word::SectionWord},
+        {"colno", Word::SectionWord},
+        {"colsr", Word::SectionWord},
+        {"colw", Word::SectionWord},
+        {"linebetcol", Word::SectionWord},
+        {"lndscpsxn", Word::SectionWord},
+        {"pgwsxn", Word::SectionWord},
+        {"pghsxn", Word::SectionWord},
+        {"marglsxn", Word::SectionWord},
+        {"margrsxn", Word::SectionWord},
+        {"margtsxn", Word::SectionWord},
+        {"margbsxn", Word::SectionWord},
+        {"guttersxn", Word::SectionWord},
+        {"headery", Word::SectionWord},
+        {"footery", Word::SectionWord},
+        {"titlepg", Word::SectionWord},
+        {"pgnstarts", Word::SectionWord},
+        {"pgnrestart", Word::SectionWord},
+        {"pgncont", Word::SectionWord},
+        {"vertalt", Word::SectionWord},
+        {"vertalc", Word::SectionWord},
+        {"vertalb", Word::SectionWord},
+        {"vertalj", Word::SectionWord},
+        {"paperw", Word::PageWord},
+        {"paperh", Word::PageWord},
+        {"margl", Word::PageWord},
+        {"margr", Word::PageWord},
+        {"margt", Word::PageWord},
+        {"margb", Word::PageWord},
+        {"gutter", Word::PageWord},
+        {"landscape", Word::PageWord},
+        {"facingp", Word::PageWord},
+        {"margmirror", Word::PageWord},
         {"pard", Word::Pard},
         {"ql", Word::Ql},
         {"qc", Word::Qc},
@@ -1064,6 +1512,8 @@ Word lookup(std::string_view w) {
         {"picscaley", Word::Picscaley},
         {"pngblip", Word::Pngblip},
         {"jpegblip", Word::Jpegblip},
+        {"wmetafile", Word::Wmetafile},
+        {"emfblip", Word::Emfblip},
         {"pnlvlblt", Word::Pnlvlblt},
         {"pnlvlbody", Word::Pnlvlbody},
         {"pnlvl", Word::Pnlvl},
@@ -1097,6 +1547,17 @@ bool flagOf(const Token& t) {
     return !t.hasParam || t.param != 0;
 }
 
+// Words of a row's or cell's definition: borders, shading, padding, widths, alignment.
+bool isRowDefinitionWord(std::string_view w) {
+    auto starts = [&](std::string_view p) { return w.substr(0, p.size()) == p; };
+    return starts("cl") || starts("tr") || starts("brdr") || starts("brsp") || starts("tbl");
+}
+
+// Indents and spacing: within a page's reach either way.
+int twipsOf(const Token& t) {
+    return t.hasParam ? std::clamp(t.param, -kMaxShownTwips, kMaxShownTwips) : 0;
+}
+
 void Reader::controlWord(const Token& t) {
     bool star = starPending_;
     starPending_ = false;
@@ -1105,6 +1566,7 @@ void Reader::controlWord(const Token& t) {
         // Binary data is never text; in a \u fallback it counts as one character.
         consumeFallback();
         if (!t.hasParam || t.param <= 0) return;
+        binPastEnd_ = binPastEnd_ || static_cast<size_t>(t.param) > data_.size() - pos_;
         size_t count = std::min<size_t>(static_cast<size_t>(t.param), data_.size() - pos_);
         if (st().dest == Dest::Picture) picture_.data.append(data_.substr(pos_, count));
         skipBinary(t.param);
@@ -1127,6 +1589,16 @@ void Reader::controlWord(const Token& t) {
         default:
             break;
     }
+    if (w == Word::Unknown && rowDefinitionOpen_ && isRowDefinitionWord(t.word)) {
+        if (cellWords_.size() < 2048) {
+            cellWords_ += '\\';
+            cellWords_ += t.word;
+            if (t.hasParam) cellWords_ += std::to_string(t.param);
+        }
+        if (t.word == "clcbpat") cellShading_ = t.hasParam ? t.param : -1;
+        return;
+    }
+    if (w == Word::Pard) rowDefinitionOpen_ = false;
     if (documentWord(w, t) || characterFormatWord(w, t) || paragraphFormatWord(w, t) ||
         tableWord(w, t))
         return;
@@ -1177,6 +1649,32 @@ bool Reader::destination(Word w, bool star) {
             if (!inBody) break;
             s.dest = Dest::ListDef;
             listDef_ = ListItem{};
+            return true;
+        case Word::Field:
+            if (!inBody) return false;
+            // The group's own word: its instruction and result follow in groups of their own.
+            s.fieldOwner = true;
+            s.fieldOpen = false;
+            s.fieldStart = tokenStart_;
+            return true;
+        case Word::Fldinst:
+            if (!inBody) break;
+            if (stack_.size() >= 2) {
+                const State& field = stack_[stack_.size() - 2];
+                if (field.fieldOwner && !field.fieldOpen) {
+                    startKeeping(KeptGroup::Kind::FieldStart, star);
+                    s.destStart = field.fieldStart;
+                    return true;
+                }
+            }
+            startKeeping(KeptGroup::Kind::Other, star);
+            return true;
+        case Word::ListTable:
+        case Word::ListOverrideTable:
+        case Word::StyleSheet:
+            if (!inBody || stack_.size() != 2) break;
+            startKeeping(KeptGroup::Kind::Other, star);
+            keptListTable_ = w == Word::ListTable ? 1 : w == Word::ListOverrideTable ? 2 : 3;
             return true;
         case Word::Header:
         case Word::Footer:
@@ -1268,6 +1766,12 @@ void Reader::pictureWord(Word w, const Token& t) {
             break;
         case Word::Jpegblip:
             picture_.kind = Picture::Kind::Jpeg;
+            break;
+        case Word::Wmetafile:
+            picture_.metafile = "wmf";
+            break;
+        case Word::Emfblip:
+            picture_.metafile = "emf";
             break;
         default:
             break;
@@ -1376,6 +1880,26 @@ bool Reader::characterFormatWord(Word w, const Token& t) {
         case Word::Plain:
             resetCharFormat(s);
             break;
+        case Word::Super:
+        case Word::Up:
+            s.position = flagOf(t) ? CharFormat::Position::Super : CharFormat::Position::Normal;
+            break;
+        case Word::Sub:
+        case Word::Dn:
+            s.position = flagOf(t) ? CharFormat::Position::Sub : CharFormat::Position::Normal;
+            break;
+        case Word::Nosupersub:
+            s.position = CharFormat::Position::Normal;
+            break;
+        case Word::Strike:
+            s.strike = flagOf(t);
+            break;
+        case Word::Highlight:
+            s.highlight = t.hasParam && t.param > 0 ? t.param : -1;
+            break;
+        case Word::Cb:
+            s.background = t.hasParam && t.param > 0 ? t.param : -1;
+            break;
         default:
             return false;
     }
@@ -1386,29 +1910,78 @@ bool Reader::paragraphFormatWord(Word w, const Token& t) {
     State& s = st();
     switch (w) {
         case Word::Pard:
-            s.alignment = Alignment::Left;
+            s.para = ParaFormat{};
             s.inTable = false;
             s.list.reset();
             s.listLevel = 0;
             break;
         case Word::Ql:
-            s.alignment = Alignment::Left;
+            s.para.alignment = Alignment::Left;
             break;
         case Word::Qc:
-            s.alignment = Alignment::Center;
+            s.para.alignment = Alignment::Center;
             break;
         case Word::Qr:
-            s.alignment = Alignment::Right;
+            s.para.alignment = Alignment::Right;
             break;
         case Word::Qj:
-            s.alignment = Alignment::Justify;
+            s.para.alignment = Alignment::Justify;
             break;
         case Word::Intbl:
             s.inTable = flagOf(t);
             break;
+        case Word::Fi:
+            s.para.firstIndent = twipsOf(t);
+            break;
+        case Word::Li:
+            s.para.leftIndent = twipsOf(t);
+            break;
+        case Word::Ri:
+            s.para.rightIndent = twipsOf(t);
+            break;
+        case Word::Sb:
+            s.para.spaceBefore = std::max(0, twipsOf(t));
+            break;
+        case Word::Sa:
+            s.para.spaceAfter = std::max(0, twipsOf(t));
+            break;
+        case Word::Sl:
+            s.para.lineSpacing = twipsOf(t);
+            break;
+        case Word::Slmult:
+            s.para.lineMultiple = flagOf(t);
+            break;
+        case Word::Keep:
+            s.para.keepTogether = flagOf(t);
+            break;
+        case Word::Keepn:
+            s.para.keepWithNext = flagOf(t);
+            break;
+        case Word::Pagebb:
+            s.para.pageBreakBefore = flagOf(t);
+            break;
+        case Word::Cbpat:
+            s.para.shading = t.hasParam ? t.param : -1;
+            break;
+        case Word::S:
+            s.para.style = t.hasParam ? std::clamp(t.param, 0, 32767) : -1;
+            break;
+        case Word::SectionWord:
+        case Word::PageWord: {
+            // The page's and sections' words are kept as given, number and all.
+            if (stack_.size() > 2 && w == Word::PageWord) break;
+            std::string& into = w == Word::PageWord ? doc_.page : sectionWords_;
+            if (t.word == "sectd") into.clear();
+            if (into.size() > 4096) break;
+            into += '\\';
+            into += t.word;
+            if (t.hasParam) into += std::to_string(t.param);
+            break;
+        }
         case Word::Ls:
-            // The list table is not read: the label \listtext showed tells the kind.
+            // The label \listtext showed tells the kind where the list tables do not.
             if (!s.list) s.list = ListItem{false, s.listLevel};
+            s.list->override = t.hasParam ? std::max(0, t.param) : 0;
             break;
         case Word::Ilvl:
             s.listLevel = std::clamp(t.param, 0, kMaxListLevel);
@@ -1425,6 +1998,8 @@ bool Reader::tableWord(Word w, const Token& t) {
         case Word::Trowd:
             rowDef_ = TableRow{};
             pendingHorizontal_ = pendingVertical_ = TableCell::Merge::None;
+            cellWords_.clear();
+            rowDefinitionOpen_ = true;
             break;
         case Word::Clmgf:
             pendingHorizontal_ = TableCell::Merge::First;
@@ -1439,9 +2014,15 @@ bool Reader::tableWord(Word w, const Token& t) {
             pendingVertical_ = TableCell::Merge::Continue;
             break;
         case Word::Cellx:
-            if (rowDef_.cells.size() < kMaxCells)
-                rowDef_.cells.push_back(TableCell{std::clamp(t.param, 0, kMaxTwips),
-                                                  pendingHorizontal_, pendingVertical_});
+            if (rowDef_.cells.size() < kMaxCells) {
+                TableCell cell{std::clamp(t.param, 0, kMaxTwips), pendingHorizontal_,
+                               pendingVertical_};
+                cell.properties = std::move(cellWords_);
+                cell.shading = colorAt(cellShading_);
+                rowDef_.cells.push_back(std::move(cell));
+            }
+            cellWords_.clear();
+            cellShading_ = -1;
             pendingHorizontal_ = pendingVertical_ = TableCell::Merge::None;
             break;
         case Word::Cell:
@@ -1478,10 +2059,23 @@ bool Reader::specialCharacterWord(Word w, const Token& t) {
             emitUnicodeWord(t.param);
             break;
         case Word::Par:
+            fallbackLeft_ = 0;
+            endParagraph();
+            break;
         case Word::Page:
+        case Word::Column:
+            // A break inside a paragraph: what follows starts a page (or column) of its own;
+            // at a paragraph's start, the paragraph does.
+            fallbackLeft_ = 0;
+            if (st().dest != Dest::Body) break;
+            if (!paragraph_.runs.empty() || paragraphHasText_) endParagraph();
+            (w == Word::Page ? pageBreakPending_ : columnBreakPending_) = true;
+            break;
         case Word::Sect:
             fallbackLeft_ = 0;
             endParagraph();
+            if (st().dest == Dest::Body && !doc_.paragraphs.empty())
+                doc_.paragraphs.back().endsSection = true;
             break;
         case Word::Line:
             fallbackLeft_ = 0;
@@ -1527,6 +2121,49 @@ bool Reader::specialCharacterWord(Word w, const Token& t) {
 
 ReadResult readRtf(std::string_view data) {
     return Reader(data).run();
+}
+
+std::optional<Picture> shapePicture(std::string_view rtf) {
+    if (rtf.rfind("{\\*\\shpinst", 0) != 0) return std::nullopt;
+    size_t start = rtf.find("{\\pict");
+    if (start == std::string_view::npos) return std::nullopt;
+    // The picture's group, to its closing brace (its hex data holds none).
+    size_t end = start;
+    for (int depth = 0; end < rtf.size(); ++end) {
+        if (rtf[end] == '\\') {
+            ++end;
+        } else if (rtf[end] == '{') {
+            ++depth;
+        } else if (rtf[end] == '}' && --depth == 0) {
+            break;
+        }
+    }
+    if (end >= rtf.size()) return std::nullopt;
+    std::string one = "{\\rtf1 ";
+    one += rtf.substr(start, end + 1 - start);
+    one += '}';
+    ReadResult read = readRtf(one);
+    for (const Paragraph& p : read.document.paragraphs)
+        for (const Run& r : p.runs)
+            if (r.picture) {
+                Picture picture = *r.picture;
+                auto shape = [&](const char* word) {
+                    size_t at = rtf.find(word);
+                    return at == std::string_view::npos
+                               ? 0L
+                               : std::strtol(
+                                     std::string(rtf.substr(at + std::strlen(word), 12)).c_str(),
+                                     nullptr, 10);
+                };
+                long width = shape("\\shpright") - shape("\\shpleft");
+                long height = shape("\\shpbottom") - shape("\\shptop");
+                if (picture.goalWidth == 0 && width > 0 && width < kMaxShownTwips)
+                    picture.goalWidth = static_cast<int>(width);
+                if (picture.goalHeight == 0 && height > 0 && height < kMaxShownTwips)
+                    picture.goalHeight = static_cast<int>(height);
+                return picture;
+            }
+    return std::nullopt;
 }
 
 }  // namespace platform::rtf

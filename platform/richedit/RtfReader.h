@@ -22,4 +22,8 @@ struct ReadResult {
 // Never throws on bad input and never reads past the end of data.
 RICHEDIT_API ReadResult readRtf(std::string_view data);
 
+// The picture a kept shape group ({\\*\\shpinst ...}, as LibreOffice and Word write floating
+// pictures) holds, at the shape's size where the picture gives none; none for other groups.
+RICHEDIT_API std::optional<Picture> shapePicture(std::string_view keptRtf);
+
 }  // namespace platform::rtf

@@ -64,6 +64,9 @@ private:
     void writeRowDefinition(const TableRow& row);
     void writeListItem(const ListItem& item);
     void writeParagraph(const Document& doc, size_t i);
+    void writeParagraphFormat(const Paragraph& p);
+    void closeFields();
+    void closeField();
 
     std::string out_;
     int uc_ = 1;
@@ -74,6 +77,9 @@ private:
     std::vector<std::optional<std::uint32_t>> newColors_;
     int autoColor_ = 0;  // the entry of the automatic colour: \plain means entry 0
     int defaultFont_ = 0;
+    std::vector<int> openFields_;  // the \uc in force outside each open field
+    bool listTables_ = false;      // the document's list tables are written
+    bool styles_ = false;          // and its style sheet
 };
 
 int Writer::fontIndex(const std::string& name) const {
@@ -194,8 +200,22 @@ void Writer::collectTables(const Document& doc) {
         fonts_[name] = nextFont;
     };
     addFont(kChineseFont);
+    auto addColor = [&](const std::optional<std::uint32_t>& rgb) {
+        if (!rgb || colors_.count(*rgb) != 0) return;
+        int index = 0;
+        for (size_t k = 0; k < keptColors_.size() && index == 0; ++k)
+            if (keptColors_[k] == rgb) index = static_cast<int>(k);
+        if (index == 0) {
+            index = static_cast<int>(std::max<size_t>(keptColors_.size(), 1) + newColors_.size());
+            newColors_.push_back(*rgb);
+        }
+        colors_[*rgb] = index;
+    };
     for (const Paragraph& p : doc.paragraphs) {
+        addColor(p.shading);
         for (const Run& r : p.runs) {
+            addColor(r.format.highlight);
+            addColor(r.format.background);
             addFont(r.format.fontName);
             addFont(r.format.latinFontName);
             addFont(r.format.asianFontName);
@@ -210,16 +230,7 @@ void Writer::collectTables(const Document& doc) {
                     newColors_.emplace_back();
                 }
             }
-            if (!r.format.color || colors_.count(*r.format.color) != 0) continue;
-            int index = 0;
-            for (size_t k = 0; k < keptColors_.size() && index == 0; ++k)
-                if (keptColors_[k] == r.format.color) index = static_cast<int>(k);
-            if (index == 0) {
-                index =
-                    static_cast<int>(std::max<size_t>(keptColors_.size(), 1) + newColors_.size());
-                newColors_.push_back(*r.format.color);
-            }
-            colors_[*r.format.color] = index;
+            addColor(r.format.color);
         }
     }
 }
@@ -295,6 +306,14 @@ void Writer::writeCharFormat(const CharFormat& f) {
         appendNumber(out_, "cf", colors_[*f.color]);
     else if (autoColor_ != 0)
         appendNumber(out_, "cf", autoColor_);
+    if (f.position == CharFormat::Position::Super) out_ += "\\super";
+    if (f.position == CharFormat::Position::Sub) out_ += "\\sub";
+    if (f.strike) out_ += "\\strike";
+    if (f.highlight) appendNumber(out_, "highlight", colors_[*f.highlight]);
+    if (f.background) {
+        appendNumber(out_, "chcbpat", colors_[*f.background]);
+        appendNumber(out_, "cb", colors_[*f.background]);
+    }
     out_ += ' ';
 }
 
@@ -323,6 +342,11 @@ void Writer::writePicture(const Picture& p) {
 }
 
 void Writer::writeKept(const KeptGroup& g) {
+    // A field's end closes the field its start opened; one whose start is gone, nothing.
+    if (g.kind == KeptGroup::Kind::FieldEnd) {
+        if (!openFields_.empty()) closeField();
+        return;
+    }
     // Its \u fallbacks were counted with the \uc in force where it stood.
     if (g.uc != uc_) {
         appendNumber(out_, "uc", g.uc);
@@ -330,15 +354,36 @@ void Writer::writeKept(const KeptGroup& g) {
         uc_ = g.uc;
     }
     out_ += g.rtf;
+    if (g.kind == KeptGroup::Kind::FieldStart) {
+        out_ += "{\\fldrslt ";
+        openFields_.push_back(uc_);
+    }
+}
+
+// Fields close with their cell, so that the row's groups stay whole, and those whose end is
+// gone (data cut off inside them) with the document's last paragraph, as the reader ends
+// them.
+void Writer::closeFields() {
+    while (!openFields_.empty()) closeField();
+}
+
+// A \uc inside a group ends with it.
+void Writer::closeField() {
+    out_ += "}}";
+    uc_ = openFields_.back();
+    openFields_.pop_back();
 }
 
 void Writer::writeRowDefinition(const TableRow& row) {
-    out_ += "\\trowd\\trgaph108";
+    // A row of the editor's own gets the usual gap; a row read keeps its words as given.
+    out_ += "\\trowd";
+    if (row.cells.empty() || row.cells[0].properties.empty()) out_ += "\\trgaph108";
     for (const TableCell& c : row.cells) {
         if (c.horizontal == TableCell::Merge::First) out_ += "\\clmgf";
         if (c.horizontal == TableCell::Merge::Continue) out_ += "\\clmrg";
         if (c.vertical == TableCell::Merge::First) out_ += "\\clvmgf";
         if (c.vertical == TableCell::Merge::Continue) out_ += "\\clvmrg";
+        out_ += c.properties;
         appendNumber(out_, "cellx", c.rightEdge);
     }
 }
@@ -346,8 +391,18 @@ void Writer::writeRowDefinition(const TableRow& row) {
 // The old-style list words (\pntext, \pn) that Word, LibreOffice and the rich-edit control
 // all read.
 void Writer::writeListItem(const ListItem& item) {
+    if (item.override > 0 && listTables_) {
+        // An item of the kept list tables: they number it; the label is for older readers.
+        out_ += "{\\listtext ";
+        int uc = uc_;
+        writeText(item.label);
+        uc_ = uc;
+        out_ += "\\tab}";
+        appendNumber(out_, "ls", item.override);
+        appendNumber(out_, "ilvl", item.level);
+        return;
+    }
     appendNumber(out_, "ilvl", item.level);
-    long indent = 360L * (item.level + 1);
     if (item.numbered) {
         out_ += "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1";
         appendNumber(out_, "pnindent", 360);
@@ -357,8 +412,40 @@ void Writer::writeListItem(const ListItem& item) {
         appendNumber(out_, "pnindent", 360);
         out_ += "{\\pntxtb\\bullet}}";
     }
-    appendNumber(out_, "fi", -360);
-    appendNumber(out_, "li", indent + 360);
+}
+
+void Writer::writeParagraphFormat(const Paragraph& p) {
+    // A paragraph of a kept style states every property, so that none of the style's
+    // stands where the paragraph had its own.
+    bool styled = p.style >= 0 && styles_;
+    if (styled) appendNumber(out_, "s", p.style);
+    int first = p.firstIndent, left = p.leftIndent;
+    if (p.list && (p.list->override == 0 || !listTables_) && first == 0 && left == 0) {
+        // A list item the data gave no indent: the label hangs in the list's own.
+        first = -360;
+        left = 360 * (p.list->level + 2);
+    }
+    // \lin and \rin as well: LibreOffice takes a list item's indents from them only.
+    if (left != 0 || styled) {
+        appendNumber(out_, "li", left);
+        appendNumber(out_, "lin", left);
+    }
+    if (p.rightIndent != 0 || styled) {
+        appendNumber(out_, "ri", p.rightIndent);
+        appendNumber(out_, "rin", p.rightIndent);
+    }
+    if (first != 0 || styled) appendNumber(out_, "fi", first);
+    if (p.spaceBefore != 0 || styled) appendNumber(out_, "sb", p.spaceBefore);
+    if (p.spaceAfter != 0 || styled) appendNumber(out_, "sa", p.spaceAfter);
+    if (p.lineSpacing != 0 || styled) {
+        appendNumber(out_, "sl", p.lineSpacing);
+        appendNumber(out_, "slmult", p.lineMultiple ? 1 : 0);
+    }
+    if (p.keepTogether) out_ += "\\keep";
+    if (p.keepWithNext) out_ += "\\keepn";
+    if (p.pageBreakBefore) out_ += "\\pagebb";
+    if (styled && p.alignment == Alignment::Left) out_ += "\\ql";
+    if (p.shading) appendNumber(out_, "cbpat", colors_[*p.shading]);
 }
 
 void Writer::writeParagraph(const Document& doc, size_t i) {
@@ -372,9 +459,20 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
             break;
         }
     }
+    // A section's words, then the headers and footers that open the paragraph: they belong
+    // to the section, and inside the paragraph LibreOffice lets them reset its properties.
+    if (!p.section.empty()) out_ += p.section;
+    size_t first = 0;
+    for (; first < p.runs.size() && p.runs[first].kept; ++first) {
+        auto kind = p.runs[first].kept->kind;
+        if (kind != KeptGroup::Kind::Header && kind != KeptGroup::Kind::Footer) break;
+        if (first == 0) out_ += "\\pard";  // none of the paragraph before reaches them
+        writeKept(*p.runs[first].kept);
+    }
     out_ += "\\pard";
     if (p.inTable) out_ += "\\intbl";
     if (p.list) writeListItem(*p.list);
+    writeParagraphFormat(p);
     switch (p.alignment) {
         case Alignment::Left:
             break;
@@ -388,17 +486,29 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
             out_ += "\\qj";
             break;
     }
-    for (const Run& r : p.runs) {
+    if (p.columnBreakBefore) out_ += "\\column ";
+    for (size_t k = first; k < p.runs.size(); ++k) {
+        const Run& r = p.runs[k];
         if (r.picture) {
             writePicture(*r.picture);
         } else if (r.kept) {
             writeKept(*r.kept);
+        } else if (r.format.position != CharFormat::Position::Normal) {
+            // In a group of its own: LibreOffice holds back raised text outside one, as a
+            // possible footnote mark, and loses it.
+            out_ += '{';
+            int uc = uc_;
+            writeCharFormat(r.format);
+            writeText(r.text);
+            out_ += '}';
+            uc_ = uc;
         } else {
             writeCharFormat(r.format);
             writeText(r.text);
         }
     }
-    out_ += p.endsCell ? "\\cell" : "\\par";
+    if (p.endsCell || i + 1 == doc.paragraphs.size()) closeFields();
+    out_ += p.endsCell ? "\\cell" : p.endsSection ? "\\sect" : "\\par";
     if (p.endsRow) out_ += "\\row";
     out_ += "\r\n";
 }
@@ -413,9 +523,19 @@ std::string Writer::write(const Document& doc) {
     out_ += "\\deflang1033\\deflangfe2052";
     writeFontTable();
     writeColorTable();
+    listTables_ = !doc.listTable.empty() && !doc.listOverrideTable.empty();
+    styles_ = !doc.styleSheet.empty();
+    out_ += doc.styleSheet;
+    if (listTables_) {
+        out_ += doc.listTable;
+        out_ += doc.listOverrideTable;
+        out_ += "\r\n";
+    }
+    out_ += doc.page;
     out_ += "\\viewkind4\\uc1";
     uc_ = 1;
     for (size_t i = 0; i < doc.paragraphs.size(); ++i) writeParagraph(doc, i);
+    closeFields();
     out_ += "}";
     return std::move(out_);
 }

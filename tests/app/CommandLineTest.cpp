@@ -549,6 +549,19 @@ TEST(CommandLine, DescriptionSetThenGetGivesTheSameRtf) {
     EXPECT_EQ(refused.Exit, 6) << show(refused);
     EXPECT_NE(refused.Err.find("not RTF: " + text.string()), std::string::npos) << refused.Err;
     EXPECT_EQ(readFile(out), rtf);
+
+    // Damaged RTF is stored as given, and the reader's notes are said.
+    EXPECT_EQ(set.Err.find("note:"), std::string::npos) << set.Err;
+    const std::string cut = rtf.substr(0, rtf.find("unit")) + "{\\bin999999 x";
+    writeFile(in, cut);
+    const HostRun damaged = run({"description", "set", doc.path(), in.string()});
+    EXPECT_EQ(damaged.Exit, 0) << show(damaged);
+    EXPECT_NE(damaged.Err.find("note: " + in.string() + " is damaged: the RTF data ends before"),
+              std::string::npos)
+        << damaged.Err;
+    EXPECT_NE(damaged.Err.find("binary data (\\bin) is longer"), std::string::npos) << damaged.Err;
+    ASSERT_EQ(run({"description", "get", doc.path(), out.string()}).Exit, 0);
+    EXPECT_EQ(readFile(out), cut);
 }
 
 TEST(CommandLine, DescriptionSetConvertsAWordDocument) {

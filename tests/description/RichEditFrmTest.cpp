@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <QScrollBar>
+#include <QTextEdit>
+
 #include "description/RichEditFrm.h"
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
@@ -631,6 +634,76 @@ TEST_F(RichEditFormTest, ShownInASheetFillsItAndRendersToPng) {
     if (const char* keep = std::getenv("DESCRIPTION_PNG"))
         fs::copy_file(png, keep, fs::copy_options::overwrite_existing);
     EXPECT_GT(fs::file_size(png), 1000u);
+}
+
+// A description cut off where it was written: stored as it was, shown as far as it can be
+// read with a note above it saying so; browse mode starts at the top, however far down the
+// last marker stood.
+TEST_F(RichEditFormTest, ADamagedDescriptionIsNotedAndBrowseStartsAtTheTop) {
+    std::vector<std::string> lines(120, "编制说明正文，一段较长的文字。");
+    lines.push_back("编制单位：<#BZDW#>");
+    std::string rtf = rtfOf(lines);
+    const std::string cut = rtf.substr(0, rtf.size() - 1);  // the last brace is gone
+    std::vector<TItemRow> items = kItems;
+    items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = cut});
+    open(items);
+    platform::TForm window;
+    window.setBounds(0, 0, 700, 300);
+    platform::TPanel sheet(&window);
+    sheet.setAlign(platform::TAlign::Client);
+    form->ShowInSheet(static_cast<platform::TWinControl*>(&sheet));
+    window.setVisible(true);
+    form->OpenDescription();
+
+    EXPECT_TRUE(form->lblReadNote->visible());
+    EXPECT_NE(form->lblReadNote->caption().find("ends before its last group closes"),
+              std::string::npos)
+        << form->lblReadNote->caption();
+    EXPECT_NE(text().find("编制单位：某设计院"), std::string::npos);
+    QApplication::processEvents();
+    QScrollBar* bar = form->RichEdt->widget()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    form->btnBrowse->click();  // to editing: reloads what is stored, which stays as it was
+    EXPECT_TRUE(form->lblReadNote->visible());
+    ASSERT_EQ(descriptionItems(*table).size(), 1u);
+    EXPECT_EQ(descriptionItems(*table)[0]->Blob.AsString(), cut);
+
+    // A whole description shows no note.
+    form->RichEdt->loadFromString(rtf);
+    form->btnSave->click();
+    form->btnBrowse->click();
+    form->btnBrowse->click();
+    EXPECT_FALSE(form->lblReadNote->visible());
+}
+
+// Markers in what the editor keeps but does not show are replaced in browse mode as well:
+// the header and footer print with the values, the note and the link's target hold them.
+TEST_F(RichEditFormTest, BrowseModeFillsHeadersFootersNotesAndFields) {
+    const std::string rtf =
+        R"({\rtf1\ansi{\header\pard <#YSMC#>\par}{\footer\pard <#bzdw#> p\par})"
+        R"(\pard text{\*\footnote\pard note <#YSMC#>\par} )"
+        R"({\field{\*\fldinst HYPERLINK "http://x.cn/<#BZDW#>"}{\fldrslt <#BZDW#>}}\par})";
+    std::vector<TItemRow> items = kItems;
+    items.push_back({.Code = "BZXX", .GroupNo = 0, .Blob = rtf});
+    open(items);
+    form->OpenDescription();
+    platform::rtf::Document shown = platform::rtf::readRtf(form->RichEdt->saveToString()).document;
+    std::vector<std::string> kept;
+    for (const auto& p : shown.paragraphs)
+        for (const auto& r : p.runs)
+            if (r.kept) kept.push_back(r.kept->text.empty() ? r.kept->rtf : r.kept->text);
+    ASSERT_EQ(kept.size(), 5u) << testing::PrintToString(kept);
+    EXPECT_EQ(kept[0], "某路段改建工程");
+    EXPECT_EQ(kept[1], "某设计院 p");
+    EXPECT_EQ(kept[2],
+              "{\\*\\footnote\\pard note \\u26576?\\u-29201?\\u27573?\\u25913?\\u24314?"
+              "\\u24037?\\u31243?\\par}");
+    EXPECT_EQ(kept[3], "HYPERLINK \"http://x.cn/某设计院\"");
+    EXPECT_EQ(form->RichEdt->text(), "text 某设计院");
+    // Editing again gives the markers back.
+    form->btnBrowse->click();
+    EXPECT_NE(form->RichEdt->saveToString().find("{\\header\\pard <#YSMC#>"), std::string::npos);
 }
 
 TEST_F(RichEditFormTest, TheRecordsManagerCreatesTheEditorOnceAndOpensItInTheSheet) {

@@ -3,57 +3,29 @@
 // the original: text, table cells, pictures and their sizes, faces, notes, header, footer.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QBuffer>
 #include <QDomDocument>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/richedit/RichEdit.h"
 #include "platform/richedit/WordConverter.h"
+#include "tests/platform/richedit/OutsideTools.h"
 
 namespace fs = std::filesystem;
 using platform::TRichEdit;
 
 namespace {
 
-QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "outside_documents_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+using outside::onPath;
+using outside::qtApp;
+using outside::writeFile;
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-bool onPath(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A 40 x 20 picture: a red band over blue, so its kind and size show.
-QByteArray pngBytes() {
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(QColor(30, 30, 200));
-    QPainter(&image).fillRect(0, 0, 40, 8, QColor(200, 30, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using outside::pngBytes;
 
 // The flat ODF text document every case starts from. Like every document LibreOffice saves,
 // it names its default Asian font: without one, LibreOffice's RTF (with Noto CJK installed)

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cstdlib>
 #include <filesystem>
@@ -124,7 +126,8 @@ TEST_F(RichEditTest, ShowsTablesPicturesListsAndKeepsWhatItCannotShow) {
     ASSERT_TRUE(edit.loadFromString(rtf)) << edit.lastError();
     Document loaded = readRtf(rtf).document;
     Document shown = edit.document();
-    EXPECT_EQ(shown.paragraphs.size(), loaded.paragraphs.size()) << testing::PrintToString(shown);
+    EXPECT_EQ(shown.paragraphs.size(), loaded.paragraphs.size() - 1)
+        << testing::PrintToString(shown);
     // The cell merged into its neighbour shows no paragraph of its own.
     EXPECT_EQ(loaded.text(), "top\na\n<#YSMC#>\n\nb\nc\nd\npic\nitem");
     EXPECT_EQ(edit.text(), "top\na\n<#YSMC#>\nb\nc\nd\npic\nitem");
@@ -142,16 +145,112 @@ TEST_F(RichEditTest, ShowsTablesPicturesListsAndKeepsWhatItCannotShow) {
     edit.select(p, 8);
     edit.replaceSelection("某路段");
     EXPECT_NE(edit.text().find("某路段"), std::string::npos);
+    // The merged pair of cells comes back as the one wide cell it shows.
     Document back = readRtf(edit.saveToString()).document;
-    ASSERT_EQ(back.paragraphs.size(), loaded.paragraphs.size());
-    for (size_t i = 0; i < back.paragraphs.size(); ++i) {
-        EXPECT_EQ(back.paragraphs[i].inTable, loaded.paragraphs[i].inTable) << i;
-        EXPECT_EQ(back.paragraphs[i].endsCell, loaded.paragraphs[i].endsCell) << i;
-        EXPECT_EQ(back.paragraphs[i].endsRow, loaded.paragraphs[i].endsRow) << i;
-        EXPECT_EQ(back.paragraphs[i].list, loaded.paragraphs[i].list) << i;
-    }
+    EXPECT_EQ(back.text(), "top\na\n某路段\nb\nc\nd\npic\nitem");
+    ASSERT_EQ(back.paragraphs.size(), loaded.paragraphs.size() - 1);
+    auto edges = [](const Paragraph& p) {
+        std::vector<int> out;
+        for (const auto& c : p.endsRow.value_or(TableRow{}).cells) out.push_back(c.rightEdge);
+        return out;
+    };
+    EXPECT_EQ(edges(back.paragraphs[2]), (std::vector<int>{1500, 4500}));
+    EXPECT_EQ(edges(back.paragraphs[5]), edges(loaded.paragraphs[6]));
+    for (size_t i : {1, 2, 3, 4, 5}) EXPECT_TRUE(back.paragraphs[i].inTable) << i;
+    EXPECT_EQ(back.paragraphs[7].list, loaded.paragraphs[8].list);
     EXPECT_EQ(back.paragraphs[0].runs.at(0).kept, loaded.paragraphs[0].runs.at(0).kept);
-    EXPECT_EQ(back.paragraphs[7].runs, loaded.paragraphs[7].runs);  // both pictures
+    EXPECT_EQ(back.paragraphs[6].runs, loaded.paragraphs[7].runs);  // both pictures
+}
+
+// The images the control shows for its pictures, in their order.
+std::vector<QImage> shownImages(QTextDocument& qt) {
+    std::vector<QImage> images;
+    for (QTextBlock b = qt.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextCharFormat cf = it.fragment().charFormat();
+            if (!cf.isImageFormat()) continue;
+            QVariant v = qt.resource(QTextDocument::ImageResource, QUrl(cf.toImageFormat().name()));
+            images.push_back(v.value<QImage>());
+        }
+    return images;
+}
+
+// A Windows metafile is drawn (by libwmf's wmf2gd, from the test profile); an enhanced
+// metafile, which nothing here draws, is a box that says what it keeps; both are written
+// back byte for byte.
+TEST_F(RichEditTest, MetafilesShownOrLabelledAndKeptAsTheyStood) {
+    // A red rectangle on 2000 x 1000 logical units, as WMF records.
+    const std::string wmf =
+        "010009000003280000000100070000000000050000000b0200000000050000000c02e803d00707000000fc02"
+        "0000c01010000000040000002d010000070000001b0484036c0764006400030000000000";
+    const std::string rtf = R"({\rtf1\ansi\pard {\pict\wmetafile8\picw2000\pich1000)"
+                            R"(\picwgoal1500\pichgoal750 )" +
+                            wmf + R"(}{\pict\emfblip\picwgoal1500\pichgoal750 0102}\par})";
+    ASSERT_TRUE(edit.loadFromString(rtf));
+    std::vector<QImage> images = shownImages(*edit.widget()->document());
+    ASSERT_EQ(images.size(), 2u);
+    ASSERT_FALSE(images[0].isNull());
+    QColor middle = images[0].pixelColor(images[0].width() / 2, images[0].height() / 2);
+    EXPECT_GT(middle.red(), 150) << "the metafile's red rectangle";
+    EXPECT_LT(middle.green(), 80);
+    QColor box = images[1].pixelColor(2, 2);
+    EXPECT_EQ(box, QColor(0xE0, 0xE0, 0xE0));
+    EXPECT_EQ(images[1].width(), 100);  // 1500 twips at 96 dpi
+    std::string saved = edit.saveToString();
+    EXPECT_NE(
+        saved.find(R"({\pict\wmetafile8\picw2000\pich1000\picwgoal1500\pichgoal750 )" + wmf + "}"),
+        std::string::npos);
+    EXPECT_NE(saved.find(R"({\pict\emfblip\picwgoal1500\pichgoal750 0102})"), std::string::npos);
+}
+
+// A floating picture, in the shape group LibreOffice writes, shows at the shape's size and
+// is written back as it stood.
+TEST_F(RichEditTest, ShapePicturesShownAtTheirSizeAndKept) {
+    const std::string shape =
+        R"({\*\shpinst\shpleft0\shptop0\shpright3000\shpbottom1500\shpwr3{\sp{\sn pib}{\sv )"
+        R"({\pict\picscalex100\picscaley100\picw1\pich1\pngblip 89504e47}}}})";
+    ASSERT_TRUE(edit.loadFromString(R"({\rtf1\ansi\pard a{\shp)" + shape + R"(}b\par})"));
+    std::vector<QImage> images = shownImages(*edit.widget()->document());
+    ASSERT_EQ(images.size(), 1u);
+    int width = 0;
+    for (QTextBlock b = edit.widget()->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                width = static_cast<int>(it.fragment().charFormat().toImageFormat().width());
+    EXPECT_EQ(width, 200);  // 3000 twips
+    EXPECT_EQ(edit.text(), "ab");
+    EXPECT_NE(edit.saveToString().find(shape), std::string::npos);
+}
+
+// The editor's user may delete a field's invisible end or start: the field then ends with
+// its paragraph, and the text after it stays outside it.
+TEST_F(RichEditTest, AFieldWhoseEndWasDeletedEndsWithItsParagraph) {
+    ASSERT_TRUE(edit.loadFromString(
+        R"({\rtf1\ansi\pard a{\field{\*\fldinst HYPERLINK "http://x.cn"}{\fldrslt link}} b\par)"
+        R"(\pard {\field{\*\fldinst PAGE}{\fldrslt 1}} c\par})"));
+    EXPECT_EQ(edit.text(), "alink b\n1 c");
+    // Each kept group counts as a character: a [start] link [end] " b", then [start] 1 [end].
+    edit.select(6, 1);  // the end of the link
+    edit.replaceSelection("");
+    edit.select(9, 1);  // the start of the page field
+    edit.replaceSelection("");
+    EXPECT_EQ(edit.text(), "alink b\n1 c");
+    Document back = readRtf(edit.saveToString()).document;
+    ASSERT_EQ(back.paragraphs.size(), 2u);
+    const auto& first = back.paragraphs[0].runs;
+    ASSERT_TRUE(first.back().kept) << edit.saveToString();
+    EXPECT_EQ(first.back().kept->kind, KeptGroup::Kind::FieldEnd);
+    for (const auto& r : back.paragraphs[1].runs) EXPECT_FALSE(r.kept) << r.kept->rtf;
+    EXPECT_EQ(back.text(), "alink b\n1 c");
+
+    // A field across paragraphs, as a table of contents is, stays whole.
+    ASSERT_TRUE(edit.loadFromString(
+        R"({\rtf1\ansi\pard {\field{\*\fldinst TOC}{\fldrslt one\par\pard two}}\par})"));
+    back = readRtf(edit.saveToString()).document;
+    ASSERT_EQ(back.paragraphs.size(), 2u);
+    EXPECT_EQ(back.paragraphs[0].runs.back().text, "one");
+    ASSERT_TRUE(back.paragraphs[1].runs.back().kept);
+    EXPECT_EQ(back.paragraphs[1].runs.back().kept->kind, KeptGroup::Kind::FieldEnd);
 }
 
 TEST_F(RichEditTest, RefusedDataLeavesTheContent) {

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/richedit/RtfReader.h"
+#include "platform/richedit/RtfWriter.h"
 #include "tests/platform/richedit/RtfPrint.h"
+#include "tests/platform/richedit/RtfRoundTrip.h"
 
 using platform::rtf::Alignment;
 using platform::rtf::Document;
@@ -251,6 +253,8 @@ TEST(Reader, KeepsWhatItCouldReadFromDamagedData) {
 namespace {
 
 using platform::rtf::KeptGroup;
+using platform::rtf::normalizedForRoundTrip;
+using platform::rtf::Paragraph;
 using platform::rtf::Picture;
 using platform::rtf::TableCell;
 
@@ -338,6 +342,56 @@ TEST(Reader, LatinAndAsianFacesApart) {
     EXPECT_EQ(runs[0].format.latinFontName, "Arial");
     EXPECT_EQ(runs[1].format.fontName, "Arial");
     EXPECT_EQ(runs[1].format.asianFontName, "黑体");
+}
+
+// What word processors write for the layout of a paragraph and its characters is read, and
+// the writer writes it back for every paragraph; a field comes back whole around its result.
+TEST(Reader, LayoutAndFieldsReadAndWrittenBack) {
+    Document doc =
+        read(R"({\rtf1\ansi{\colortbl;\red255\green255\blue0;\red0\green0\blue255;})"
+             R"(\pard\qj\fi480\li120\ri60\sb240\sa120\sl360\slmult1\keep\keepn\pagebb\cbpat1 )"
+             R"(m{\super 2} CO{\sub 2} {\strike old} {\highlight1 hi} {\chcbpat2 sh}\par)"
+             R"(\pard see {\field{\*\fldinst HYPERLINK "http://x.cn/a"}{\fldrslt {\ul link}}} and )"
+             R"({\field\flddirty{\*\fldinst {PAGE }}{\fldrslt 3}} end\par})");
+    ASSERT_EQ(doc.paragraphs.size(), 2u) << testing::PrintToString(doc);
+    const Paragraph& p = doc.paragraphs[0];
+    EXPECT_EQ(p.alignment, Alignment::Justify);
+    EXPECT_EQ(std::vector<int>({p.firstIndent, p.leftIndent, p.rightIndent, p.spaceBefore,
+                                p.spaceAfter, p.lineSpacing}),
+              std::vector<int>({480, 120, 60, 240, 120, 360}));
+    EXPECT_TRUE(p.lineMultiple && p.keepTogether && p.keepWithNext && p.pageBreakBefore);
+    EXPECT_EQ(p.shading, 0xFFFF00u);
+    using Position = platform::rtf::CharFormat::Position;
+    auto formatOf = [&](const std::string& text) {
+        for (const auto& r : p.runs)
+            if (r.text == text) return r.format;
+        ADD_FAILURE() << "no run " << text;
+        return platform::rtf::CharFormat();
+    };
+    EXPECT_EQ(formatOf("2").position, Position::Super);
+    EXPECT_TRUE(formatOf("old").strike);
+    EXPECT_EQ(formatOf("hi").highlight, 0xFFFF00u);
+    EXPECT_EQ(formatOf("sh").background, 0x0000FFu);
+    EXPECT_EQ(doc.paragraphs[1].text(), "see link and 3 end");
+    const auto& runs = doc.paragraphs[1].runs;
+    ASSERT_TRUE(runs.at(1).kept);
+    EXPECT_EQ(runs[1].kept->kind, KeptGroup::Kind::FieldStart);
+    EXPECT_EQ(platform::rtf::hyperlinkTarget(runs[1].kept->text), "http://x.cn/a");
+    ASSERT_TRUE(runs.at(3).kept);
+    EXPECT_EQ(runs[3].kept->kind, KeptGroup::Kind::FieldEnd);
+
+    std::string rtf = platform::rtf::writeRtf(doc);
+    EXPECT_NE(rtf.find(R"({\field{\*\fldinst HYPERLINK "http://x.cn/a"}{\fldrslt )"),
+              std::string::npos)
+        << rtf;
+    EXPECT_NE(rtf.find(R"({\field\flddirty{\*\fldinst {PAGE }}{\fldrslt )"), std::string::npos)
+        << rtf;
+    EXPECT_EQ(read(rtf), normalizedForRoundTrip(doc)) << rtf;
+    // A field whose end was deleted still closes: the text after it stays outside.
+    Document cut = doc;
+    cut.paragraphs[1].runs.erase(cut.paragraphs[1].runs.begin() + 3);
+    rtf = platform::rtf::writeRtf(cut);
+    EXPECT_EQ(read(rtf).text(), doc.text()) << rtf;
 }
 
 }  // namespace

@@ -7,14 +7,23 @@
 namespace platform::rtf {
 
 // The document as the writer gives it back: the writer names a font for every run, where
-// the reader leaves the name empty when the data names no known font, and a face the
-// writer names twice reads back as one.
+// the reader leaves the name empty when the data names no known font, a face the writer
+// names twice reads back as one, list items get the list's indents and rows the usual gap.
 inline Document normalizedForRoundTrip(const Document& doc) {
     Document out = doc;  // the tables the kept groups name stay
     out.paragraphs.clear();
     for (const Paragraph& p : doc.paragraphs) {
         Paragraph q = p;
         q.runs.clear();
+        // Rows the data gave no words of their own get the writer's gap between cells.
+        if (q.endsRow && !q.endsRow->cells.empty() && q.endsRow->cells[0].properties.empty())
+            q.endsRow->cells[0].properties = "\\trgaph108";
+        // A list item with no indents of its own is written with the list's.
+        if (q.list && (q.list->override == 0 || doc.listOverrideTable.empty()) &&
+            q.firstIndent == 0 && q.leftIndent == 0) {
+            q.firstIndent = -360;
+            q.leftIndent = 360 * (q.list->level + 2);
+        }
         for (Run r : p.runs) {
             CharFormat& f = r.format;
             if (r.picture || r.kept) {

@@ -7,6 +7,7 @@
 #include "platform/richedit/RtfReader.h"
 #include "platform/richedit/RtfWriter.h"
 #include "tests/platform/richedit/RtfPrint.h"
+#include "tests/platform/richedit/RtfRoundTrip.h"
 
 using namespace platform::rtf;
 
@@ -158,6 +159,8 @@ TEST(Writer, TablesPicturesListsAndKeptGroupsReadBack) {
     Picture wmf;
     wmf.rtf = R"({\pict\wmetafile8\picw10\pich10 0102})";
     wmf.width = wmf.height = 10;
+    wmf.metafile = "wmf";  // its bytes are kept for showing it
+    wmf.data = "\x01\x02";
     appendPicture(pictures, wmf, {});
     doc.paragraphs.push_back(pictures);
     Paragraph item = paragraph(Alignment::Left, {{"第一项", format()}});
@@ -173,7 +176,7 @@ TEST(Writer, TablesPicturesListsAndKeptGroupsReadBack) {
     std::string rtf = writeRtf(doc);
     ReadResult back = readRtf(rtf);
     EXPECT_EQ(back.error, "");
-    EXPECT_EQ(back.document, doc) << rtf;
+    EXPECT_EQ(back.document, normalizedForRoundTrip(doc)) << rtf;
     EXPECT_NE(rtf.find("\\uc1 {\\*\\footnote\\chftn note}"), std::string::npos) << rtf;
 }
 
