@@ -49,6 +49,9 @@ struct TSessionOptions {
     // For a window, which stays open long: read-only documents, once read, are kept in
     // memory, so the session does not hold back other programs' writes from the file.
     bool Window = false;
+    // For a command that shows nothing (get, set, check, list): the modules are made
+    // without their windows, so the trees are neither filled nor fitted.
+    bool Windowless = false;
     // How long a write waits for another program's write to end.
     int WaitMs = TIoModule::kDefaultWaitMs;
     // A command's write: the document is held while the session lives and refused (with
@@ -147,6 +150,7 @@ private:
     TIntfBaseInfo* GroupBaseInfo = nullptr;
     TIntfBaseInfo* BaseInfo = nullptr;
     bool GroupDocumentKind = false;
+    bool Windowless = false;
     bool Closed = false;
     bool OwnTransaction = false;    // open, and to be committed by Commit()
     bool GroupTransaction = false;  // the same in the group's document

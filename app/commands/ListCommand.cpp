@@ -41,7 +41,7 @@ enum class TListForm { Plain, Csv, Json };
 int commandList(Context& c, const std::string& document, TListForm form) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document, readingOptions());
+    auto opened = openSession(library, document, withoutWindows(readingOptions()));
     THostSession& session = *opened;
     TBaseInfoTable* table = session.Document().BaseInfoTable();
     if (!table || (!table->IsOpen() && !table->Open()))
