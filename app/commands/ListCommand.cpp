@@ -53,10 +53,11 @@ int commandList(Context& c, const std::string& document, TListForm form) {
         c.Out << "group,code,name,content\r\n";
     else
         c.Out << "组别\t代号\t名称\t内容\n";
+    size_t written = 0;
     for (table->MoveFirst(); !table->Eof(); table->MoveNext()) {
         auto* item = dynamic_cast<TBaseInfo*>(table->GetCurObject());
         if (!item) continue;
-        if (form == TListForm::Json)
+        if (form == TListForm::Json) {
             json.BeginObject()
                 .Key("group")
                 .Integer(item->GroupNo)
@@ -67,7 +68,9 @@ int commandList(Context& c, const std::string& document, TListForm form) {
                 .Key("content")
                 .String(item->Content)
                 .EndObject();
-        else if (form == TListForm::Csv)
+            // Streamed: a long list is never held whole.
+            if (++written % 1024 == 0) c.Out << json.Take();
+        } else if (form == TListForm::Csv)
             c.Out << item->GroupNo << "," << csvField(item->Code) << "," << csvField(item->Name)
                   << "," << csvField(item->Content) << "\r\n";
         else
