@@ -161,6 +161,9 @@ int TTreeList::autoWidthSpace() const {
 
 void TTreeList::autoSizeColumns() {
     if (!options_.autoWidth || !view_) return;
+    // Rows loaded out of sight are measured once the view is shown or laid out, not at each
+    // realignment meanwhile (a window's layout, its teardown).
+    if (fitBehind_ && !view_->isVisible()) return;
     QHeaderView* h = view_->header();
     std::vector<TTreeListColumn*> shown;
     long long total = 0;
@@ -359,11 +362,11 @@ void TTreeList::endUpdate() {
     model_->endResetModel();
     // The view forgot its expanded rows with the reset: give them back.
     viewBehind_ = true;
-    if (view_->isVisible()) catchUpExpansion();
-    if (options_.autoWidth)
-        autoSizeColumns();
-    else
-        fitTreeColumn();
+    fitBehind_ = true;
+    if (view_->isVisible()) {
+        catchUpExpansion();
+        catchUpFit();
+    }
     syncCurrent();
     placeEditor();
 }
@@ -404,6 +407,7 @@ int TTreeList::treeColumnNeed() const {
 }
 
 void TTreeList::fitTreeColumn() {
+    if (fitBehind_ && !view_->isVisible()) return;
     const int need = treeColumnNeed();
     if (need <= 0) return;
     QHeaderView* h = view_->header();
@@ -466,6 +470,16 @@ bool TTreeList::viewFollowsExpansion() {
     }
     viewBehind_ = true;
     return false;
+}
+
+void TTreeList::catchUpFit() {
+    if (!fitBehind_ || updating()) return;
+    fitBehind_ = false;
+    // Now measured: the view is seen or drawn.
+    if (options_.autoWidth)
+        autoSizeColumns();
+    else
+        fitTreeColumn();
 }
 
 void TTreeList::catchUpExpansion() {
