@@ -386,9 +386,14 @@ int TTreeList::treeColumnNeed() const {
     // each one is measured once. The first texts met are remembered, not all: the walk runs
     // when every row is loaded, where a hundred thousand distinct texts would add megabytes.
     constexpr qsizetype kRemembered = 1024;
+    // The column fits the rows its first screens show, in the order they show: a tree of a
+    // million rows is not measured whole each time it is shown.
+    constexpr int kMeasuredRows = 2000;
+    int measured = 0;
     QHash<QString, int> advances;
     int need = 0;
     const auto walk = [&](const auto& self, const TTreeListNode* n, int level) -> void {
+        if (++measured > kMeasuredRows) return;
         const QString text = cellQString(n, c->index_);
         if (!text.isEmpty()) {
             int advance = 0;
@@ -400,9 +405,15 @@ int TTreeList::treeColumnNeed() const {
             }
             need = std::max(need, indent * (level + decorated) + advance + 8);
         }
-        for (const auto* child : n->children_) self(self, child, level + 1);
+        for (const auto* child : n->children_) {
+            if (measured >= kMeasuredRows) return;
+            self(self, child, level + 1);
+        }
     };
-    for (const auto* n : roots_) walk(walk, n, 0);
+    for (const auto* n : roots_) {
+        if (measured >= kMeasuredRows) break;
+        walk(walk, n, 0);
+    }
     return need;
 }
 
