@@ -123,7 +123,8 @@ private:
                    std::vector<const TBaseInfo*>& path);
     void FilingLoad(TBaseInfoTable& table, platform::TTreeList& tree);
     void CopyContentToMemo();
-    void RefreshCalcRow(platform::TTreeListNode* node, const TStrStrHashMap& lines);
+    // What a calculation row's item is to hold: its amount, or its line's text.
+    std::string CalcContent(const TBaseInfo& record, const TStrStrHashMap& lines) const;
     int RecordIdColumn() const;
     int FlagColumn() const;
     platform::TTreeListNode* IndexedRow(const std::string& code) const;

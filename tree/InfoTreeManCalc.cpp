@@ -1,4 +1,7 @@
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
@@ -20,25 +23,37 @@ void TInfoTreeMan::RefreshCalcContents() {
         platform::TTreeList* t;
         ~EndUpdate() { t->endUpdate(); }
     } end{Tree};
-    TBulkChange change(Table);
-    for (int i = 0; i < Tree->count(); ++i) RefreshCalcRow(Tree->item(i), lines);
-    change.Done();
-}
-
-void TInfoTreeMan::RefreshCalcRow(TTreeListNode* node, const TStrStrHashMap& lines) {
-    if (TBaseInfo* record = NodeRecord(node)) {
-        const std::string key = record->Name == "安全文明施工费" ? "AQFHWMSG" : record->Code;
-        if (record->Code == "ZZJDX") {
-            record->Content = AmountToCapitals(Owner->GetPriceAmount("ZZJ"));
-        } else {
-            const double value = Trim(key).empty() ? 0 : Owner->GetPriceAmount(key);
-            record->Content = std::fabs(value) <= 1E-12 ? lines.GetValue(key) : FloatToStr(value);
+    // The rows' items in the tree's order with what they are to hold. Only where a save would
+    // write is the change a transaction: a refresh that finds the amounts as they were (a
+    // page turned to again) takes none, and no snapshot of the whole table.
+    std::vector<std::pair<TTreeListNode*, std::string>> rows;
+    bool writes = false;
+    const auto collect = [&](const auto& self, TTreeListNode* node) -> void {
+        if (TBaseInfo* record = NodeRecord(node)) {
+            std::string content = CalcContent(*record, lines);
+            writes = writes || content != record->Content || !Table || Table->WouldWrite(*record);
+            rows.emplace_back(node, std::move(content));
         }
+        for (int i = 0; i < node->count(); ++i) self(self, node->item(i));
+    };
+    for (int i = 0; i < Tree->count(); ++i) collect(collect, Tree->item(i));
+    std::optional<TBulkChange> change;
+    if (writes) change.emplace(Table);
+    for (auto& [node, content] : rows) {
+        TBaseInfo* record = NodeRecord(node);
+        record->Content = std::move(content);
         node->setText(InfoColumn::Memo, record->Content);
         node->setText(InfoColumn::Content, record->Content);
-        record->Save(0);
+        if (writes) record->Save(0);
     }
-    for (int i = 0; i < node->count(); ++i) RefreshCalcRow(node->item(i), lines);
+    if (change) change->Done();
+}
+
+std::string TInfoTreeMan::CalcContent(const TBaseInfo& record, const TStrStrHashMap& lines) const {
+    const std::string key = record.Name == "安全文明施工费" ? "AQFHWMSG" : record.Code;
+    if (record.Code == "ZZJDX") return AmountToCapitals(Owner->GetPriceAmount("ZZJ"));
+    const double value = Trim(key).empty() ? 0 : Owner->GetPriceAmount(key);
+    return std::fabs(value) <= 1E-12 ? lines.GetValue(key) : FloatToStr(value);
 }
 
 void TInfoTreeMan::AddCalcItem(int32_t /*number*/, const std::string& code,
