@@ -73,7 +73,7 @@ void TTreeList::applyOptions() {
     h->setSectionResizeMode(options_.columnSizing ? QHeaderView::Interactive : QHeaderView::Fixed);
     h->setStretchLastSection(false);
     h->setVisible(options_.showHeader);
-    view_->setUniformRowHeights(!options_.autoRowHeight);
+    syncUniformRows();
     view_->setAllColumnsShowFocus(false);
     view_->setSelectionMode(QAbstractItemView::NoSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -142,6 +142,7 @@ void TTreeList::columnChanged(TTreeListColumn* c) {
     syncing_ = true;
     QHeaderView* h = view_->header();
     h->setSectionHidden(c->index_, !c->visible_);
+    syncUniformRows();
     if (!options_.autoWidth) h->resizeSection(c->index_, c->width_);
     syncing_ = s;
     if (!options_.autoWidth) fitTreeColumn();
@@ -481,6 +482,16 @@ bool TTreeList::viewFollowsExpansion() {
     }
     viewBehind_ = true;
     return false;
+}
+
+void TTreeList::syncUniformRows() {
+    // Rows are measured one by one only where a shown column wraps its texts; otherwise every
+    // row has the set height, and the view lays out a large tree without asking each.
+    bool measured = false;
+    if (options_.autoRowHeight)
+        for (const auto& c : columns_) measured = measured || (c->visible_ && c->multiLine());
+    if (view_->uniformRowHeights() == !measured) return;
+    view_->setUniformRowHeights(!measured);
 }
 
 void TTreeList::catchUpFit() {

@@ -177,6 +177,8 @@ private:
     // The columns fitted to the rows loaded while the view could not be seen (it is shown or
     // laid out now).
     void catchUpFit();
+    // The view's rows all of one height unless a shown column measures them (see the option).
+    void syncUniformRows();
     void syncCurrent();
     void viewCurrentChanged(TTreeListNode* node, int column);
     void viewExpandedChanged(TTreeListNode* node, bool expanded);
