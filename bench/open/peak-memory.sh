@@ -9,7 +9,7 @@
 # (bench_fill_document), opened once for writing before (`open`); "as made" is the same
 # document never opened, which the template merge reorders when a command opens it.
 # They are built once and kept in BENCH_CACHE (default: $XDG_CACHE_HOME/baseinfo-bench, or
-# ~/.cache/baseinfo-bench), keyed by the filler's and the sample's checksums.
+# ~/.cache/baseinfo-bench), keyed by the checksums of the sample and of the filler's source.
 # HOST names another baseinfo-host to measure (an earlier build, for a before and after).
 #   bash bench/open/peak-memory.sh [BUILD_DIR] [ITEMS...]      (default items: 100000 1000000)
 set -euo pipefail
@@ -88,6 +88,14 @@ for items in "${sizes[@]}"; do
   rm -f "$work/Open.db"*
   row "render $items (page 0)" "$(run "$host" render "$opened" 0 "$work/p.png")"
 done
+# The window on the largest document (goals at 1M: first paint 1.5 s, a page switch 200 ms,
+# the required-item check 100 ms), read-only as `show --read-only` opens it.
+if [ -x "$build/bench/bench_window" ]; then
+  echo "-- the window, ${sizes[-1]} items"
+  "$build/bench/bench_window" "$build/bin" \
+    "$(bash "$here/../cached-document.sh" "$build" "${sizes[-1]}" opened)" 2>&1 |
+    grep -v '^QStandardPaths' || echo "bench_window failed"
+fi
 if [ ${#sizes[@]} -ge 2 ]; then
   small=${sizes[0]} big=${sizes[-1]}
   for c in get set check "list --json"; do
