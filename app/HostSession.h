@@ -49,9 +49,9 @@ struct TSessionOptions {
     // For a window, which stays open long: read-only documents, once read, are kept in
     // memory, so the session does not hold back other programs' writes from the file.
     bool Window = false;
-    // For a command that only reads and shows nothing (get, check, list): the modules are
-    // made without their windows, so the trees are neither filled nor fitted. Not for one
-    // that saves: the save refreshes the calculation items through their tree.
+    // For a command that shows nothing (get, set, check, list, open): the modules are made
+    // without their windows, so the trees are neither filled nor fitted; what a save does
+    // through a tree (the calculation rows' refresh) it does on the items the tree would show.
     bool Windowless = false;
     // How long a write waits for another program's write to end.
     int WaitMs = TIoModule::kDefaultWaitMs;

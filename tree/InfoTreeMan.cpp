@@ -239,6 +239,33 @@ void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
     }
 }
 
+std::vector<TBaseInfo*> TInfoTreeMan::TreeRecords() {
+    std::vector<TBaseInfo*> records;
+    if (!Table || Table->GetRecordCount() <= 0) return records;
+    size_t rows = 0;
+    const TChildLists children = GroupByParent(*Table, rows);
+    records.reserve(rows);
+    // As LevelLoad walks them, without the rows.
+    std::vector<const TBaseInfo*> path;
+    const auto walk = [&](const auto& self, std::string_view parentId) -> void {
+        const auto level = children.find(parentId);
+        if (level == children.end()) return;
+        for (TBaseInfo* record : level->second) {
+            if (record->SEQ == 0) continue;
+            if (std::find_if(path.begin(), path.end(), [&](const TBaseInfo* above) {
+                    return above->ID == record->ID;
+                }) != path.end())
+                continue;
+            records.push_back(record);
+            path.push_back(record);
+            self(self, record->ID);
+            path.pop_back();
+        }
+    };
+    walk(walk, "-1");
+    return records;
+}
+
 void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
     TIoObjectArray records;
     table.SelectObjects(" RECORDID LIKE " + Quoted("Record%") +

@@ -123,6 +123,9 @@ private:
                    std::vector<const TBaseInfo*>& path);
     void FilingLoad(TBaseInfoTable& table, platform::TTreeList& tree);
     void CopyContentToMemo();
+    // The items of the group the tree shows, in the order it shows them (the filing tree's
+    // aside), read from the table: what a tree would hold where there is none.
+    std::vector<TBaseInfo*> TreeRecords();
     // What a calculation row's item is to hold: its amount, or its line's text.
     std::string CalcContent(const TBaseInfo& record, const TStrStrHashMap& lines) const;
     int RecordIdColumn() const;

@@ -17,33 +17,46 @@ void TInfoTreeMan::RefreshCalcContents() {
     if (!Owner) return;
     TStrStrHashMap lines(16);
     if (!Owner->FillCalcAmounts(&lines)) return;
-    if (!Tree) return;
-    Tree->beginUpdate();
+    // The rows' items in the tree's order: the tree's own, or, without a window (a command's
+    // session), the items the tree would show, in the order it would show them.
+    std::vector<std::pair<TBaseInfo*, TTreeListNode*>> items;
+    if (Tree) {
+        const auto collect = [&](const auto& self, TTreeListNode* node) -> void {
+            if (TBaseInfo* record = NodeRecord(node)) items.emplace_back(record, node);
+            for (int i = 0; i < node->count(); ++i) self(self, node->item(i));
+        };
+        for (int i = 0; i < Tree->count(); ++i) collect(collect, Tree->item(i));
+    } else if (Table) {
+        for (TBaseInfo* record : TreeRecords()) items.emplace_back(record, nullptr);
+    } else {
+        return;
+    }
+    if (Tree) Tree->beginUpdate();
     struct EndUpdate {
         platform::TTreeList* t;
-        ~EndUpdate() { t->endUpdate(); }
-    } end{Tree};
-    // The rows' items in the tree's order with what they are to hold. Only where a save would
-    // write is the change a transaction: a refresh that finds the amounts as they were (a
-    // page turned to again) takes none, and no snapshot of the whole table.
-    std::vector<std::pair<TTreeListNode*, std::string>> rows;
-    bool writes = false;
-    const auto collect = [&](const auto& self, TTreeListNode* node) -> void {
-        if (TBaseInfo* record = NodeRecord(node)) {
-            std::string content = CalcContent(*record, lines);
-            writes = writes || content != record->Content || !Table || Table->WouldWrite(*record);
-            rows.emplace_back(node, std::move(content));
+        ~EndUpdate() {
+            if (t) t->endUpdate();
         }
-        for (int i = 0; i < node->count(); ++i) self(self, node->item(i));
-    };
-    for (int i = 0; i < Tree->count(); ++i) collect(collect, Tree->item(i));
+    } end{Tree};
+    // Only where a save would write is the change a transaction: a refresh that finds the
+    // amounts as they were (a page turned to again) takes none, and no snapshot of the table.
+    std::vector<std::string> contents;
+    contents.reserve(items.size());
+    bool writes = false;
+    for (const auto& [record, node] : items) {
+        contents.push_back(CalcContent(*record, lines));
+        writes =
+            writes || contents.back() != record->Content || !Table || Table->WouldWrite(*record);
+    }
     std::optional<TBulkChange> change;
     if (writes) change.emplace(Table);
-    for (auto& [node, content] : rows) {
-        TBaseInfo* record = NodeRecord(node);
-        record->Content = std::move(content);
-        node->setText(InfoColumn::Memo, record->Content);
-        node->setText(InfoColumn::Content, record->Content);
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto [record, node] = items[i];
+        record->Content = std::move(contents[i]);
+        if (node) {
+            node->setText(InfoColumn::Memo, record->Content);
+            node->setText(InfoColumn::Content, record->Content);
+        }
         if (writes) record->Save(0);
     }
     if (change) change->Done();

@@ -120,7 +120,7 @@ std::string windowValue(THostSession& session, const TBaseInfo& item, const std:
 // even what the opening wrote.
 int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
             const std::string& code, const std::string& value, std::optional<int> group) {
-    TSessionOptions options = holdingOptions();
+    TSessionOptions options = withoutWindows(holdingOptions());
     options.OneTransaction = true;
     auto opened = openSession(library, document, std::move(options));
     THostSession& session = *opened;
