@@ -657,4 +657,33 @@ TEST_F(TreeListLayout, TheTreeColumnHasRoomForItsTextsAtTheirDepth) {
     }
 }
 
+TEST_F(TreeListLayout, RowsLoadedOutOfSightAreFittedOnceShown) {
+    // A tree on a page not turned to (or a command's window, never shown) loads its rows; the
+    // tree column has room for them when the page is shown.
+    for (bool automatic : {false, true}) {
+        tree->clearNodes();
+        while (tree->columnCount() < 2) tree->createColumn();
+        tree->column(0)->setWidth(33);
+        tree->column(1)->setWidth(300);
+        tree->options().autoWidth = automatic;
+        tree->applyOptions();
+        setClientWidth(600);
+        tree->setVisible(false);
+        QApplication::processEvents();
+        tree->beginUpdate();
+        auto* top = tree->add();
+        top->setText(0, "1");
+        auto* leaf = top->addChild();
+        leaf->setText(0, "很长的一段序号文字");
+        tree->fullExpand();
+        tree->endUpdate();
+        tree->setVisible(true);
+        QApplication::processEvents();
+        const QFontMetrics fm(tree->view()->font());
+        const QRect r = tree->view()->visualRect(tree->model()->indexOf(leaf, 0));
+        EXPECT_GE(r.width(), fm.horizontalAdvance("很长的一段序号文字"))
+            << "automatic " << automatic;
+    }
+}
+
 }  // namespace
