@@ -13,7 +13,8 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 shopt -s nullglob
 for bench in "$build"/bench/*_bench "$build"/bench/bench_*; do
   name=$(basename "$bench")
-  case "$name" in bench_fill_document | bench_full_scan) continue ;; esac
+  # The tools of peak-memory.sh, which runs them itself.
+  case "$name" in bench_fill_document | bench_full_scan | bench_window) continue ;; esac
   [ -x "$bench" ] || continue
   echo "== $name"
   "$bench" --benchmark_out="$results/$name.json" --benchmark_out_format=json 2>&1 |
