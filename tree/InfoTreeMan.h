@@ -118,6 +118,11 @@ private:
     using TChildLists = std::unordered_map<std::string_view, std::vector<TBaseInfo*>>;
     // records: how many the lists hold.
     TChildLists GroupByParent(TBaseInfoTable& table, size_t& records) const;
+    // The items below parentId in the order the tree shows them, depth first: visit(item,
+    // what its parent's visit gave) gives what the item's children get.
+    template <typename Parent, typename Visit>
+    static void WalkLevels(const TChildLists& children, std::string_view parentId, Parent parent,
+                           std::vector<const TBaseInfo*>& path, const Visit& visit);
     void LevelLoad(const TChildLists& children, platform::TTreeList& tree,
                    std::string_view parentId, platform::TTreeListNode* parent,
                    std::vector<const TBaseInfo*>& path);
