@@ -18,6 +18,7 @@
 #include "host/HostError.h"
 #include "host/IoModule.h"
 #include "host/Utils.h"
+#include "intf/FrameworkLink.h"
 #include "intf/IntfBaseInfo.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +69,11 @@ void THostSession::WriteHostKey(TIoModule& document, const std::string& key,
 }
 
 std::unique_ptr<TIntfMod> THostSession::createModule(TPluginLibrary& library) {
+    struct NoForms {
+        bool was = FrameworkLink().noForms;
+        explicit NoForms(bool now) { FrameworkLink().noForms = now; }
+        ~NoForms() { FrameworkLink().noForms = was; }
+    } noForms(Windowless);
     std::unique_ptr<TIntfMod> module = library.CreateModule();
     if (!dynamic_cast<TIntfBaseInfo*>(module.get()))
         throw EPluginError("module " + std::to_string(module->ModuleID) +
@@ -76,7 +82,8 @@ std::unique_ptr<TIntfMod> THostSession::createModule(TPluginLibrary& library) {
 }
 
 THostSession::THostSession(TPluginLibrary& library, const std::string& documentPath,
-                           TSessionOptions options) {
+                           TSessionOptions options)
+    : Windowless(options.Windowless) {
     Data = options.ReadOnly ? TIoModule::OpenForReading(documentPath)
            : options.Hold   ? TIoModule::OpenAndHold(documentPath, options.WaitMs)
                             : TIoModule::OpenDocument(documentPath, false, options.WaitMs);

@@ -49,6 +49,10 @@ struct TSessionOptions {
     // For a window, which stays open long: read-only documents, once read, are kept in
     // memory, so the session does not hold back other programs' writes from the file.
     bool Window = false;
+    // For a command that shows nothing (get, set, check, list, open): the modules are made
+    // without their windows, so the trees are neither filled nor fitted; what a save does
+    // through a tree (the calculation rows' refresh) it does on the items the tree would show.
+    bool Windowless = false;
     // How long a write waits for another program's write to end.
     int WaitMs = TIoModule::kDefaultWaitMs;
     // A command's write: the document is held while the session lives and refused (with
@@ -149,6 +153,7 @@ private:
     TIntfBaseInfo* GroupBaseInfo = nullptr;
     TIntfBaseInfo* BaseInfo = nullptr;
     bool GroupDocumentKind = false;
+    bool Windowless = false;
     bool Closed = false;
     bool OwnTransaction = false;    // open, and to be committed by Commit()
     std::string Origin;             // of the session's changes

@@ -72,7 +72,8 @@ uint64_t HashOfNumber(double number) {
 
 uint64_t HashOf(const TFieldValue& value) {
     if (auto* text = std::get_if<std::string>(&value)) return HashOfText(*text);
-    if (auto* integer = std::get_if<int64_t>(&value)) return HashOfBits(static_cast<uint64_t>(*integer));
+    if (auto* integer = std::get_if<int64_t>(&value))
+        return HashOfBits(static_cast<uint64_t>(*integer));
     if (auto* number = std::get_if<double>(&value)) return HashOfNumber(*number);
     return HashOfBits(0);
 }
@@ -584,8 +585,7 @@ void TIoTable::Impl::RestoreSnapshot() {
         pool.erase(found);
         Impl::Attach(*object, Self, record.Row);
         if (record.Packed) {
-            for (size_t i = 0; i < count; ++i)
-                object->SetField(i, UnpackValue(saved.Values, at));
+            for (size_t i = 0; i < count; ++i) object->SetField(i, UnpackValue(saved.Values, at));
             TFieldHashes& stored = Impl::StoredHashes(*object);
             if (hashes == 0) {
                 stored.clear();
@@ -659,6 +659,12 @@ std::unique_ptr<TIoObject> TIoTable::CreateRecord() const {
 
 uint64_t TIoTable::ChangeCount() const {
     return Data->Changes;
+}
+
+bool TIoTable::WouldWrite(const TIoObject& object) const {
+    if (object.Owner() != this) return false;
+    uint64_t fingerprint = 0;
+    return object.RowId() == 0 || !Data->HoldsStored(object, fingerprint);
 }
 
 int TIoTable::GetRecordCount() {

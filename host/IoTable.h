@@ -94,6 +94,9 @@ public:
     // Grows with every change of the table's records made through the table (a read, a
     // store, a new or removed record, a rollback): an equal count means no such change.
     uint64_t ChangeCount() const;
+    // Whether a save of this record of the table would write anything: it is not stored yet,
+    // or holds other values than the table last read or stored.
+    bool WouldWrite(const TIoObject& object) const;
 
     TTableClass TableClass() const { return Class; }
     TIoModule* Module() const { return Owner; }

@@ -18,6 +18,9 @@ struct INTF_API TFrameworkLink {
                            platform::TApplication* application) = nullptr;
     void (*attachForm)(TIntfForm* form, TIntfMod* module) = nullptr;
     void (*destroyForm)(TIntfForm* form) = nullptr;
+    // Set by a host while it makes modules that only serve a command without a display:
+    // CreateForm then makes no window, so nothing builds, fills or tears down widgets.
+    bool noForms = false;
 };
 
 INTF_API TFrameworkLink& FrameworkLink();

@@ -75,6 +75,7 @@ void TIntfMod::ReadModuleOrder(TModuleOrder& order) {
 
 bool TIntfMod::CreateForm() {
     if (Form) return false;
+    if (FrameworkLink().noForms) return true;
     TFormClass formClass = GetFormClass();
     if (!formClass) return true;
     // The window's own creation runs before it learns its module.

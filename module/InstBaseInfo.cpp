@@ -1,5 +1,7 @@
 #include "module/InstBaseInfo.h"
 
+#include <utility>
+
 #include "description/RichEditFrm.h"
 #include "indicators/TechNormMan.h"
 #include "intf/HostModules.h"
@@ -95,7 +97,15 @@ void TInstBaseInfo::bindTrees() {
     // The bindings need both the window's tree lists and the manager's tree managers;
     // without either there is nothing to bind.
     TBaseInfoForm* form = window();
-    if (!form || !InfoMan) return;
+    if (!InfoMan) return;
+    if (!form) {
+        // Without a window (a command's session) the managers still serve their groups.
+        for (auto [manager, group] :
+             {std::pair{InfoMan->BudgetTreeMan.get(), 1}, std::pair{InfoMan->AttrTreeMan.get(), 2},
+              std::pair{InfoMan->CalcTreeMan.get(), 3}, std::pair{InfoMan->FilingTreeMan.get(), 8}})
+            if (auto* man = dynamic_cast<TInfoTreeMan*>(manager)) man->SetGroupNo(group);
+        return;
+    }
     // Per tree manager: BindTree, then OnChanged, then GroupNo.
     BindInfoTree(InfoMan->BudgetTreeMan.get(), form->tlBudgetInfo, 1,
                  [form](TChangeSender) { form->RefreshTitle(nullptr); });

@@ -66,7 +66,8 @@ public:
 
 private:
     // Binds the managers to the window's tree lists (budget, attributes, calculation,
-    // indicators, online filing); redone on every InitModule.
+    // indicators, online filing); redone on every InitModule. Without a window the managers
+    // only learn their groups.
     void bindTrees();
     void releaseInfoMan();
     // The window's keys for the report: Ctrl+P preview, Ctrl+Shift+P print, Ctrl+Shift+E PDF.

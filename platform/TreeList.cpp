@@ -73,7 +73,7 @@ void TTreeList::applyOptions() {
     h->setSectionResizeMode(options_.columnSizing ? QHeaderView::Interactive : QHeaderView::Fixed);
     h->setStretchLastSection(false);
     h->setVisible(options_.showHeader);
-    view_->setUniformRowHeights(!options_.autoRowHeight);
+    syncUniformRows();
     view_->setAllColumnsShowFocus(false);
     view_->setSelectionMode(QAbstractItemView::NoSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -142,6 +142,7 @@ void TTreeList::columnChanged(TTreeListColumn* c) {
     syncing_ = true;
     QHeaderView* h = view_->header();
     h->setSectionHidden(c->index_, !c->visible_);
+    syncUniformRows();
     if (!options_.autoWidth) h->resizeSection(c->index_, c->width_);
     syncing_ = s;
     if (!options_.autoWidth) fitTreeColumn();
@@ -161,6 +162,9 @@ int TTreeList::autoWidthSpace() const {
 
 void TTreeList::autoSizeColumns() {
     if (!options_.autoWidth || !view_) return;
+    // Rows loaded out of sight are measured once the view is shown or laid out, not at each
+    // realignment meanwhile (a window's layout, its teardown).
+    if (fitBehind_ && !view_->isVisible()) return;
     QHeaderView* h = view_->header();
     std::vector<TTreeListColumn*> shown;
     long long total = 0;
@@ -359,11 +363,11 @@ void TTreeList::endUpdate() {
     model_->endResetModel();
     // The view forgot its expanded rows with the reset: give them back.
     viewBehind_ = true;
-    if (view_->isVisible()) catchUpExpansion();
-    if (options_.autoWidth)
-        autoSizeColumns();
-    else
-        fitTreeColumn();
+    fitBehind_ = true;
+    if (view_->isVisible()) {
+        catchUpExpansion();
+        catchUpFit();
+    }
     syncCurrent();
     placeEditor();
 }
@@ -383,9 +387,14 @@ int TTreeList::treeColumnNeed() const {
     // each one is measured once. The first texts met are remembered, not all: the walk runs
     // when every row is loaded, where a hundred thousand distinct texts would add megabytes.
     constexpr qsizetype kRemembered = 1024;
+    // The column fits the rows its first screens show, in the order they show: a tree of a
+    // million rows is not measured whole each time it is shown.
+    constexpr int kMeasuredRows = 2000;
+    int measured = 0;
     QHash<QString, int> advances;
     int need = 0;
     const auto walk = [&](const auto& self, const TTreeListNode* n, int level) -> void {
+        if (++measured > kMeasuredRows) return;
         const QString text = cellQString(n, c->index_);
         if (!text.isEmpty()) {
             int advance = 0;
@@ -397,13 +406,20 @@ int TTreeList::treeColumnNeed() const {
             }
             need = std::max(need, indent * (level + decorated) + advance + 8);
         }
-        for (const auto* child : n->children_) self(self, child, level + 1);
+        for (const auto* child : n->children_) {
+            if (measured >= kMeasuredRows) return;
+            self(self, child, level + 1);
+        }
     };
-    for (const auto* n : roots_) walk(walk, n, 0);
+    for (const auto* n : roots_) {
+        if (measured >= kMeasuredRows) break;
+        walk(walk, n, 0);
+    }
     return need;
 }
 
 void TTreeList::fitTreeColumn() {
+    if (fitBehind_ && !view_->isVisible()) return;
     const int need = treeColumnNeed();
     if (need <= 0) return;
     QHeaderView* h = view_->header();
@@ -466,6 +482,26 @@ bool TTreeList::viewFollowsExpansion() {
     }
     viewBehind_ = true;
     return false;
+}
+
+void TTreeList::syncUniformRows() {
+    // Rows are measured one by one only where a shown column wraps its texts; otherwise every
+    // row has the set height, and the view lays out a large tree without asking each.
+    bool measured = false;
+    if (options_.autoRowHeight)
+        for (const auto& c : columns_) measured = measured || (c->visible_ && c->multiLine());
+    if (view_->uniformRowHeights() == !measured) return;
+    view_->setUniformRowHeights(!measured);
+}
+
+void TTreeList::catchUpFit() {
+    if (!fitBehind_ || updating()) return;
+    fitBehind_ = false;
+    // Now measured: the view is seen or drawn.
+    if (options_.autoWidth)
+        autoSizeColumns();
+    else
+        fitTreeColumn();
 }
 
 void TTreeList::catchUpExpansion() {

@@ -174,6 +174,11 @@ private:
     bool viewFollowsExpansion();
     // A view behind gets the nodes' expanded state (it is shown or laid out).
     void catchUpExpansion();
+    // The columns fitted to the rows loaded while the view could not be seen (it is shown or
+    // laid out now).
+    void catchUpFit();
+    // The view's rows all of one height unless a shown column measures them (see the option).
+    void syncUniformRows();
     void syncCurrent();
     void viewCurrentChanged(TTreeListNode* node, int column);
     void viewExpandedChanged(TTreeListNode* node, bool expanded);
@@ -216,6 +221,10 @@ private:
     // not turned to) hears of it only once shown or laid out, since expanding it would hold
     // a row layout and a persistent index per open node for nothing.
     bool viewBehind_ = false;
+    // Rows were loaded while the view could not be seen: the columns are fitted to them once
+    // it is shown or laid out, not at every load (measuring every text of a large tree costs
+    // more than the load, and a command's session never shows its window).
+    bool fitBehind_ = false;
 
     bool editing_ = false;
     TTreeListNode* editNode_ = nullptr;

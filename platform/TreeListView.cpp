@@ -85,12 +85,15 @@ void TreeListView::resizeEvent(QResizeEvent* e) {
 
 void TreeListView::showEvent(QShowEvent* e) {
     tree_->catchUpExpansion();
+    tree_->catchUpFit();
     QTreeView::showEvent(e);
 }
 
 void TreeListView::doItemsLayout() {
-    // A picture of a view never shown lays it out first: it shows the open nodes too.
+    // A picture of a view never shown lays it out first: it shows the open nodes too, in
+    // columns fitted to them.
     tree_->catchUpExpansion();
+    tree_->catchUpFit();
     QTreeView::doItemsLayout();
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <map>
 #include <memory>
@@ -224,7 +225,7 @@ public:
     const MergeRow* Find(std::string_view key) {
         for (; Entered < Rows.size(); ++Entered) Enter(Entered);
         if (Slots.empty()) return nullptr;
-        const size_t hash = std::hash<std::string_view>{}(key);
+        const uint32_t hash = HashOf(key);
         for (size_t at = hash & Mask();; at = (at + 1) & Mask()) {
             const Slot& slot = Slots[at];
             if (slot.Row == kEmpty) return nullptr;
@@ -233,21 +234,27 @@ public:
     }
 
 private:
+    // Eight bytes a slot: a million rows' two indexes stay small. A hash that two keys
+    // share only costs a comparison of the keys.
     struct Slot {
-        size_t Hash;
-        size_t Row;
+        uint32_t Hash;
+        uint32_t Row;
     };
-    static constexpr size_t kEmpty = static_cast<size_t>(-1);
+    static constexpr uint32_t kEmpty = static_cast<uint32_t>(-1);
+    static uint32_t HashOf(std::string_view key) {
+        const size_t hash = std::hash<std::string_view>{}(key);
+        return static_cast<uint32_t>(hash ^ (hash >> 32));
+    }
 
     size_t Mask() const { return Slots.size() - 1; }
     void Enter(size_t row) {
         if ((Count + 1) * 2 > Slots.size()) Grow(std::max<size_t>(Rows.size(), Count + 1));
         const std::string_view key = Key(Rows[row]);
-        const size_t hash = std::hash<std::string_view>{}(key);
+        const uint32_t hash = HashOf(key);
         size_t at = hash & Mask();
         for (; Slots[at].Row != kEmpty; at = (at + 1) & Mask())
             if (Slots[at].Hash == hash && Key(Rows[Slots[at].Row]) == key) return;
-        Slots[at] = {hash, row};
+        Slots[at] = {hash, static_cast<uint32_t>(row)};
         ++Count;
     }
     void Grow(size_t rows) {

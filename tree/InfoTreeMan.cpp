@@ -216,9 +216,9 @@ TInfoTreeMan::TChildLists TInfoTreeMan::GroupByParent(TBaseInfoTable& table,
     return children;
 }
 
-void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
-                             std::string_view parentId, TTreeListNode* parent,
-                             std::vector<const TBaseInfo*>& path) {
+template <typename Parent, typename Visit>
+void TInfoTreeMan::WalkLevels(const TChildLists& children, std::string_view parentId, Parent parent,
+                              std::vector<const TBaseInfo*>& path, const Visit& visit) {
     const auto level = children.find(parentId);
     if (level == children.end()) return;
     for (TBaseInfo* record : level->second) {
@@ -228,15 +228,39 @@ void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
                 return above->ID == record->ID;
             }) != path.end())
             continue;
-        TTreeListNode* node = parent ? parent->addChild() : tree.add();
+        const Parent mine = visit(record, parent);
+        path.push_back(record);
+        WalkLevels(children, record->ID, mine, path, visit);
+        path.pop_back();
+    }
+}
+
+void TInfoTreeMan::LevelLoad(const TChildLists& children, TTreeList& tree,
+                             std::string_view parentId, TTreeListNode* parent,
+                             std::vector<const TBaseInfo*>& path) {
+    WalkLevels(children, parentId, parent, path, [&](TBaseInfo* record, TTreeListNode* above) {
+        TTreeListNode* node = above ? above->addChild() : tree.add();
         CodeIndex->PutValueIfNew(record->Code, node);
         FillNode(node, record);
         // The progress needs no word on every row.
         if (LoadProgress && ++LoadedRows % 64 == 0) LoadProgress->step(LoadedRows);
-        path.push_back(record);
-        LevelLoad(children, tree, record->ID, node, path);
-        path.pop_back();
-    }
+        return node;
+    });
+}
+
+std::vector<TBaseInfo*> TInfoTreeMan::TreeRecords() {
+    std::vector<TBaseInfo*> records;
+    if (!Table || Table->GetRecordCount() <= 0) return records;
+    size_t rows = 0;
+    const TChildLists children = GroupByParent(*Table, rows);
+    records.reserve(rows);
+    // As LevelLoad walks them, without the rows.
+    std::vector<const TBaseInfo*> path;
+    WalkLevels(children, "-1", 0, path, [&](TBaseInfo* record, int) {
+        records.push_back(record);
+        return 0;
+    });
+    return records;
 }
 
 void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {

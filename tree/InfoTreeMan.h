@@ -118,12 +118,21 @@ private:
     using TChildLists = std::unordered_map<std::string_view, std::vector<TBaseInfo*>>;
     // records: how many the lists hold.
     TChildLists GroupByParent(TBaseInfoTable& table, size_t& records) const;
+    // The items below parentId in the order the tree shows them, depth first: visit(item,
+    // what its parent's visit gave) gives what the item's children get.
+    template <typename Parent, typename Visit>
+    static void WalkLevels(const TChildLists& children, std::string_view parentId, Parent parent,
+                           std::vector<const TBaseInfo*>& path, const Visit& visit);
     void LevelLoad(const TChildLists& children, platform::TTreeList& tree,
                    std::string_view parentId, platform::TTreeListNode* parent,
                    std::vector<const TBaseInfo*>& path);
     void FilingLoad(TBaseInfoTable& table, platform::TTreeList& tree);
     void CopyContentToMemo();
-    void RefreshCalcRow(platform::TTreeListNode* node, const TStrStrHashMap& lines);
+    // The items of the group the tree shows, in the order it shows them (the filing tree's
+    // aside), read from the table: what a tree would hold where there is none.
+    std::vector<TBaseInfo*> TreeRecords();
+    // What a calculation row's item is to hold: its amount, or its line's text.
+    std::string CalcContent(const TBaseInfo& record, const TStrStrHashMap& lines) const;
     int RecordIdColumn() const;
     int FlagColumn() const;
     platform::TTreeListNode* IndexedRow(const std::string& code) const;

@@ -1,4 +1,7 @@
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "host/BaseInfo.h"
 #include "host/IoTable.h"
@@ -14,31 +17,56 @@ void TInfoTreeMan::RefreshCalcContents() {
     if (!Owner) return;
     TStrStrHashMap lines(16);
     if (!Owner->FillCalcAmounts(&lines)) return;
-    if (!Tree) return;
-    Tree->beginUpdate();
+    // The rows' items in the tree's order: the tree's own, or, without a window (a command's
+    // session), the items the tree would show, in the order it would show them.
+    std::vector<std::pair<TBaseInfo*, TTreeListNode*>> items;
+    if (Tree) {
+        const auto collect = [&](const auto& self, TTreeListNode* node) -> void {
+            if (TBaseInfo* record = NodeRecord(node)) items.emplace_back(record, node);
+            for (int i = 0; i < node->count(); ++i) self(self, node->item(i));
+        };
+        for (int i = 0; i < Tree->count(); ++i) collect(collect, Tree->item(i));
+    } else if (Table) {
+        for (TBaseInfo* record : TreeRecords()) items.emplace_back(record, nullptr);
+    } else {
+        return;
+    }
+    if (Tree) Tree->beginUpdate();
     struct EndUpdate {
         platform::TTreeList* t;
-        ~EndUpdate() { t->endUpdate(); }
+        ~EndUpdate() {
+            if (t) t->endUpdate();
+        }
     } end{Tree};
-    TBulkChange change(Table);
-    for (int i = 0; i < Tree->count(); ++i) RefreshCalcRow(Tree->item(i), lines);
-    change.Done();
+    // Only where a save would write is the change a transaction: a refresh that finds the
+    // amounts as they were (a page turned to again) takes none, and no snapshot of the table.
+    std::vector<std::string> contents;
+    contents.reserve(items.size());
+    bool writes = false;
+    for (const auto& [record, node] : items) {
+        contents.push_back(CalcContent(*record, lines));
+        writes =
+            writes || contents.back() != record->Content || !Table || Table->WouldWrite(*record);
+    }
+    std::optional<TBulkChange> change;
+    if (writes) change.emplace(Table);
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto [record, node] = items[i];
+        record->Content = std::move(contents[i]);
+        if (node) {
+            node->setText(InfoColumn::Memo, record->Content);
+            node->setText(InfoColumn::Content, record->Content);
+        }
+        if (writes) record->Save(0);
+    }
+    if (change) change->Done();
 }
 
-void TInfoTreeMan::RefreshCalcRow(TTreeListNode* node, const TStrStrHashMap& lines) {
-    if (TBaseInfo* record = NodeRecord(node)) {
-        const std::string key = record->Name == "安全文明施工费" ? "AQFHWMSG" : record->Code;
-        if (record->Code == "ZZJDX") {
-            record->Content = AmountToCapitals(Owner->GetPriceAmount("ZZJ"));
-        } else {
-            const double value = Trim(key).empty() ? 0 : Owner->GetPriceAmount(key);
-            record->Content = std::fabs(value) <= 1E-12 ? lines.GetValue(key) : FloatToStr(value);
-        }
-        node->setText(InfoColumn::Memo, record->Content);
-        node->setText(InfoColumn::Content, record->Content);
-        record->Save(0);
-    }
-    for (int i = 0; i < node->count(); ++i) RefreshCalcRow(node->item(i), lines);
+std::string TInfoTreeMan::CalcContent(const TBaseInfo& record, const TStrStrHashMap& lines) const {
+    const std::string key = record.Name == "安全文明施工费" ? "AQFHWMSG" : record.Code;
+    if (record.Code == "ZZJDX") return AmountToCapitals(Owner->GetPriceAmount("ZZJ"));
+    const double value = Trim(key).empty() ? 0 : Owner->GetPriceAmount(key);
+    return std::fabs(value) <= 1E-12 ? lines.GetValue(key) : FloatToStr(value);
 }
 
 void TInfoTreeMan::AddCalcItem(int32_t /*number*/, const std::string& code,

@@ -34,7 +34,7 @@ std::vector<std::string> reportLines(const std::string& message) {
 int commandCheck(Context& c, const std::string& document, std::optional<int> mask, bool json) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document, readingOptions());
+    auto opened = openSession(library, document, withoutWindows(readingOptions()));
     THostSession& session = *opened;
     const int used = mask ? *mask : statusMask(session);
     std::string message;

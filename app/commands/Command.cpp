@@ -181,6 +181,11 @@ TSessionOptions holdingOptions() {
     return options;
 }
 
+TSessionOptions withoutWindows(TSessionOptions options) {
+    options.Windowless = true;
+    return options;
+}
+
 std::string heldMessage(const std::string& document, const TDocumentHolder& holder) {
     return "document " + document + " is held by " + holder.describe() + ", whose window edits it";
 }

@@ -100,6 +100,8 @@ TSessionOptions writingOptions();
 // for the write while the session lives, on the document's own connection on a server;
 // refused (exit 8) while a window holds it.
 TSessionOptions holdingOptions();
+// The same options for a command that shows no window (TSessionOptions::Windowless).
+TSessionOptions withoutWindows(TSessionOptions options);
 std::string heldMessage(const std::string& document, const TDocumentHolder& holder);
 // Asks the person at the screen whether to show the document another window holds
 // read-only; true for yes (without a person: no).

@@ -17,7 +17,7 @@ int commandGet(Context& c, const std::string& document, const std::string& code,
     requireCode(code);
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document, readingOptions());
+    auto opened = openSession(library, document, withoutWindows(readingOptions()));
     THostSession& session = *opened;
     const std::string value =
         group ? session.Module().GetGroupValue(code, *group) : session.Module().GetValue(code);

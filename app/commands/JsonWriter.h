@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 // One JSON document written as it is built: texts go out as stored (UTF-8), with the
@@ -18,6 +19,9 @@ public:
     TJsonWriter& Null();
     // The document with a final line feed.
     std::string Text() const { return Out + "\n"; }
+    // What was written so far, handed out and no longer kept, so that a long document goes
+    // out as it is built; Text() then gives the rest.
+    std::string Take() { return std::exchange(Out, {}); }
 
     static std::string Quoted(const std::string& text);
 

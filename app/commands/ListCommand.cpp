@@ -17,7 +17,7 @@ enum class TListForm { Plain, Csv, Json };
 int commandList(Context& c, const std::string& document, TListForm form) {
     requireDocument(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
-    auto opened = openSession(library, document, readingOptions());
+    auto opened = openSession(library, document, withoutWindows(readingOptions()));
     THostSession& session = *opened;
     TBaseInfoTable* table = session.Document().BaseInfoTable();
     if (!table || (!table->IsOpen() && !table->Open()))
@@ -29,6 +29,7 @@ int commandList(Context& c, const std::string& document, TListForm form) {
         c.Out << "group,code,name,content," << itemCsvHeader() << "\r\n";
     else
         c.Out << "组别\t代号\t名称\t内容\n";
+    size_t written = 0;
     for (table->MoveFirst(); !table->Eof(); table->MoveNext()) {
         auto* item = dynamic_cast<TBaseInfo*>(table->GetCurObject());
         if (!item) continue;
@@ -44,6 +45,8 @@ int commandList(Context& c, const std::string& document, TListForm form) {
                 .String(item->Content);
             writeItemFields(json, session, *item);
             json.EndObject();
+            // Streamed: a long list is never held whole.
+            if (++written % 1024 == 0) c.Out << json.Take();
         } else if (form == TListForm::Csv) {
             c.Out << item->GroupNo << "," << csvField(item->Code) << "," << csvField(item->Name)
                   << "," << csvField(item->Content) << "," << itemCsvFields(session, *item)

@@ -12,7 +12,8 @@ int commandOpen(Context& c, const std::string& document) {
     TPluginLibrary library(TPluginLibrary::DefaultPath());
     // Opened as a host opens it, for writing, unless this program may not write it.
     const bool writable = TIoModule::CanWrite(document);
-    auto opened = openSession(library, document, writable ? holdingOptions() : readingOptions());
+    auto opened = openSession(library, document,
+                              withoutWindows(writable ? holdingOptions() : readingOptions()));
     THostSession& session = *opened;
     c.Out << "document: " << session.Document().GetDBFile()
           << (session.IsReadOnly() ? " (read-only)" : "") << "\n";

@@ -23,7 +23,7 @@ namespace {
 int setOnce(Context& c, TPluginLibrary& library, const std::string& document,
             const std::string& code, const std::string& value, std::optional<int> group,
             const std::string& origin) {
-    TSessionOptions options = holdingOptions();
+    TSessionOptions options = withoutWindows(holdingOptions());
     options.OneTransaction = true;
     options.Origin = origin;
     auto opened = openSession(library, document, std::move(options));
@@ -80,7 +80,7 @@ struct TCheckedChange {
 // them, with what the opening wrote, are stored in the session's one transaction.
 int setFromOnce(Context& c, TPluginLibrary& library, const std::string& document,
                 const std::vector<TItemChange>& changes) {
-    TSessionOptions options = holdingOptions();
+    TSessionOptions options = withoutWindows(holdingOptions());
     options.OneTransaction = true;
     options.Origin = ChangeOrigin::Batch;
     auto opened = openSession(library, document, std::move(options));

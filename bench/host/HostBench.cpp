@@ -131,36 +131,17 @@ void BM_Sqlite_LoadTable(benchmark::State& state) {
 void RawSaveAll(benchmark::State& state, bool oneTransaction) {
     sqlite3* db = RawOpen();
     std::vector<TRawItem> items = RawLoad(db);
+    // Ours writes the fields that changed since the row was read, here the flag alone.
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        "UPDATE BaseInfo SET ID=?1, PARENTID=?2, SEQ=?3, Code=?4, GroupNo=?5, Name=?6, "
-        "Content=?7, Kind=?8, ExtValue=?9, Blob=?10, Unit=?11, RECORDID=?12, Flag=?13 "
-        "WHERE RowNo=?14",
-        -1, &s, nullptr);
-    auto text = [&](int i, const std::string& t) {
-        sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-    };
+    sqlite3_prepare_v2(db, "UPDATE BaseInfo SET Flag=?1 WHERE RowNo=?2", -1, &s, nullptr);
     int round = 0;
     for (auto _ : state) {
         ++round;
         if (oneTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (TRawItem& item : items) {
             item.Flag = round;
-            text(1, item.ID);
-            text(2, item.PARENTID);
-            sqlite3_bind_int(s, 3, item.SEQ);
-            text(4, item.Code);
-            sqlite3_bind_int(s, 5, item.GroupNo);
-            text(6, item.Name);
-            text(7, item.Content);
-            sqlite3_bind_int(s, 8, item.Kind);
-            text(9, item.ExtValue);
-            sqlite3_bind_zeroblob(s, 10, 0);
-            text(11, item.Unit);
-            text(12, item.RECORDID);
-            sqlite3_bind_int(s, 13, item.Flag);
-            sqlite3_bind_int64(s, 14, item.Row);
+            sqlite3_bind_int(s, 1, item.Flag);
+            sqlite3_bind_int64(s, 2, item.Row);
             if (sqlite3_step(s) != SQLITE_DONE) throw std::runtime_error("update failed");
             sqlite3_reset(s);
         }

@@ -1,6 +1,6 @@
 // The indicator tree of a large bill: rebuilding every row, and "应用全部", which stores every
-// item's index text (twice per row) in the document, beside SQLite's C API storing the same
-// rows in one transaction.
+// item's index text in the document, beside SQLite's C API storing the same rows, each once,
+// in one transaction, with the durability the host sets.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -74,8 +74,9 @@ void BM_ApplyIndexToAll(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyIndexToAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Floor: the same items' index texts stored twice each with SQLite's C API, in one
-// transaction, the cells set as the rows are walked.
+// Floor: the same items' index texts stored once each with SQLite's C API, in one
+// transaction (synchronous = NORMAL, as the host opens a document), the cells set as the
+// rows are walked.
 void BM_ApplyIndexToAllFloor(benchmark::State& state) {
     Bill bill(static_cast<int>(state.range(0)));
     bill.Man.RebuildRows();
@@ -83,6 +84,7 @@ void BM_ApplyIndexToAllFloor(benchmark::State& state) {
     bill.Document.reset();  // the floor has the file to itself
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("open failed");
+    sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     std::vector<int64_t> rows;
     sqlite3_stmt* select = nullptr;
     sqlite3_prepare_v2(db, "SELECT RowNo FROM BQItem ORDER BY RowNo", -1, &select, nullptr);
@@ -100,13 +102,11 @@ void BM_ApplyIndexToAllFloor(benchmark::State& state) {
         const std::function<void(platform::TTreeListNode*)> apply =
             [&](platform::TTreeListNode* node) {
                 node->setText(TechNormColumn::Exponent, index);
-                for (int element = 0; element < 2; ++element) {
-                    sqlite3_bind_text(update, 1, text.data(), static_cast<int>(text.size()),
-                                      SQLITE_STATIC);
-                    sqlite3_bind_int64(update, 2, rows[static_cast<size_t>(row)]);
-                    if (sqlite3_step(update) != SQLITE_DONE) throw std::runtime_error("update");
-                    sqlite3_reset(update);
-                }
+                sqlite3_bind_text(update, 1, text.data(), static_cast<int>(text.size()),
+                                  SQLITE_STATIC);
+                sqlite3_bind_int64(update, 2, rows[static_cast<size_t>(row)]);
+                if (sqlite3_step(update) != SQLITE_DONE) throw std::runtime_error("update");
+                sqlite3_reset(update);
                 ++row;
                 for (int i = 0; i < node->count(); ++i) apply(node->item(i));
             };

@@ -247,19 +247,29 @@ void MoveCharacteristicsFirst(sqlite3* db, const std::vector<TRawItem>& items) {
     sqlite3_finalize(move);
 }
 
+// A document file opened as the floor opens it, closed when it goes: the host's document is
+// closed outside the timed region (its log's write-back goes to a thread), so the floor's
+// close, with its checkpoint and syncs, is not timed either.
+struct FloorDb {
+    sqlite3* Db = nullptr;
+    explicit FloorDb(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error("open failed");
+    }
+    ~FloorDb() { sqlite3_close(Db); }
+    FloorDb(const FloorDb&) = delete;
+    FloorDb& operator=(const FloorDb&) = delete;
+};
+
 // The rows read as the floor reads them; with `write`, read and moved inside one write
 // transaction, the file's durability set as the host sets it.
-std::vector<TRawItem> ReadRowsForFloor(const std::string& path, bool write) {
-    if (!write) return ReadRows(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw std::runtime_error("open failed");
+std::vector<TRawItem> ReadRowsForFloor(sqlite3* db, bool write) {
+    if (!write) return benchraw::ReadItems(db);
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     std::vector<TRawItem> items = benchraw::ReadItems(db);
     MoveCharacteristicsFirst(db, items);
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw std::runtime_error("commit failed");
-    sqlite3_close(db);
     return items;
 }
 
@@ -281,7 +291,7 @@ void OpenFloor(benchmark::State& state, bool write) {
     }();
     if (write) {
         const std::string copy = FreshCopy(source, "floor-check.db");
-        ReadRowsForFloor(copy, true);
+        ReadRowsForFloor(FloorDb(copy).Db, true);
         if (StoredOrder(copy) != merged) {
             state.SkipWithError("the floor's write leaves the rows in another order");
             return;
@@ -292,7 +302,8 @@ void OpenFloor(benchmark::State& state, bool write) {
         state.PauseTiming();
         const std::string path = FreshCopy(source, "floor.db");
         state.ResumeTiming();
-        std::vector<TRawItem> items = ReadRowsForFloor(path, write);
+        auto db = std::make_unique<FloorDb>(path);
+        std::vector<TRawItem> items = ReadRowsForFloor(db->Db, write);
         for (int t = 0; t < 4; ++t) {
             TTreeList& tree = *trees.List[t];
             tree.beginUpdate();
@@ -308,6 +319,7 @@ void OpenFloor(benchmark::State& state, bool write) {
         nodes = trees.TotalNodes();
         trees.Clear();
         items.clear();
+        db.reset();
         state.ResumeTiming();
     }
     if (nodes != expected) state.SkipWithError("the floor filled another number of nodes");

@@ -303,8 +303,8 @@ void BM_CheckRequiredWithLoad(benchmark::State& state) {
     }
 }
 
-// --- Floors of the check: the same full rows (every column, as a record holds them), the
-// same filter and the same report.
+// --- Floors of the check: the same filter and the same report, on the rows in memory, or on
+// the columns the check needs read first.
 
 using benchraw::TRawItem;
 
@@ -312,10 +312,30 @@ std::vector<TRawItem> ReadTRawItems(Db& db) {
     return benchraw::ReadItems(db.Handle);
 }
 
+// What the check reads of a row.
+struct CheckedRow {
+    int GroupNo;
+    std::string Name, Content;
+    int Flag;
+};
+
+// The columns the check needs of every item, in row order.
+std::vector<CheckedRow> ReadCheckedRows(Db& db) {
+    sqlite3_stmt* s =
+        db.Prepare("SELECT GroupNo, Name, Content, Flag FROM BaseInfo ORDER BY RowNo");
+    std::vector<CheckedRow> rows;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        rows.push_back({sqlite3_column_int(s, 0), benchraw::ColumnText(s, 1),
+                        benchraw::ColumnText(s, 2), sqlite3_column_int(s, 3)});
+    sqlite3_finalize(s);
+    return rows;
+}
+
 // The check's filter (flag in the mask, content empty or a number equal to 0) and report.
-std::string RequiredReport(const std::vector<TRawItem>& rows, int mask) {
+template <typename Row>
+std::string RequiredReport(const std::vector<Row>& rows, int mask) {
     std::vector<std::string> lines[4];
-    for (const TRawItem& row : rows) {
+    for (const Row& row : rows) {
         if ((mask & row.Flag) <= 0) continue;
         const std::string text = Trim(row.Content);
         if (!text.empty() && StrToFloatDef(text, -1) != 0) continue;
@@ -347,7 +367,7 @@ void BM_CheckRequiredFloor(benchmark::State& state) {
     }
 }
 
-// Floor of BM_CheckRequiredWithLoad: the rows read first.
+// Floor of BM_CheckRequiredWithLoad: the columns the check needs read first.
 void BM_CheckRequiredWithLoadFloor(benchmark::State& state) {
     const std::string source = PreparedDocument(kCheckItems);
     for (auto _ : state) {
@@ -355,7 +375,7 @@ void BM_CheckRequiredWithLoadFloor(benchmark::State& state) {
         {
             Db db(FreshCopy(source, "check-load-floor.db"));
             state.ResumeTiming();
-            std::string report = RequiredReport(ReadTRawItems(db), 1);
+            std::string report = RequiredReport(ReadCheckedRows(db), 1);
             benchmark::DoNotOptimize(report);
             state.PauseTiming();
         }

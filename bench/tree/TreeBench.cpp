@@ -1,7 +1,8 @@
-// Reloading the budget tree beside a floor that queries the group once and builds the same
-// rows, and one finished edit written back.
+// Reloading the budget tree beside a floor that walks the same records in memory once and
+// builds the same rows, and one finished edit written back.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -77,20 +78,25 @@ void BM_ReloadBudgetTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadBudgetTree)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// Floor: the same records by one query, grouped once by parent (sequence order kept) and
-// built into the same rows with the same cells, in a tree list of its own.
+// Floor: the same records walked in the table's memory as the reload walks them (no query),
+// grouped once by parent, sorted by sequence (table order kept) and built into the same rows
+// with the same cells, in a tree list of its own.
 void BM_ReloadBudgetTreeFloor(benchmark::State& state) {
     Fixture f(static_cast<int>(state.range(0)));
     auto* tree = new platform::TTreeList(f.Form.get());
     for (int c = 0; c < 13; ++c) tree->createColumn(f.Tree->column(c)->kind());
     for (auto _ : state) {
-        TIoObjectArray result;
-        f.Man->Table->SelectObjects("GroupNo=1 Order By SEQ", result);
+        TBaseInfoTable& table = *f.Man->Table;
         std::unordered_map<std::string, std::vector<TBaseInfo*>> children;
-        for (TIoObject* object : result) {
-            auto* record = static_cast<TBaseInfo*>(object);
-            if (record->SEQ != 0) children[record->PARENTID].push_back(record);
+        for (table.MoveFirst(); !table.Eof(); table.MoveNext()) {
+            auto* record = static_cast<TBaseInfo*>(table.GetCurObject());
+            if (record->GroupNo == 1 && record->SEQ != 0)
+                children[record->PARENTID].push_back(record);
         }
+        for (auto& [parent, list] : children)
+            std::stable_sort(list.begin(), list.end(), [](const TBaseInfo* a, const TBaseInfo* b) {
+                return a->SEQ < b->SEQ;
+            });
         tree->beginUpdate();
         tree->clearNodes();
         auto walk = [&](auto& self, const std::string& parent,

@@ -376,6 +376,18 @@ TEST_P(HostCommands, SetGetAndCheckRoundTripThroughThePlugin) {
     EXPECT_TRUE(status.has("[工程特征信息]存在未填写的必填项!")) << status.output;
 }
 
+TEST_P(HostCommands, SetSavesAsTheWindowDoesRefreshingTheCalculationRows) {
+    // The save refreshes the calculation items from the cost summary, through their tree:
+    // a calculation item (措施项目费) holds its amount again, whatever was typed.
+    const std::string doc = Made();
+    const std::string amount = Get(doc, "QSF", "3");
+    ASSERT_NE(amount, "999");
+    Result set = run(host(), {"set", doc, "QSF", "999", "3"});
+    EXPECT_EQ(set.exitCode, 0) << set.output;
+    EXPECT_TRUE(set.has("QSF = " + amount + "\n")) << set.output;
+    EXPECT_EQ(Get(doc, "QSF", "3"), amount);
+}
+
 TEST_P(HostCommands, BadInputIsRefusedClearly) {
     const std::string d = Made();
     const size_t items = listItems(d).size();

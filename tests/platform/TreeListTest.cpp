@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <utility>
 
 #include <string>
 #include <vector>
@@ -628,7 +629,10 @@ TEST_F(TreeListLayout, MemoRowsAreMeasuredAgainstTheShownColumnWidth) {
 }
 
 TEST_F(TreeListLayout, TheTreeColumnHasRoomForItsTextsAtTheirDepth) {
-    for (bool automatic : {false, true}) {
+    // Also for rows loaded out of sight (a page not turned to, a command's window never
+    // shown): the column has room for them once the tree is shown.
+    for (auto [automatic, hidden] : {std::pair{false, false}, std::pair{true, false},
+                                     std::pair{false, true}, std::pair{true, true}}) {
         tree->clearNodes();
         while (tree->columnCount() < 2) tree->createColumn();
         tree->column(0)->setWidth(33);
@@ -636,6 +640,7 @@ TEST_F(TreeListLayout, TheTreeColumnHasRoomForItsTextsAtTheirDepth) {
         tree->options().autoWidth = automatic;
         tree->applyOptions();
         setClientWidth(600);
+        tree->setVisible(!hidden);
         tree->beginUpdate();
         auto* top = tree->add();
         top->setText(0, "1.2.13");  // the same text deeper down needs more room
@@ -645,10 +650,12 @@ TEST_F(TreeListLayout, TheTreeColumnHasRoomForItsTextsAtTheirDepth) {
         leaf->setText(0, "1.2.13");
         tree->fullExpand();
         tree->endUpdate();
+        tree->setVisible(true);
         QApplication::processEvents();
         const QRect r = tree->view()->visualRect(tree->model()->indexOf(leaf, 0));
         const QFontMetrics fm(tree->view()->font());
-        EXPECT_GE(r.width(), fm.horizontalAdvance("1.2.13")) << "automatic " << automatic;
+        EXPECT_GE(r.width(), fm.horizontalAdvance("1.2.13"))
+            << "automatic " << automatic << ", hidden " << hidden;
         EXPECT_GT(shownWidth(0), 33);
         EXPECT_EQ(tree->column(0)->width(), 33) << "the column keeps its own width";
         if (automatic) {
