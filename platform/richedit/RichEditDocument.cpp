@@ -306,6 +306,9 @@ QTextListFormat qtListFormat(const rtf::ListItem& item) {
             case 4:
                 style = QTextListFormat::ListLowerAlpha;
                 break;
+            case 255:  // a level without a label, as headings in an outline often are
+                style = QTextListFormat::ListStyleUndefined;
+                break;
             default:
                 break;
         }
@@ -543,8 +546,16 @@ size_t Filler::insertTable(const std::vector<rtf::Paragraph>& ps, size_t first) 
             from = std::min(to, columns - 1);
         }
     }
+    // A table read without a border word anywhere has no lines, as in the program that wrote
+    // it; one of the editor's own (no words at all) keeps the usual thin lines.
+    bool read = false, bordered = false;
+    for (const RowSpan& r : rows)
+        for (const rtf::TableCell& d : r.def.cells) {
+            read = read || !d.properties.empty();
+            bordered = bordered || d.properties.find("\\clbrdr") != std::string::npos;
+        }
     QTextTableFormat tf;
-    tf.setBorder(1);
+    tf.setBorder(read && !bordered ? 0 : 1);
     tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     tf.setBorderCollapse(true);
     tf.setCellPadding(3);

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 #include <QUrl>
 
@@ -160,6 +161,41 @@ TEST_F(RichEditTest, ShowsTablesPicturesListsAndKeepsWhatItCannotShow) {
     EXPECT_EQ(back.paragraphs[7].list, loaded.paragraphs[8].list);
     EXPECT_EQ(back.paragraphs[0].runs.at(0).kept, loaded.paragraphs[0].runs.at(0).kept);
     EXPECT_EQ(back.paragraphs[6].runs, loaded.paragraphs[7].runs);  // both pictures
+}
+
+// Lines and labels as the program that wrote the data shows them: a table read without a
+// border word has none, one with them has them; a list level whose number format is "none"
+// (LibreOffice's headings) shows no label and keeps its list when written back.
+TEST_F(RichEditTest, TablesAndListLevelsShowTheLinesAndLabelsTheDataGives) {
+    struct Case {
+        const char* row;
+        int border;
+    };
+    for (const Case& c : {Case{R"(\trowd\trgaph108\cellx1500\cellx3000)", 0},
+                          Case{R"(\trowd\trgaph108\clbrdrt\brdrs\brdrw10\cellx1500\cellx3000)", 1},
+                          Case{R"(\trowd\cellx1500\cellx3000)", 1}}) {
+        const std::string rtf = std::string(R"({\rtf1\ansi )") + c.row +
+                                R"(\pard\intbl a\cell\pard\intbl b\cell\row\pard after\par})";
+        ASSERT_TRUE(edit.loadFromString(rtf)) << edit.lastError();
+        QTextTable* table = nullptr;
+        for (QTextFrame* f : edit.widget()->document()->rootFrame()->childFrames())
+            table = table ? table : qobject_cast<QTextTable*>(f);
+        ASSERT_NE(table, nullptr) << c.row;
+        EXPECT_EQ(table->format().border(), c.border) << c.row;
+    }
+    const std::string outline =
+        R"({\rtf1\ansi{\*\listtable{\list\listtemplateid1{\listlevel\levelnfc255\leveljc0)"
+        R"(\levelstartat1\levelfollow2{\leveltext \'00;}{\levelnumbers;}\fi0\li0}\listid1}})"
+        R"({\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1}})"
+        R"(\pard\plain{\listtext\pard\plain \tab}\ls1\ilvl0 Heading\par\pard body\par})";
+    ASSERT_TRUE(edit.loadFromString(outline)) << edit.lastError();
+    QTextBlock heading = edit.widget()->document()->begin();
+    ASSERT_NE(heading.textList(), nullptr);
+    EXPECT_EQ(heading.textList()->format().style(), QTextListFormat::ListStyleUndefined);
+    Document back = readRtf(edit.saveToString()).document;
+    ASSERT_TRUE(back.paragraphs.at(0).list.has_value());
+    EXPECT_EQ(back.paragraphs[0].list->format.format, 255);
+    EXPECT_FALSE(back.paragraphs[0].list->numbered);
 }
 
 // The images the control shows for its pictures, in their order.
