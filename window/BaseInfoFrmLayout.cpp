@@ -74,7 +74,12 @@ TBaseInfoForm::TBaseInfoForm() {
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
-    OnCloseQuery = [this](TForm&, bool& canClose) { canClose = descriptionMayGo(); };
+    // Closing keeps what was typed: an open cell edit is taken as on a page change, and
+    // unsaved description text is asked about.
+    OnCloseQuery = [this](TForm&, bool& canClose) {
+        commitEdits();
+        canClose = descriptionMayGo();
+    };
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
     InstallEditCommands(*this);
     InstallFindBar(*this);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/HostApplication.h"
 #include "app/HostCommands.h"
 #include "app/HostMainWindow.h"
 #include "app/PluginLibrary.h"
@@ -11,9 +12,16 @@ namespace {
 int runDesktop(Context& c, const std::string& document) {
     if (!document.empty()) requireDocumentNow(document);
     TPluginLibrary library(TPluginLibrary::DefaultPath());
+    // The window is a widget: the application comes first.
+    PrepareHostApplication();
     THostMainWindow window(library);
-    if (!document.empty() && !window.openDocument(document, true))
-        throw ECommandError(HostExit::Document, "cannot open document " + document);
+    // A held document is asked about when there is a display; what kept it from opening is
+    // told on the screen and here.
+    THostMainWindow::TOpenFailure failure;
+    if (!document.empty() && !window.openDocument(document, false, &failure))
+        throw ECommandError(failure.Code ? failure.Code : HostExit::Document,
+                            failure.Message.empty() ? "cannot open document " + document
+                                                    : failure.Message);
     window.show();
     QApplication::exec();
     window.closeDocument();
@@ -36,6 +44,6 @@ TCommand DesktopCommand() {
                     return runDesktop(c, a.Plain.empty() ? std::string() : a[0]);
                 },
             .Details = "  DOCUMENT  the document (.db) to open first\n",
-            .Exits = {HostExit::Plugin, HostExit::Document},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Held},
             .Example = "desktop Samples/Sample.db"};
 }

@@ -32,6 +32,8 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
         why = "this program may not write it";
     }
     if (!readOnly) {
+        // The question about a held document needs the application to find the display.
+        PrepareHostApplication();
         TDocumentHolder holder;
         try {
             hold = holdForWindow(document, holder);
