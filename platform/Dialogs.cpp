@@ -107,7 +107,7 @@ std::string chooseFile(QWidget* parent, bool save, const std::string& title,
         QMessageBox box(QMessageBox::Question, qs(title),
                         QStringLiteral("文件 %1 已存在。\n要替换它吗？").arg(chosen),
                         QMessageBox::NoButton, parent);
-        QPushButton* replace = box.addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
+        QPushButton* replace = box.addButton(QStringLiteral("替换(&R)"), QMessageBox::AcceptRole);
         QPushButton* keep = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
         box.setDefaultButton(keep);
         box.setEscapeButton(keep);

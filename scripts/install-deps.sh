@@ -24,7 +24,7 @@ test_packages=(
   libreoffice-calc-nogui pandoc abiword poppler-utils
   python3 python3-xlrd
   clang-14 libclang-rt-14-dev
-  xvfb xdotool
+  xvfb xdotool openbox x11-utils imagemagick
 )
 
 case "$profile" in

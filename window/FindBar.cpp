@@ -1,5 +1,7 @@
 #include "window/FindBar.h"
 
+#include <QShortcut>
+
 #include <algorithm>
 #include <functional>
 
@@ -87,12 +89,14 @@ TFindBar::TFindBar(TBaseInfoForm& form) : TPanel(form.pnlClient), Form(form) {
 }
 
 void TFindBar::open() {
+    if (WindowEscape) WindowEscape->setEnabled(true);
     show();
     Form.pnlClient->realign();
     focusControl(*edtFind);
 }
 
 void TFindBar::close() {
+    if (WindowEscape) WindowEscape->setEnabled(false);
     setFilter(false);
     hide();
     Form.pnlClient->realign();
@@ -249,6 +253,11 @@ std::string TFindBar::status() const {
 void InstallFindBar(TBaseInfoForm& form) {
     auto* bar = new TFindBar(form);
     addShortcut(&form, "Ctrl+F", [bar] { bar->open(); });
+    // While the bar is open, Escape closes it wherever the focus is in the window.
+    bar->WindowEscape = addShortcut(&form, "Escape", [bar] {
+        if (bar->visible()) bar->close();
+    });
+    if (bar->WindowEscape) bar->WindowEscape->setEnabled(false);
     addShortcut(&form, "F3", [bar] {
         if (!bar->visible()) bar->open();
         bar->next();
