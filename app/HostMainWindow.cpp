@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -45,6 +46,14 @@ std::string u(const QString& text) {
 }
 
 constexpr int kRecentCount = 8;
+
+// A message box whose button is in the window's language, whatever Qt's translation has.
+void tell(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    box.setEscapeButton(static_cast<QAbstractButton*>(
+        box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole)));
+    box.exec();
+}
 
 bool sameDocument(const std::string& a, const std::string& b) {
     if (TIoModule::IsServerName(a) || TIoModule::IsServerName(b)) return a == b;
@@ -160,8 +169,7 @@ TBaseInfoExtension* THostMainWindow::extension() const {
     return Session ? FindBaseInfoExtension(&Session->Module()) : nullptr;
 }
 
-bool THostMainWindow::openDocument(const std::string& path, bool quiet,
-                                   TOpenFailure* failure) {
+bool THostMainWindow::openDocument(const std::string& path, bool quiet, TOpenFailure* failure) {
     if (!documentMayClose()) return false;
     // The document itself again: its own hold would stand in the way.
     if (Session && sameDocument(Session->Document().GetDBFile(), path)) closeDocument();
@@ -271,30 +279,28 @@ void THostMainWindow::closeDocument() {
 }
 
 void THostMainWindow::newFromDescription() {
-    const std::string source = platform::chooseFile(this, false, "新建：工程描述", {},
-                                                    "工程描述 (*.json)");
+    const std::string source =
+        platform::chooseFile(this, false, "新建：工程描述", {}, "工程描述 (*.json)");
     if (source.empty()) return;
     std::string target;
     // A new document never replaces a file: another name is asked for instead.
     for (;;) {
-        target = platform::chooseFile(this, true, "新建：文档", {}, "文档 (*.db)", "db", {},
-                                      false);
+        target = platform::chooseFile(this, true, "新建：文档", {}, "文档 (*.db)", "db", {}, false);
         if (target.empty()) return;
         std::error_code ec;
         if (!fs::exists(target, ec)) break;
-        QMessageBox::warning(
-            this, QStringLiteral("新建"),
-            QStringLiteral("文件 %1 已存在。\n新建不替换已有的文件，请另选文件名。").arg(q(target)));
+        tell(QMessageBox::Warning, this, QStringLiteral("新建"),
+             QStringLiteral("文件 %1 已存在。\n新建不替换已有的文件，请另选文件名。")
+                 .arg(q(target)));
     }
     std::ostringstream out, err;
     const int code = RunHost({"new", source, target}, out, err);
     if (code != HostExit::Ok) {
         std::cerr << err.str();
-        QMessageBox::warning(this, QStringLiteral("新建"),
-                             code == HostExit::Source
-                                 ? QStringLiteral("工程描述 %1 无法读取或有误，未新建文档。")
-                                       .arg(q(source))
-                                 : QStringLiteral("无法新建文档 %1。").arg(q(target)));
+        tell(QMessageBox::Warning, this, QStringLiteral("新建"),
+             code == HostExit::Source
+                 ? QStringLiteral("工程描述 %1 无法读取或有误，未新建文档。").arg(q(source))
+                 : QStringLiteral("无法新建文档 %1。").arg(q(target)));
         return;
     }
     openDocument(target);
@@ -308,12 +314,11 @@ void THostMainWindow::openWithDialog() {
 void THostMainWindow::saveCopyAs() {
     if (!Session) return;
     // Asks before a file that is there is replaced.
-    const std::string target =
-        platform::chooseFile(this, true, "另存为", {}, "文档 (*.db)", "db");
+    const std::string target = platform::chooseFile(this, true, "另存为", {}, "文档 (*.db)", "db");
     if (target.empty()) return;
     std::string error;
     if (!saveCopyTo(target, &error, true))
-        QMessageBox::warning(this, QStringLiteral("另存为"), q(error));
+        tell(QMessageBox::Warning, this, QStringLiteral("另存为"), q(error));
 }
 
 bool THostMainWindow::saveCopyTo(const std::string& typed, std::string* error, bool overwrite) {
@@ -323,8 +328,8 @@ bool THostMainWindow::saveCopyTo(const std::string& typed, std::string* error, b
         return false;
     };
     std::string target = typed;
-    if (!TIoModule::IsServerName(target) && fs::path(target).filename().string().find('.') ==
-                                                std::string::npos)
+    if (!TIoModule::IsServerName(target) &&
+        fs::path(target).filename().string().find('.') == std::string::npos)
         target += ".db";
     const std::string source = Session->Document().GetDBFile();
     std::error_code ec;
@@ -383,8 +388,8 @@ void THostMainWindow::exportPdf() {
         QFileDialog::getSaveFileName(this, QStringLiteral("导出 PDF"),
                                      QStringLiteral("基本信息.pdf"), QStringLiteral("PDF (*.pdf)"));
     if (!target.isEmpty() && !e->WriteReportPdf(u(target)))
-        QMessageBox::warning(this, QStringLiteral("导出 PDF"),
-                             QStringLiteral("无法写入 %1").arg(target));
+        tell(QMessageBox::Warning, this, QStringLiteral("导出 PDF"),
+             QStringLiteral("无法写入 %1").arg(target));
 }
 
 void THostMainWindow::exportExcel() {
@@ -408,13 +413,12 @@ void THostMainWindow::checkRequired() {
 
 void THostMainWindow::about() {
     TBaseInfoExtension* e = extension();
-    QMessageBox::about(
-        this, QStringLiteral("关于"),
-        QStringLiteral("基本信息模块 参考宿主\n插件：%1\n接口版本：%2\n扩展版本：%3\nQt：%4")
-            .arg(q(Library.Path()))
-            .arg(Library.InterfaceVersion())
-            .arg(e ? QString::number(e->ExtensionVersion()) : QStringLiteral("无"))
-            .arg(QString::fromLatin1(qVersion())));
+    tell(QMessageBox::Information, this, QStringLiteral("关于"),
+         QStringLiteral("基本信息模块 参考宿主\n插件：%1\n接口版本：%2\n扩展版本：%3\nQt：%4")
+             .arg(q(Library.Path()))
+             .arg(Library.InterfaceVersion())
+             .arg(e ? QString::number(e->ExtensionVersion()) : QStringLiteral("无"))
+             .arg(QString::fromLatin1(qVersion())));
 }
 
 void THostMainWindow::rememberRecent(const std::string& path) {

@@ -31,8 +31,7 @@ public:
     // Opens path in place of the open document, which stays open when path does not open
     // (or the user keeps its unsaved text); false with a message box, unless quiet, and the
     // reason in failure. A held document is asked about when there is a display.
-    bool openDocument(const std::string& path, bool quiet = false,
-                      TOpenFailure* failure = nullptr);
+    bool openDocument(const std::string& path, bool quiet = false, TOpenFailure* failure = nullptr);
     void closeDocument();
     // Whether the open document may close now: open cell edits are taken over and unsaved
     // description text is asked about; false when the user keeps it.

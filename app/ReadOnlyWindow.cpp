@@ -120,7 +120,8 @@ void TWindowHold::turnReadOnly(const std::string& note, const std::string& messa
         // Not modal: the window stays usable for reading, and a script's end still ends it.
         auto* box =
             new QMessageBox(QMessageBox::Warning, QStringLiteral("文档已改为只读"),
-                            QString::fromStdString(message), QMessageBox::Ok, Form->widget());
+                            QString::fromStdString(message), QMessageBox::NoButton, Form->widget());
+        box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();

@@ -85,7 +85,9 @@ std::string chooseFile(QWidget* parent, bool save, const std::string& title,
                        const std::string& folder, const std::string& filter,
                        const std::string& defaultSuffix, const std::string& preset,
                        bool askReplace) {
-    QFileDialog dlg(parent, qs(title), qs(folder), qs(filter));
+    // Qt's own caption of an untitled dialog is English.
+    const std::string caption = !title.empty() ? title : save ? "保存" : "打开";
+    QFileDialog dlg(parent, qs(caption), qs(folder), qs(filter));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setViewMode(QFileDialog::List);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -120,8 +122,11 @@ void ShowMessage(const std::string& text) {
     auto& s = script();
     TDialogRecord r{TDialogKind::Message, text, {}, {}, {}, {}, false, 1};
     if (!dialogs::headless()) {
-        QMessageBox::information(activeWindow(), qs(Application ? Application->Title : ""),
-                                 qs(text));
+        QMessageBox box(QMessageBox::Information, qs(Application ? Application->Title : ""),
+                        qs(text), QMessageBox::NoButton, activeWindow());
+        box.setEscapeButton(static_cast<QAbstractButton*>(
+            box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole)));
+        box.exec();
         r.answered = true;
     }
     s.history.push_back(r);
@@ -136,10 +141,15 @@ int ShowQueryMsg(const std::string& text, bool defaultYes) {
         s.questions.pop_front();
     } else if (!dialogs::headless()) {
         r.answered = true;
-        const auto b = QMessageBox::question(
-            activeWindow(), qs(Application ? Application->Title : ""), qs(text),
-            QMessageBox::Yes | QMessageBox::No, defaultYes ? QMessageBox::Yes : QMessageBox::No);
-        r.result = b == QMessageBox::Yes ? idYes : idNo;
+        // Buttons in the window's language, whatever Qt's own translation has.
+        QMessageBox box(QMessageBox::Question, qs(Application ? Application->Title : ""), qs(text),
+                        QMessageBox::NoButton, activeWindow());
+        QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(defaultYes ? yes : no);
+        box.setEscapeButton(no);
+        box.exec();
+        r.result = box.clickedButton() == yes ? idYes : idNo;
     }
     s.history.push_back(r);
     return r.result;
@@ -208,8 +218,8 @@ bool ExecSaveDlg(std::string& fileName, const std::string& filter, const std::st
         s.save.pop_front();
     } else if (!dialogs::headless()) {
         r.answered = true;
-        const std::string f = chooseFile(activeWindow(), true, title, initialDir,
-                                         qtFilter(filter), defaultExt, fileName);
+        const std::string f = chooseFile(activeWindow(), true, title, initialDir, qtFilter(filter),
+                                         defaultExt, fileName);
         if (!f.empty()) chosen = f;
     }
     if (chosen && !chosen->empty()) {

@@ -1,9 +1,9 @@
 #include "platform/Form.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
 #include <vector>
@@ -205,11 +205,10 @@ bool TForm::keyOfModal(QKeyEvent* e) {
     while (!pending.empty()) {
         TControl* c = pending.back();
         pending.pop_back();
-        if (auto* button = dynamic_cast<TButton*>(c); button && button->showing() &&
-                                                      button->enabled()) {
+        if (auto* button = dynamic_cast<TButton*>(c);
+            button && button->showing() && button->enabled()) {
             if (button->widget()->hasFocus()) focused = button;
-            if (button->isDefault() ||
-                (!confirming && button->modalResult == TModalResult::OK))
+            if (button->isDefault() || (!confirming && button->modalResult == TModalResult::OK))
                 confirming = button;
         }
         if (auto* container = dynamic_cast<TWinControl*>(c))

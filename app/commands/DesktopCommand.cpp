@@ -19,9 +19,9 @@ int runDesktop(Context& c, const std::string& document) {
     // told on the screen and here.
     THostMainWindow::TOpenFailure failure;
     if (!document.empty() && !window.openDocument(document, false, &failure))
-        throw ECommandError(failure.Code ? failure.Code : HostExit::Document,
-                            failure.Message.empty() ? "cannot open document " + document
-                                                    : failure.Message);
+        throw ECommandError(
+            failure.Code ? failure.Code : HostExit::Document,
+            failure.Message.empty() ? "cannot open document " + document : failure.Message);
     window.show();
     QApplication::exec();
     window.closeDocument();

@@ -23,8 +23,12 @@ expect() {
   got=$(get "$doc" "$code")
   if [ "$got" == "$want" ]; then echo "ok   $code = $got"; else fail "$code = '$got', expected '$want'"; fi
 }
+# The desktop's opener of files, as xdg-open: what it was asked to open is noted.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$1" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
 start() {  # start PROGRAM-ARGS...: the host as a process on the display
-  QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" "$@" >"$work/host.out" 2>&1 &
+  PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" "$@" >"$work/host.out" 2>&1 &
   host_pid=$!
 }
 finish() {  # finish WID: the close button, then the process's end
@@ -80,6 +84,59 @@ else
   type_into_name "$wid" 186 "typed in show"
   finish "$wid" || fail "show ended with $?"
   expect "$doc" YSMC "typed in show"
+fi
+
+echo "-- desktop on a document another window holds: asked in a window, then told why"
+cp "$bin/Samples/Sample.db" "$doc"
+QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" show "$doc" >"$work/holder.out" 2>&1 &
+holder_pid=$!
+holder_wid=$(window_of "$holder_pid" "基本信息")
+[ -n "$holder_wid" ] || { fail "the holding window did not appear"; cat "$work/holder.out"; }
+start desktop "$doc"
+asked=$(window_of "$host_pid" "基本信息")
+if [ -z "$asked" ]; then
+  fail "nothing was asked about the held document"
+else
+  xdotool windowactivate --sync "$asked" 2>/dev/null || true
+  key Escape                   # no: not read-only
+fi
+code=0
+for _ in $(seq 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$host_pid" || code=$?
+host_pid=""
+[ "$code" == 8 ] || fail "desktop on a held document ended with $code, expected 8"
+grep -q "is held by" "$work/host.out" || { fail "no reason given"; cat "$work/host.out"; }
+close_and_wait "$holder_wid" "$holder_pid" || true
+
+echo "-- desktop: 报表→导出 Excel from the menu by keys writes the workbook"
+cp "$bin/Samples/Sample.db" "$doc"
+start desktop "$doc"
+wid=$(window_of "$host_pid" "Sample.db")
+if [ -z "$wid" ]; then
+  fail "desktop on a document shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  key alt+r                    # 报表(R)
+  key Up Up Return             # the second from the end: 导出 Excel
+  dialog=$(window_of "$host_pid" "保存")
+  if [ -z "$dialog" ]; then
+    fail "the menu's 导出 Excel opened no dialog"
+  else
+    key ctrl+a
+    type_text "$work/指标"
+    key Return
+    sleep 2
+    [ -n "$shots" ] && screenshot "$shots/desktop-export.png"
+    ls "$work"/指标.XLS >/dev/null 2>&1 || fail "no workbook was written"
+    grep -q "指标.XLS" "$work/opened" 2>/dev/null || fail "the workbook was not opened"
+  fi
+  # Dialogs the export showed (a message that it is done) go with Enter.
+  for _ in 1 2; do
+    w=$(xdotool getactivewindow 2>/dev/null || true)
+    [ -n "$w" ] && [ "$w" != "$wid" ] && key Return
+  done
+  finish "$wid" || fail "desktop ended with $?"
 fi
 
 exit $status
