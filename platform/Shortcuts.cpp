@@ -18,4 +18,8 @@ QShortcut* addShortcut(TWinControl* scope, const std::string& keys, std::functio
     return shortcut;
 }
 
+void enableShortcut(QShortcut* shortcut, bool on) {
+    if (shortcut) shortcut->setEnabled(on);
+}
+
 }  // namespace platform

@@ -15,5 +15,7 @@ class TWinControl;
 // shortcut, for switching it off and on (none without scope or run).
 PLATFORM_API QShortcut* addShortcut(TWinControl* scope, const std::string& keys,
                                     std::function<void()> run);
+// Switches a shortcut of addShortcut off and on; nothing for none.
+PLATFORM_API void enableShortcut(QShortcut* shortcut, bool on);
 
 }  // namespace platform

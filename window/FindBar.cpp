@@ -1,7 +1,5 @@
 #include "window/FindBar.h"
 
-#include <QShortcut>
-
 #include <algorithm>
 #include <functional>
 
@@ -84,19 +82,19 @@ TFindBar::TFindBar(TBaseInfoForm& form) : TPanel(form.pnlClient), Form(form) {
     closeButton->OnClick = [this](TObject*) { close(); };
     addShortcut(this, "Return", [this] { next(); });
     addShortcut(this, "Enter", [this] { next(); });
-    addShortcut(this, "Escape", [this] { close(); });
+    // Escape is the window's while the bar is open (InstallFindBar).
     hide();
 }
 
 void TFindBar::open() {
-    if (WindowEscape) WindowEscape->setEnabled(true);
+    enableShortcut(WindowEscape, true);
     show();
     Form.pnlClient->realign();
     focusControl(*edtFind);
 }
 
 void TFindBar::close() {
-    if (WindowEscape) WindowEscape->setEnabled(false);
+    enableShortcut(WindowEscape, false);
     setFilter(false);
     hide();
     Form.pnlClient->realign();
@@ -257,7 +255,7 @@ void InstallFindBar(TBaseInfoForm& form) {
     bar->WindowEscape = addShortcut(&form, "Escape", [bar] {
         if (bar->visible()) bar->close();
     });
-    if (bar->WindowEscape) bar->WindowEscape->setEnabled(false);
+    enableShortcut(bar->WindowEscape, false);
     addShortcut(&form, "F3", [bar] {
         if (!bar->visible()) bar->open();
         bar->next();

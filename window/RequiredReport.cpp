@@ -117,12 +117,9 @@ void ShowRequiredReport(TBaseInfoForm& form, const std::string& text, const std:
     onLineActivated(*report->mmoInfo, [&, shown](int line) {
         const TReportTarget target = ReportLineTarget(lines, line);
         // A report of a window the user does not see leads nowhere.
-        // Enter or a double click elsewhere closes the report, as its button does.
         if (target.Page < 0 || !form.showing() || !form.treeOfPage(target.Page) ||
-            !rowNamed(*form.treeOfPage(target.Page), target.Name)) {
-            shown->setModalResult(TModalResult::OK);
+            !rowNamed(*form.treeOfPage(target.Page), target.Name))
             return;
-        }
         chosen = target;
         shown->setModalResult(TModalResult::OK);
     });
