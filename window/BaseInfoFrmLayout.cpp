@@ -312,6 +312,10 @@ void TBaseInfoForm::createPages() {
     tlcCalcInfoGroupNo = tlCalcInfo->column(InfoColumn::GroupNo);
     tlcCalcInfoCode = tlCalcInfo->column(InfoColumn::Code);
     tlcCalcInfoBtn = tlCalcInfo->column(InfoColumn::CalcButton);
+    // The calculation tree's items are computed: an editor shows them and the cost-line
+    // button, and what is typed would never be stored.
+    for (int col : {InfoColumn::Seq, InfoColumn::Name, InfoColumn::Content})
+        tlCalcInfo->column(col)->readOnlyText = true;
     tlColOnlineFilingGroupNo = tlOnlineFiling->column(InfoColumn::GroupNo);
     tlColOnlineFilingCode = tlOnlineFiling->column(InfoColumn::Code);
 

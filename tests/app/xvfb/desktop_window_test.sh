@@ -86,6 +86,41 @@ else
   expect "$doc" YSMC "typed in show"
 fi
 
+echo "-- show: 费用组成 takes no typing into its computed cells (what is shown is what is stored)"
+cp "$bin/Samples/Sample.db" "$doc"
+before_rgf=$(get "$doc" RGF 2>/dev/null || true)
+start show "$doc"
+wid=$(window_of "$host_pid" "基本信息")
+if [ -z "$wid" ]; then
+  fail "show shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  key alt+4                    # 费用组成
+  # The row of 人工费 as the screen shows it, before and after typing into its cells.
+  row() { import -window "$wid" -crop 360x16+160+294 +repage "rgb:$1" 2>/dev/null; }
+  xdotool mousemove --window "$wid" 381 302 click 1   # 人工费's content
+  sleep 0.5
+  row "$work/row-before.rgb"
+  type_text "12345678.9"
+  key Return
+  xdotool mousemove --window "$wid" 243 302 click 1   # its name
+  sleep 0.5
+  type_text "99"
+  key Tab
+  xdotool mousemove --window "$wid" 381 302 click 1
+  sleep 0.5
+  row "$work/row-after.rgb"
+  [ -s "$work/row-before.rgb" ] || fail "no picture of the row (ImageMagick's import)"
+  cmp -s "$work/row-before.rgb" "$work/row-after.rgb" ||
+    fail "the row of 人工费 shows typed text that is not stored"
+  finish "$wid" || fail "show ended with $?"
+  rgf=$("$bin/baseinfo-host" get "$doc" RGF 3 2>/dev/null || true)
+  [[ "$rgf" != *12345678* ]] || fail "a typed amount was stored as 人工费: $rgf"
+  names=$("$bin/baseinfo-host" list "$doc" 2>/dev/null | grep -c "人工费99" || true)
+  [ "$names" == 0 ] || fail "a typed name was stored"
+  echo "ok   人工费 = '$rgf'"
+fi
+
 echo "-- desktop on a document another window holds: asked in a window, then told why"
 cp "$bin/Samples/Sample.db" "$doc"
 QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" show "$doc" >"$work/holder.out" 2>&1 &
