@@ -1,6 +1,7 @@
 // The window's controls as the constructor builds them; the handlers are in BaseInfoFrm.cpp.
 #include "window/BaseInfoFrm.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/canvas/BitmapCanvas.h"
@@ -435,12 +436,16 @@ void TBaseInfoForm::createDatePanel() {
 
     MthCalendar = new TMonthCalendar(pnlCalendar);
     MthCalendar->setName("MthCalendar");
-    MthCalendar->setBounds(0, 0, 267, 143);
+    // Taller where the font needs it: the sixth week row (a month that starts late in the
+    // week) must show and take clicks.
+    const int calendarHeight = std::max(143, MthCalendar->neededHeight());
+    MthCalendar->setBounds(0, 0, 267, calendarHeight);
+    pnlCalendar->setBounds(0, 0, 268, calendarHeight + 30);
 
     btnDateConfirm = new TButton(pnlCalendar);
     btnDateConfirm->setName("btnDateConfirm");
     btnDateConfirm->setCaption("确定");
-    btnDateConfirm->setBounds(110, 148, 75, 21);
+    btnDateConfirm->setBounds(110, calendarHeight + 5, 75, 21);
     btnDateConfirm->setAnchors(akRight | akBottom);
     btnDateConfirm->OnClick = [this](TObject* s) { btnDateConfirmClick(s); };
     btnDateConfirm->setDefault(true);  // Return in the calendar confirms
@@ -448,7 +453,7 @@ void TBaseInfoForm::createDatePanel() {
     btnDateCancel = new TButton(pnlCalendar);
     btnDateCancel->setName("btnDateCancel");
     btnDateCancel->setCaption("取消");
-    btnDateCancel->setBounds(189, 148, 75, 21);
+    btnDateCancel->setBounds(189, calendarHeight + 5, 75, 21);
     btnDateCancel->setAnchors(akRight | akBottom);
     btnDateCancel->OnClick = [this](TObject* s) { btnDateCancelClick(s); };
 

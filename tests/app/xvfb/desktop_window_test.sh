@@ -121,6 +121,25 @@ else
   echo "ok   人工费 = '$rgf'"
 fi
 
+echo "-- show: the calendar's sixth week row takes a click (31 March 2024)"
+cp "$bin/Samples/Sample.db" "$doc"
+start show "$doc"
+wid=$(window_of "$host_pid" "基本信息")
+if [ -z "$wid" ]; then
+  fail "show shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  xdotool mousemove --window "$wid" 500 326 click 1   # 文件创建时间, 2024年03月15日
+  sleep 0.6
+  key alt+Down                 # the calendar drops down on March 2024
+  xdotool mousemove --window "$wid" 490 486 click 1   # the sixth row's Sunday: the 31st
+  sleep 0.6
+  xdotool mousemove --window "$wid" 587 512 click 1   # 确定
+  sleep 0.6
+  finish "$wid" || fail "show ended with $?"
+  expect "$doc" WJCJSJ "2024年03月31日"
+fi
+
 echo "-- desktop on a document another window holds: asked in a window, then told why"
 cp "$bin/Samples/Sample.db" "$doc"
 QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" show "$doc" >"$work/holder.out" 2>&1 &
