@@ -28,7 +28,7 @@ mkdir -p "$work/bin"
 printf '#!/bin/sh\necho "$1" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
 start() {  # start PROGRAM-ARGS...: the host as a process on the display
-  PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" "$@" >"$work/host.out" 2>&1 &
+  PATH="$work/bin:$PATH" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" "$@" >"$work/host.out" 2>&1 &
   host_pid=$!
 }
 finish() {  # finish WID: the close button, then the process's end
@@ -191,6 +191,40 @@ else
     [ -n "$w" ] && [ "$w" != "$wid" ] && key Return
   done
   finish "$wid" || fail "desktop ended with $?"
+fi
+
+echo "-- desktop: 另存为 adds .db and replaces a file that is there when the user says so"
+cp "$bin/Samples/Sample.db" "$doc"
+cp "$bin/Samples/Sample.db" "$work/copy.db"
+"$bin/baseinfo-host" set "$work/copy.db" YSMC "the old copy" 1 >/dev/null
+start desktop "$doc"
+wid=$(window_of "$host_pid" "Sample.db")
+if [ -z "$wid" ]; then
+  fail "desktop on a document shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  key alt+f                    # 文件(F)
+  key Up Up Up Return          # from the first item round to 另存为
+  dialog=$(window_of "$host_pid" "另存为")
+  if [ -z "$dialog" ]; then
+    fail "no save-as dialog"
+  else
+    key ctrl+a
+    type_text "$work/copy"     # without .db
+    key Return
+    sleep 1
+    [ -n "$shots" ] && screenshot "$shots/desktop-replace.png"
+    key alt+r                  # 替换(R)
+    sleep 2
+  fi
+  name=$(xdotool getwindowname "$wid" 2>/dev/null || true)
+  [[ "$name" == copy.db* ]] || fail "the window goes on in '$name', not copy.db"
+  finish "$wid" || fail "desktop ended with $?"
+  expect "$work/copy.db" YSMC "$(get "$doc" YSMC)"
+  [ ! -e "$work/copy" ] || fail "save-as wrote 'copy' without .db"
+  leftovers=$(find "$work" -maxdepth 1 -name '.baseinfo-save-as*' | wc -l)
+  [ "$leftovers" == 0 ] || fail "save-as left its partial folder"
 fi
 
 exit $status
