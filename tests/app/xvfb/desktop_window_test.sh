@@ -193,6 +193,40 @@ else
   finish "$wid" || fail "desktop ended with $?"
 fi
 
+echo "-- desktop: unsaved description text is asked about at 文件→关闭 and at the close button"
+cp "$bin/Samples/Sample.db" "$doc"
+start desktop "$doc"
+wid=$(window_of "$host_pid" "Sample.db")
+if [ -z "$wid" ]; then
+  fail "desktop on a document shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  key alt+2                    # 编制说明
+  sleep 1
+  # The description's 编辑 button, then into its text.
+  xdotool mousemove --window "$wid" 184 148 click 1
+  sleep 1
+  xdotool mousemove --window "$wid" 787 426 click 1
+  key ctrl+End
+  type_text "Ztyped"
+  key alt+f                    # 文件(F)
+  key Up Up Return             # 关闭
+  asked=$(window_of "$host_pid" "基本信息")
+  [ -n "$asked" ] || fail "文件→关闭 did not ask about the description"
+  [ -n "$shots" ] && screenshot "$shots/desktop-description-asked.png"
+  key Escape                   # 取消: the document stays open
+  python3 "$here/close_window.py" "$wid"
+  asked=$(window_of "$host_pid" "基本信息")
+  [ -n "$asked" ] || fail "the close button did not ask about the description"
+  key Return                   # 保存
+  for _ in $(seq 100); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$host_pid" || fail "desktop ended with $?"
+  host_pid=""
+  "$bin/baseinfo-host" description get "$doc" "$work/description.rtf" >/dev/null
+  grep -q Ztyped "$work/description.rtf" || fail "the description typed was not saved"
+fi
+
 echo "-- desktop: 另存为 adds .db and replaces a file that is there when the user says so"
 cp "$bin/Samples/Sample.db" "$doc"
 cp "$bin/Samples/Sample.db" "$work/copy.db"
