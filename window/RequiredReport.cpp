@@ -123,6 +123,12 @@ void ShowRequiredReport(TBaseInfoForm& form, const std::string& text, const std:
         chosen = target;
         shown->setModalResult(TModalResult::OK);
     });
+    // The keys start on the first missing item: Enter goes there, Escape closes.
+    for (int line = 0; line < static_cast<int>(lines.size()); ++line)
+        if (ReportLineTarget(lines, line).Page >= 0) {
+            focusMemoLine(*report->mmoInfo, line);
+            break;
+        }
     report->showModal();
     report.reset();
     if (chosen.Page >= 0) OpenItemEditor(form, chosen);

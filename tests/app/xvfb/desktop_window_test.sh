@@ -227,6 +227,55 @@ else
   grep -q Ztyped "$work/description.rtf" || fail "the description typed was not saved"
 fi
 
+# A window of the host besides its main window (a dialog), waited for up to 10 s.
+dialog_of() {
+  local main=$1 w
+  for _ in $(seq 50); do
+    for w in $(xdotool search --onlyvisible --pid "$host_pid" 2>/dev/null); do
+      [ "$w" != "$main" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.2
+  done
+}
+gone() {  # gone WID: true once the window is no longer shown (up to 5 s)
+  for _ in $(seq 25); do
+    xdotool search --onlyvisible --pid "$host_pid" 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+echo "-- desktop: F9 checks the required items; Esc closes the report, Enter on an item goes there"
+cp "$bin/Samples/Sample.db" "$doc"
+"$bin/baseinfo-host" set "$doc" JZMJ "" 2 >/dev/null
+start desktop "$doc"
+wid=$(window_of "$host_pid" "Sample.db")
+if [ -z "$wid" ]; then
+  fail "desktop on a document shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  key F9
+  report=$(dialog_of "$wid")
+  if [ -z "$report" ]; then
+    fail "F9 showed no required-item report"
+  else
+    [ -n "$shots" ] && screenshot "$shots/desktop-required.png"
+    xdotool windowactivate --sync "$report" 2>/dev/null || true
+    key Escape
+    gone "$report" || fail "Esc did not close the required-item report"
+    key F9
+    report=$(dialog_of "$wid")
+    xdotool windowactivate --sync "$report" 2>/dev/null || true
+    key Return                 # on the first missing item, 建设规模: goes to its cell
+    gone "$report" || fail "Enter on an item's line did not leave the report"
+    type_text "25"
+  fi
+  finish "$wid" || fail "desktop ended with $?"
+  got=$("$bin/baseinfo-host" get "$doc" JZMJ 2)
+  [ "$got" == 25 ] && echo "ok   JZMJ = 25" || fail "JZMJ = '$got', expected 25"
+fi
+
 echo "-- desktop: 另存为 adds .db and replaces a file that is there when the user says so"
 cp "$bin/Samples/Sample.db" "$doc"
 cp "$bin/Samples/Sample.db" "$work/copy.db"

@@ -77,6 +77,10 @@ close_and_wait() {
   local wid=$1 pid=$2
   python3 "$(dirname "${BASH_SOURCE[0]}")/close_window.py" "$wid"
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the window did not close"
+    kill "$pid" 2>/dev/null || true
+  fi
   local code=0
   wait "$pid" || code=$?
   return $code
