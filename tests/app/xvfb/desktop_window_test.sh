@@ -140,6 +140,31 @@ else
   expect "$doc" WJCJSJ "2024年03月31日"
 fi
 
+echo "-- show: Ctrl+PgDn and Ctrl+PgUp step through the pages as the navigation buttons do"
+cp "$bin/Samples/Sample.db" "$doc"
+start show "$doc"
+wid=$(window_of "$host_pid" "基本信息")
+if [ -z "$wid" ]; then
+  fail "show shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  page() { import -window "$wid" -crop 420x60+150+190 +repage "rgb:$1" 2>/dev/null; }
+  key alt+4                    # 费用组成 by its number
+  page "$work/page4.rgb"
+  key alt+1                    # 预算、招投标信息
+  page "$work/page1.rgb"
+  cmp -s "$work/page1.rgb" "$work/page4.rgb" && fail "the pages look alike: the test sees nothing"
+  key ctrl+Next ctrl+Next ctrl+Next
+  page "$work/page-keys.rgb"
+  cmp -s "$work/page4.rgb" "$work/page-keys.rgb" || fail "Ctrl+PgDn x3 did not reach 费用组成"
+  key ctrl+Prior ctrl+Prior ctrl+Prior
+  page "$work/page-back.rgb"
+  cmp -s "$work/page1.rgb" "$work/page-back.rgb" || fail "Ctrl+PgUp x3 did not go back to the first page"
+  [ -s "$work/page-keys.rgb" ] && echo "ok   pages by keys"
+  finish "$wid" || fail "show ended with $?"
+fi
+
 echo "-- desktop on a document another window holds: asked in a window, then told why"
 cp "$bin/Samples/Sample.db" "$doc"
 QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" show "$doc" >"$work/holder.out" 2>&1 &
