@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/canvas/BitmapCanvas.h"
+#include "records/InfoMan.h"
 #include "tree/InfoColumns.h"
 #include "window/BaseInfoFrmTags.h"
 #include "window/CostChart.h"
@@ -287,6 +288,12 @@ void TBaseInfoForm::createPages() {
     tlBudgetInfo = new TTreeList(tabBudgetInfo);
     tlBudgetInfo->setName("tlBudgetInfo");
     createInfoTree(tlBudgetInfo, false, "备案信息", "预算、招投标信息");
+    // A cell locked because the project group decides it says so.
+    tlBudgetInfo->OnCellHint = [this](TTreeListNode& node, int) -> std::string {
+        TInfoMan* man = moduleInfoMan();
+        if (!man || !man->ItemFollowsGroup(node.text(InfoColumn::Code))) return {};
+        return "本单位工程属于项目组，地区类别随项目组而定，不能在这里修改；请在项目组文档中修改。";
+    };
 
     // The characteristics tree sits in a sheet of its own that is no page of any control.
     NxTabSheet1 = new TTabSheet(tabAttrInfo);

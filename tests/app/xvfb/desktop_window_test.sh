@@ -165,6 +165,25 @@ else
   finish "$wid" || fail "show ended with $?"
 fi
 
+echo "-- show: the locked region class of a unit in a project group says why (a tooltip)"
+cp "$bin/Samples/Sample.db" "$bin/Samples/SampleGroup.db" "$work/"
+start show "$doc"
+wid=$(window_of "$host_pid" "基本信息")
+if [ -z "$wid" ]; then
+  fail "show shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  xdotool mousemove --window "$wid" 500 286 click 1   # 地区类别's content
+  sleep 0.3
+  xdotool mousemove --window "$wid" 520 288
+  sleep 2.5
+  tip=$(xdotool search --onlyvisible --pid "$host_pid" 2>/dev/null | grep -vx "$wid" | head -n1 || true)
+  [ -n "$shots" ] && screenshot "$shots/show-region-hint.png"
+  [ -n "$tip" ] && echo "ok   a hint shows" || fail "the locked region class shows no hint"
+  finish "$wid" || fail "show ended with $?"
+fi
+rm -f "$work/SampleGroup.db"
+
 echo "-- desktop on a document another window holds: asked in a window, then told why"
 cp "$bin/Samples/Sample.db" "$doc"
 QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" show "$doc" >"$work/holder.out" 2>&1 &
