@@ -76,7 +76,7 @@ fi
 echo "-- show: an open cell edit is kept when the window closes"
 cp "$bin/Samples/Sample.db" "$doc"
 start show "$doc"
-wid=$(window_of "$host_pid" "基本信息")
+wid=$(window_of "$host_pid" "基本信息 - Sample.db")  # the title names the file
 if [ -z "$wid" ]; then
   fail "show shows no window"; cat "$work/host.out"
 else
