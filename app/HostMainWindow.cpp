@@ -307,14 +307,21 @@ void THostMainWindow::newFromDescription() {
 }
 
 void THostMainWindow::openWithDialog() {
-    const std::string path = platform::chooseFile(this, false, "打开", {}, "文档 (*.db)");
+    const std::string path =
+        platform::chooseFile(this, false, "打开", documentFolder(), "文档 (*.db)");
     if (!path.empty()) openDocument(path);
+}
+
+std::string THostMainWindow::documentFolder() const {
+    if (!Session || TIoModule::IsServerName(Session->Document().GetDBFile())) return {};
+    return fs::absolute(Session->Document().GetDBFile()).parent_path().string();
 }
 
 void THostMainWindow::saveCopyAs() {
     if (!Session) return;
     // Asks before a file that is there is replaced.
-    const std::string target = platform::chooseFile(this, true, "另存为", {}, "文档 (*.db)", "db");
+    const std::string target =
+        platform::chooseFile(this, true, "另存为", documentFolder(), "文档 (*.db)", "db");
     if (target.empty()) return;
     std::string error;
     if (!saveCopyTo(target, &error, true))

@@ -69,6 +69,8 @@ private:
     void rememberRecent(const std::string& path);
     void fillRecent();
     TBaseInfoExtension* extension() const;
+    // The open document's folder, where the file dialogs start; none for a server's.
+    std::string documentFolder() const;
 
     TPluginLibrary& Library;
     std::unique_ptr<THostSession> Session;

@@ -320,6 +320,35 @@ else
   [ "$got" == 25 ] && echo "ok   JZMJ = 25" || fail "JZMJ = '$got', expected 25"
 fi
 
+echo "-- desktop: a damaged document does not open, is told about, and the open one stays"
+cp "$bin/Samples/Sample.db" "$doc"
+head -c 8192 /dev/urandom >"$work/broken.db"
+start desktop "$doc"
+wid=$(window_of "$host_pid" "Sample.db")
+if [ -z "$wid" ]; then
+  fail "desktop on a document shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  key ctrl+o
+  dialog=$(window_of "$host_pid" "打开")
+  if [ -z "$dialog" ]; then
+    fail "Ctrl+O opened no dialog"
+  else
+    type_text "$work/broken.db"
+    key Return
+    told=$(window_of "$host_pid" "基本信息")
+    [ -n "$told" ] || fail "the failed open was not told"
+    [ -n "$shots" ] && screenshot "$shots/desktop-damaged.png"
+    key Return
+  fi
+  sleep 0.5
+  name=$(xdotool getwindowname "$wid" 2>/dev/null || true)
+  [[ "$name" == Sample.db* ]] && echo "ok   still on Sample.db" ||
+    fail "after the failed open the window shows '$name'"
+  finish "$wid" || fail "desktop ended with $?"
+fi
+
 echo "-- desktop: 另存为 adds .db and replaces a file that is there when the user says so"
 cp "$bin/Samples/Sample.db" "$doc"
 cp "$bin/Samples/Sample.db" "$work/copy.db"
