@@ -136,5 +136,7 @@ void PrepareHostApplication() {
     auto* app = new THostApplication();
     LoadQtTranslations(*app);
     platform::TApplication::ensureQtApp();
+    // The captions of the message boxes: the window's name, not the program's.
+    if (platform::Application->Title.empty()) platform::Application->Title = "基本信息";
     platform::installHostDialogs();
 }

@@ -23,26 +23,43 @@ public:
     explicit THostMainWindow(TPluginLibrary& library);
     ~THostMainWindow() override;
 
-    // Closes the open document first; false (with a message box unless quiet) when the
-    // document cannot be opened.
-    bool openDocument(const std::string& path, bool quiet = false);
+    // Why a document did not open: the exit code a command gives for it and the message.
+    struct TOpenFailure {
+        int Code = 0;
+        std::string Message;
+    };
+    // Opens path in place of the open document, which stays open when path does not open
+    // (or the user keeps its unsaved text); false with a message box, unless quiet, and the
+    // reason in failure. A held document is asked about when there is a display.
+    bool openDocument(const std::string& path, bool quiet = false, TOpenFailure* failure = nullptr);
     void closeDocument();
-    // 另存为 without its dialog: copies the open document to target through `copy` (never
-    // over a document that is there) and goes on in the copy; false with the reason otherwise.
-    bool saveCopyTo(const std::string& target, std::string* error = nullptr);
+    // Whether the open document may close now: open cell edits are taken over and unsaved
+    // description text is asked about; false when the user keeps it.
+    bool documentMayClose();
+    // 另存为 without its dialog: copies the open document to target through `copy` and goes
+    // on in the copy. A file that is there is replaced only when overwrite (the copy is made
+    // whole beside it first), never the open document itself or one another window holds;
+    // false with the reason (in Chinese) otherwise.
+    bool saveCopyTo(const std::string& target, std::string* error = nullptr,
+                    bool overwrite = false);
     bool hasDocument() const { return Session != nullptr; }
     // The open document with its module; none without one.
     THostSession* session() const { return Session.get(); }
 
     // The status bar's texts, joined by " | ".
     std::string statusText() const;
+    // By its title without the mnemonic ("文件" for "文件(&F)").
     QMenu* menuNamed(const QString& title) const;
     QAction* actionNamed(const QString& text) const;
     // Enables the actions and fills the status bar for the document as it is now.
     void updateState();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildMenus();
+    void checkRequired();
     void newFromDescription();
     void openWithDialog();
     // 文件 → 比较…: the differences of the open document and another one.
@@ -54,6 +71,8 @@ private:
     void rememberRecent(const std::string& path);
     void fillRecent();
     TBaseInfoExtension* extension() const;
+    // The open document's folder, where the file dialogs start; none for a server's.
+    std::string documentFolder() const;
 
     TPluginLibrary& Library;
     std::unique_ptr<THostSession> Session;

@@ -15,8 +15,14 @@
 #include "platform/TreeList.h"
 
 void KeepReadOnly(TIntfForm& form) {
+    // After the window's name, before the document's (" - Sample.db") when it has one.
     const std::string mark = "（只读）";
-    if (form.caption().find(mark) == std::string::npos) form.setCaption(form.caption() + mark);
+    std::string caption = form.caption();
+    if (caption.find(mark) == std::string::npos) {
+        const size_t document = caption.find(" - ");
+        caption.insert(document == std::string::npos ? caption.size() : document, mark);
+        form.setCaption(caption);
+    }
     std::vector<platform::TControl*> pending = {&form};
     while (!pending.empty()) {
         platform::TControl* control = pending.back();
@@ -120,7 +126,8 @@ void TWindowHold::turnReadOnly(const std::string& note, const std::string& messa
         // Not modal: the window stays usable for reading, and a script's end still ends it.
         auto* box =
             new QMessageBox(QMessageBox::Warning, QStringLiteral("文档已改为只读"),
-                            QString::fromStdString(message), QMessageBox::Ok, Form->widget());
+                            QString::fromStdString(message), QMessageBox::NoButton, Form->widget());
+        box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();

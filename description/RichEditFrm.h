@@ -86,6 +86,7 @@ public:
     bool QueryLeaveEdit();
     // Whether the text differs from what edit mode loaded or last saved.
     bool HasUnsavedChanges() const;
+    bool hasUnsavedChanges() const override { return HasUnsavedChanges(); }
     void LoadDescription();
     void SetEditMode(bool edit);
     void ReplaceCodes();

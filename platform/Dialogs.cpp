@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -80,12 +81,52 @@ std::string completeFileName(const std::string& name, const std::string& default
     return p.string();
 }
 
+std::string chooseFile(QWidget* parent, bool save, const std::string& title,
+                       const std::string& folder, const std::string& filter,
+                       const std::string& defaultSuffix, const std::string& preset,
+                       bool askReplace) {
+    // Qt's own caption of an untitled dialog is English.
+    const std::string caption = !title.empty() ? title : save ? "保存" : "打开";
+    QFileDialog dlg(parent, qs(caption), qs(folder), qs(filter));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setViewMode(QFileDialog::List);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    std::string suffix = defaultSuffix;
+    if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
+    if (!suffix.empty()) dlg.setDefaultSuffix(qs(suffix));
+    dlg.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围："));
+    dlg.setLabelText(QFileDialog::FileName, QStringLiteral("文件名："));
+    dlg.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型："));
+    dlg.setLabelText(QFileDialog::Accept, save ? QStringLiteral("保存") : QStringLiteral("打开"));
+    dlg.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+    if (!preset.empty()) dlg.selectFile(qs(preset));
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        const QString chosen = dlg.selectedFiles().front();
+        if (!save || !askReplace || !QFileInfo::exists(chosen)) return us(chosen);
+        QMessageBox box(QMessageBox::Question, qs(title),
+                        QStringLiteral("文件 %1 已存在。\n要替换它吗？").arg(chosen),
+                        QMessageBox::NoButton, parent);
+        QPushButton* replace = box.addButton(QStringLiteral("替换(&R)"), QMessageBox::AcceptRole);
+        QPushButton* keep = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(keep);
+        box.setEscapeButton(keep);
+        box.exec();
+        if (box.clickedButton() == replace) return us(chosen);
+    }
+}
+
 void ShowMessage(const std::string& text) {
     auto& s = script();
     TDialogRecord r{TDialogKind::Message, text, {}, {}, {}, {}, false, 1};
     if (!dialogs::headless()) {
-        QMessageBox::information(activeWindow(), qs(Application ? Application->Title : ""),
-                                 qs(text));
+        QMessageBox box(QMessageBox::Information, qs(Application ? Application->Title : ""),
+                        qs(text), QMessageBox::NoButton, activeWindow());
+        box.setEscapeButton(static_cast<QAbstractButton*>(
+            box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole)));
+        box.exec();
         r.answered = true;
     }
     s.history.push_back(r);
@@ -100,10 +141,15 @@ int ShowQueryMsg(const std::string& text, bool defaultYes) {
         s.questions.pop_front();
     } else if (!dialogs::headless()) {
         r.answered = true;
-        const auto b = QMessageBox::question(
-            activeWindow(), qs(Application ? Application->Title : ""), qs(text),
-            QMessageBox::Yes | QMessageBox::No, defaultYes ? QMessageBox::Yes : QMessageBox::No);
-        r.result = b == QMessageBox::Yes ? idYes : idNo;
+        // Buttons in the window's language, whatever Qt's own translation has.
+        QMessageBox box(QMessageBox::Question, qs(Application ? Application->Title : ""), qs(text),
+                        QMessageBox::NoButton, activeWindow());
+        QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(defaultYes ? yes : no);
+        box.setEscapeButton(no);
+        box.exec();
+        r.result = box.clickedButton() == yes ? idYes : idNo;
     }
     s.history.push_back(r);
     return r.result;
@@ -148,9 +194,9 @@ bool ExecOpenDlg(std::string& fileName, const std::string& filter, const std::st
         if (chosen) *chosen = completeFileName(*chosen, {}, initialDir);
     } else if (!dialogs::headless()) {
         r.answered = true;
-        const QString f = QFileDialog::getOpenFileName(activeWindow(), qs(title), qs(initialDir),
-                                                       qs(qtFilter(filter)));
-        if (!f.isEmpty()) chosen = us(f);
+        const std::string f =
+            chooseFile(activeWindow(), false, title, initialDir, qtFilter(filter));
+        if (!f.empty()) chosen = f;
     }
     if (chosen) {
         fileName = *chosen;
@@ -172,14 +218,9 @@ bool ExecSaveDlg(std::string& fileName, const std::string& filter, const std::st
         s.save.pop_front();
     } else if (!dialogs::headless()) {
         r.answered = true;
-        QFileDialog dlg(activeWindow(), qs(title), qs(initialDir), qs(qtFilter(filter)));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        std::string ext = defaultExt;
-        if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-        dlg.setDefaultSuffix(qs(ext));
-        if (!fileName.empty()) dlg.selectFile(qs(fileName));
-        if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty())
-            chosen = us(dlg.selectedFiles().front());
+        const std::string f = chooseFile(activeWindow(), true, title, initialDir, qtFilter(filter),
+                                         defaultExt, fileName);
+        if (!f.empty()) chosen = f;
     }
     if (chosen && !chosen->empty()) {
         fileName = completeFileName(*chosen, defaultExt, initialDir);

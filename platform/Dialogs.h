@@ -8,6 +8,8 @@
 #include "platform/Api.h"
 #include "platform/Controls.h"
 
+class QWidget;
+
 namespace platform {
 
 class TForm;
@@ -36,6 +38,15 @@ PLATFORM_API bool ExecOpenDlg(std::string& fileName, const std::string& filter,
 PLATFORM_API bool ExecSaveDlg(std::string& fileName, const std::string& filter,
                               const std::string& defaultExt, const std::string& initialDir,
                               const std::string& title = {});
+
+// The file dialog of the window's language: Chinese labels and buttons, the files as a list
+// (without the type and size columns, which Qt names only in English). save: a save dialog
+// that adds defaultSuffix to a name without one and, when askReplace, asks before a file that
+// is there is chosen. The full path chosen, empty when cancelled.
+PLATFORM_API std::string chooseFile(QWidget* parent, bool save, const std::string& title,
+                                    const std::string& folder, const std::string& qtFilter,
+                                    const std::string& defaultSuffix = {},
+                                    const std::string& preset = {}, bool askReplace = true);
 
 // Qt's filter text for "description|pattern|...".
 PLATFORM_API std::string qtFilter(const std::string& filter);

@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "platform/Framework.h"
@@ -69,6 +71,22 @@ bool TForm::closeQuery() {
     bool canClose = true;
     if (OnCloseQuery) OnCloseQuery(*this, canClose);
     return canClose;
+}
+
+bool TForm::hasUnsavedChanges() const {
+    std::vector<const TControl*> pending;
+    for (int i = 0; i < controlCount(); ++i) pending.push_back(control(i));
+    while (!pending.empty()) {
+        const TControl* c = pending.back();
+        pending.pop_back();
+        if (auto* form = dynamic_cast<const TForm*>(c)) {
+            if (form->hasUnsavedChanges()) return true;
+        } else if (auto* container = dynamic_cast<const TWinControl*>(c)) {
+            for (int i = 0; i < container->controlCount(); ++i)
+                pending.push_back(container->control(i));
+        }
+    }
+    return false;
 }
 
 void TForm::close() {
@@ -143,6 +161,16 @@ void TForm::widgetEvent(QEvent* e) {
         case QEvent::WindowDeactivate:
             deactivate();
             break;
+        case QEvent::KeyPress:
+            // Keys no control of a modal form took: Escape cancels it, Enter presses the
+            // focused button or else the default one (the one that confirms).
+            if (modal_ && keyOfModal(static_cast<QKeyEvent*>(e))) {
+                e->accept();
+                eatEvent_ = true;
+                break;
+            }
+            TWinControl::widgetEvent(e);
+            break;
         case QEvent::Close:
             // The window's close button: treat as close() without hiding twice.
             if (!closing_) {
@@ -162,6 +190,35 @@ void TForm::widgetEvent(QEvent* e) {
             TWinControl::widgetEvent(e);
             break;
     }
+}
+
+bool TForm::keyOfModal(QKeyEvent* e) {
+    if (e->modifiers() & ~Qt::KeypadModifier) return false;
+    if (e->key() == Qt::Key_Escape) {
+        setModalResult(TModalResult::Cancel);
+        return true;
+    }
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) return false;
+    TButton* focused = nullptr;
+    TButton* confirming = nullptr;
+    std::vector<TControl*> pending = {this};
+    while (!pending.empty()) {
+        TControl* c = pending.back();
+        pending.pop_back();
+        if (auto* button = dynamic_cast<TButton*>(c);
+            button && button->showing() && button->enabled()) {
+            if (button->widget()->hasFocus()) focused = button;
+            if (button->isDefault() || (!confirming && button->modalResult == TModalResult::OK))
+                confirming = button;
+        }
+        if (auto* container = dynamic_cast<TWinControl*>(c))
+            for (int i = 0; i < container->controlCount(); ++i)
+                pending.push_back(container->control(i));
+    }
+    TButton* pressed = focused ? focused : confirming;
+    if (!pressed) return false;
+    pressed->click();
+    return true;
 }
 
 TForm* parentForm(TControl* control) {

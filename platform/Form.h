@@ -3,6 +3,7 @@
 #include "platform/Controls.h"
 
 class QEventLoop;
+class QKeyEvent;
 
 namespace platform {
 
@@ -29,6 +30,9 @@ public:
     void close();
     // Runs OnCloseQuery: whether the form may close now.
     bool closeQuery();
+    // Whether the form holds typed work not stored yet (which its close query asks about);
+    // a form with docked forms asks them too.
+    virtual bool hasUnsavedChanges() const;
 
     TPosition position() const { return position_; }
     void setPosition(TPosition p) { position_ = p; }
@@ -62,6 +66,8 @@ public:
 
 protected:
     void widgetEvent(QEvent* e) override;
+    // Escape and Enter of a modal form; true when taken.
+    bool keyOfModal(QKeyEvent* e);
     void applyCaption() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QLocale>
+#include <QWidget>
 
 namespace platform {
 
@@ -43,6 +44,10 @@ void TMonthCalendar::setDate(std::chrono::year_month_day d) {
 void TMonthCalendar::pickDate(std::chrono::year_month_day d) {
     setDate(d);
     click();
+}
+
+int TMonthCalendar::neededHeight() const {
+    return widget()->minimumSizeHint().height();
 }
 
 std::chrono::year_month_day TMonthCalendar::today() {

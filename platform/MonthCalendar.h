@@ -14,6 +14,8 @@ public:
     // The user picks a day: sets the date and fires OnClick.
     void pickDate(std::chrono::year_month_day d);
     static std::chrono::year_month_day today();
+    // The height that shows the month's title and all six week rows in the window's font.
+    int neededHeight() const;
 };
 
 }  // namespace platform

@@ -101,6 +101,14 @@ void onLineActivated(TMemo& memo, std::function<void(int line)> activated) {
     edit->viewport()->installEventFilter(filter);
 }
 
+void focusMemoLine(TMemo& memo, int line) {
+    auto* edit = qobject_cast<QPlainTextEdit*>(memo.widget());
+    if (!edit) return;
+    const QTextBlock block = edit->document()->findBlockByNumber(line);
+    if (block.isValid()) edit->setTextCursor(QTextCursor(block));
+    edit->setFocus();
+}
+
 bool containsText(const std::string& text, const std::string& what) {
     if (what.empty()) return false;
     return qs(text).contains(qs(what), Qt::CaseInsensitive);

@@ -32,6 +32,8 @@ PLATFORM_API void focusControl(TControl& control);
 // Calls activated with the number (from 0) of the line the text cursor is on when the user
 // double-clicks the memo's text or presses Enter in it.
 PLATFORM_API void onLineActivated(TMemo& memo, std::function<void(int line)> activated);
+// Puts the memo's caret at the start of the line (from 0) and the focus into the memo.
+PLATFORM_API void focusMemoLine(TMemo& memo, int line);
 
 // text contains what, compared in any letter case (Chinese included: it has none).
 PLATFORM_API bool containsText(const std::string& text, const std::string& what);

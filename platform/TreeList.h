@@ -138,6 +138,8 @@ public:
     std::function<void(TTreeList& sender, TTreeListNode* node, bool& allow)> OnEditing;
     std::function<void(TTreeList& sender)> OnEditChange;
     std::function<void(TTreeList& sender, TTreeListNode* node)> OnEdited;
+    // The tooltip of a cell (empty: none), e.g. why it cannot be edited.
+    std::function<std::string(TTreeListNode& node, int column)> OnCellHint;
     std::function<void(TTreeList& sender, char32_t& key)> OnKeyPress;
     std::function<void(TTreeList& sender, TTreeListColumn* previous, TTreeListColumn* focused)>
         OnFocusedColumnChanged;

@@ -63,8 +63,10 @@ public:
 
     // Popup: the panel dropped down below the cell (owned by the window).
     TControl* popupControl = nullptr;
-    // Popup: the cell's text may also be typed (a date beside its calendar).
+    // Popup and button: the cell's text may also be typed (a date beside its calendar).
     bool textEditable = false;
+    // The editor shows the text without taking typing (a computed value).
+    bool readOnlyText = false;
 
     TNotifyEvent OnPopup;
     // Pick list or popup closing: value is what would be taken; accept says whether.

@@ -89,8 +89,11 @@ bool TTreeList::showEditor() {
     editText_ = editNode_->text(editColumn_);
     editStartText_ = editText_;
     TTreeListColumn* ec = column(editorColumn_);
-    const bool textReadOnly = (ec->kind_ == TColumnKind::Popup && !ec->textEditable) ||
-                              (ec->kind_ == TColumnKind::PickList && ec->listOnly);
+    const bool textReadOnly =
+        ec->readOnlyText || c->readOnlyText ||
+        ((ec->kind_ == TColumnKind::Popup || ec->kind_ == TColumnKind::Button) &&
+         !ec->textEditable) ||
+        (ec->kind_ == TColumnKind::PickList && ec->listOnly);
     editor_ = new CellEditor(this, ec->kind_, textReadOnly, view_->viewport());
     editor_->setText(qs(editText_));
     placeEditor();

@@ -31,6 +31,11 @@ int TreeListModel::columnCount(const QModelIndex&) const {
 QVariant TreeListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (role == Qt::DisplayRole) return cellQString(nodeOf(index), index.column());
+    if (role == Qt::ToolTipRole && tree_->OnCellHint) {
+        TTreeListNode* node = nodeOf(index);
+        const std::string hint = node ? tree_->OnCellHint(*node, index.column()) : std::string();
+        if (!hint.empty()) return qs(hint);
+    }
     return {};
 }
 

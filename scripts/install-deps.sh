@@ -39,7 +39,7 @@ test_packages=(
   pandoc abiword poppler-utils python3 python3-xlrd sqlite3 jq
   fonts-noto-cjk fontconfig
   clang-format-14
-  xvfb xdotool
+  xvfb xdotool openbox x11-utils imagemagick
   clang-14 libclang-rt-14-dev
   desktop-file-utils appstream lintian man-db shared-mime-info libglib2.0-bin dpkg-dev
   latex2rtf python3-docx python3-docutils

@@ -171,6 +171,11 @@ void TBaseInfoForm::FormCreate(TObject*) {
     btnOnlineFiling->setVisible(!markerFileExists("kelan.ini"));
 }
 
+void TBaseInfoForm::commitEdits() {
+    for (TTreeList* tree : {tlBudgetInfo, tlAttrInfo, tlCalcInfo, tlTechNorm, tlOnlineFiling})
+        if (tree->editing()) tree->closeEditor();
+}
+
 bool TBaseInfoForm::descriptionMayGo() {
     if (activePage() != InfoPage::Description) return true;
     // The docked description asks about unsaved text; cancelled, its page stays.

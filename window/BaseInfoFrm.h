@@ -71,6 +71,9 @@ public:
     void btnExportExcelClick(platform::TObject* Sender);
     void btnNormAppClick(platform::TObject* Sender);
 
+    // Takes over the text of every open cell editor, as leaving the cell does.
+    void commitEdits();
+
     // The tree list of an information page (0, 2, 3, 6); none for the other pages.
     platform::TTreeList* treeOfPage(int page) const;
 

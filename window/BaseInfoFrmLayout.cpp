@@ -1,9 +1,11 @@
 // The window's controls as the constructor builds them; the handlers are in BaseInfoFrm.cpp.
 #include "window/BaseInfoFrm.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/canvas/BitmapCanvas.h"
+#include "records/InfoMan.h"
 #include "tree/InfoColumns.h"
 #include "window/BaseInfoFrmTags.h"
 #include "window/CostChart.h"
@@ -75,7 +77,12 @@ TBaseInfoForm::TBaseInfoForm() {
 
     OnCreate = [this](TObject* s) { FormCreate(s); };
     OnShow = [this](TObject* s) { FormShow(s); };
-    OnCloseQuery = [this](TForm&, bool& canClose) { canClose = descriptionMayGo(); };
+    // Closing keeps what was typed: an open cell edit is taken as on a page change, and
+    // unsaved description text is asked about.
+    OnCloseQuery = [this](TForm&, bool& canClose) {
+        commitEdits();
+        canClose = descriptionMayGo();
+    };
     OnDeactivate = [this](TObject* s) { FormDeactivate(s); };
     InstallEditCommands(*this);
     InstallFindBar(*this);
@@ -282,6 +289,12 @@ void TBaseInfoForm::createPages() {
     tlBudgetInfo = new TTreeList(tabBudgetInfo);
     tlBudgetInfo->setName("tlBudgetInfo");
     createInfoTree(tlBudgetInfo, false, "备案信息", "预算、招投标信息");
+    // A cell locked because the project group decides it says so.
+    tlBudgetInfo->OnCellHint = [this](TTreeListNode& node, int) -> std::string {
+        TInfoMan* man = moduleInfoMan();
+        if (!man || !man->ItemFollowsGroup(node.text(InfoColumn::Code))) return {};
+        return "本单位工程属于项目组，地区类别随项目组而定，不能在这里修改；请在项目组文档中修改。";
+    };
 
     // The characteristics tree sits in a sheet of its own that is no page of any control.
     NxTabSheet1 = new TTabSheet(tabAttrInfo);
@@ -308,6 +321,10 @@ void TBaseInfoForm::createPages() {
     tlcCalcInfoGroupNo = tlCalcInfo->column(InfoColumn::GroupNo);
     tlcCalcInfoCode = tlCalcInfo->column(InfoColumn::Code);
     tlcCalcInfoBtn = tlCalcInfo->column(InfoColumn::CalcButton);
+    // The calculation tree's items are computed: an editor shows them and the cost-line
+    // button, and what is typed would never be stored.
+    for (int col : {InfoColumn::Seq, InfoColumn::Name, InfoColumn::Content})
+        tlCalcInfo->column(col)->readOnlyText = true;
     tlColOnlineFilingGroupNo = tlOnlineFiling->column(InfoColumn::GroupNo);
     tlColOnlineFilingCode = tlOnlineFiling->column(InfoColumn::Code);
 
@@ -427,12 +444,16 @@ void TBaseInfoForm::createDatePanel() {
 
     MthCalendar = new TMonthCalendar(pnlCalendar);
     MthCalendar->setName("MthCalendar");
-    MthCalendar->setBounds(0, 0, 267, 143);
+    // Taller where the font needs it: the sixth week row (a month that starts late in the
+    // week) must show and take clicks.
+    const int calendarHeight = std::max(143, MthCalendar->neededHeight());
+    MthCalendar->setBounds(0, 0, 267, calendarHeight);
+    pnlCalendar->setBounds(0, 0, 268, calendarHeight + 30);
 
     btnDateConfirm = new TButton(pnlCalendar);
     btnDateConfirm->setName("btnDateConfirm");
     btnDateConfirm->setCaption("确定");
-    btnDateConfirm->setBounds(110, 148, 75, 21);
+    btnDateConfirm->setBounds(110, calendarHeight + 5, 75, 21);
     btnDateConfirm->setAnchors(akRight | akBottom);
     btnDateConfirm->OnClick = [this](TObject* s) { btnDateConfirmClick(s); };
     btnDateConfirm->setDefault(true);  // Return in the calendar confirms
@@ -440,7 +461,7 @@ void TBaseInfoForm::createDatePanel() {
     btnDateCancel = new TButton(pnlCalendar);
     btnDateCancel->setName("btnDateCancel");
     btnDateCancel->setCaption("取消");
-    btnDateCancel->setBounds(189, 148, 75, 21);
+    btnDateCancel->setBounds(189, calendarHeight + 5, 75, 21);
     btnDateCancel->setAnchors(akRight | akBottom);
     btnDateCancel->OnClick = [this](TObject* s) { btnDateCancelClick(s); };
 

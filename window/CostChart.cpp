@@ -30,6 +30,8 @@ void InstallCostChart(TBaseInfoForm& form) {
     chart->setName("chtCost");
     chart->setAlign(TAlign::Right);
     chart->setWidth(400);
+    // A larger screen gives the chart, not only the tree, more room.
+    chart->followParentWidth(0.45, 400);
     chart->setTitle("费用组成");
     TBaseInfoForm* target = &form;
     if (form.btnCalcInfo) {

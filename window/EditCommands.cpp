@@ -1,6 +1,8 @@
 #include "window/EditCommands.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Shortcuts.h"
@@ -59,6 +61,19 @@ bool restoreEdit(TBaseInfoForm& form, bool undo) {
     return true;
 }
 
+// The navigation column's buttons that are shown, from the top, with their pages.
+std::vector<std::pair<components::TAsSpeedButton*, int>> pageButtons(TBaseInfoForm& form) {
+    std::vector<std::pair<components::TAsSpeedButton*, int>> shown;
+    for (const auto& entry : {std::pair{form.btnBudgetInfo, int(InfoPage::Budget)},
+                              std::pair{form.btnCompileInfo, int(InfoPage::Description)},
+                              std::pair{form.btnAttrInfo, int(InfoPage::Attributes)},
+                              std::pair{form.btnCalcInfo, int(InfoPage::Calculation)},
+                              std::pair{form.btnTechNorm, int(InfoPage::TechNorm)},
+                              std::pair{form.btnOnlineFiling, int(InfoPage::Filing)}})
+        if (entry.first && entry.first->visible()) shown.push_back(entry);
+    return shown;
+}
+
 }  // namespace
 
 void InstallEditCommands(TBaseInfoForm& form) {
@@ -66,6 +81,28 @@ void InstallEditCommands(TBaseInfoForm& form) {
     platform::addShortcut(&form, "Ctrl+Z", [target] { UndoEdit(*target); });
     for (const char* keys : {"Ctrl+Y", "Ctrl+Shift+Z"})
         platform::addShortcut(&form, keys, [target] { RedoEdit(*target); });
+    platform::addShortcut(&form, "F9", [target] { target->btnCheck->click(); });
+    // The pages by keys, in the order of the navigation column.
+    for (const char* keys : {"Ctrl+PgDown", "Ctrl+Tab"})
+        platform::addShortcut(&form, keys, [target] { StepPage(*target, 1); });
+    for (const char* keys : {"Ctrl+PgUp", "Ctrl+Shift+Tab", "Ctrl+Backtab"})
+        platform::addShortcut(&form, keys, [target] { StepPage(*target, -1); });
+    for (int n = 1; n <= 6; ++n)
+        platform::addShortcut(&form, "Alt+" + std::to_string(n), [target, n] {
+            const auto buttons = pageButtons(*target);
+            if (n <= static_cast<int>(buttons.size()))
+                buttons[static_cast<size_t>(n - 1)].first->click();
+        });
+}
+
+void StepPage(TBaseInfoForm& form, int step) {
+    const auto buttons = pageButtons(form);
+    if (buttons.empty()) return;
+    int at = 0;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].second == form.pgcInfo->activePageIndex()) at = static_cast<int>(i);
+    const int count = static_cast<int>(buttons.size());
+    buttons[static_cast<size_t>((at + step + count) % count)].first->click();
 }
 
 bool UndoEdit(TBaseInfoForm& form) {

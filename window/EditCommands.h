@@ -7,6 +7,12 @@ class TBaseInfoForm;
 // with several windows keeps them apart; an open cell editor keeps its own text undo.
 void InstallEditCommands(TBaseInfoForm& form);
 
+// Also the keys of the pages: Ctrl+PgDn and Ctrl+Tab to the next page of the navigation
+// column, Ctrl+PgUp and Ctrl+Shift+Tab to the one before, Alt+1 to Alt+6 to each; and F9
+// checks the required items (检查必填项).
+// The next (step 1) or the previous (-1) page, around the end.
+void StepPage(TBaseInfoForm& form, int step);
+
 // What the keys and a host's menu run. False when there was nothing to undo or redo.
 bool UndoEdit(TBaseInfoForm& form);
 bool RedoEdit(TBaseInfoForm& form);

@@ -82,17 +82,19 @@ TFindBar::TFindBar(TBaseInfoForm& form) : TPanel(form.pnlClient), Form(form) {
     closeButton->OnClick = [this](TObject*) { close(); };
     addShortcut(this, "Return", [this] { next(); });
     addShortcut(this, "Enter", [this] { next(); });
-    addShortcut(this, "Escape", [this] { close(); });
+    // Escape is the window's while the bar is open (InstallFindBar).
     hide();
 }
 
 void TFindBar::open() {
+    enableShortcut(WindowEscape, true);
     show();
     Form.pnlClient->realign();
     focusControl(*edtFind);
 }
 
 void TFindBar::close() {
+    enableShortcut(WindowEscape, false);
     setFilter(false);
     hide();
     Form.pnlClient->realign();
@@ -249,6 +251,11 @@ std::string TFindBar::status() const {
 void InstallFindBar(TBaseInfoForm& form) {
     auto* bar = new TFindBar(form);
     addShortcut(&form, "Ctrl+F", [bar] { bar->open(); });
+    // While the bar is open, Escape closes it wherever the focus is in the window.
+    bar->WindowEscape = addShortcut(&form, "Escape", [bar] {
+        if (bar->visible()) bar->close();
+    });
+    enableShortcut(bar->WindowEscape, false);
     addShortcut(&form, "F3", [bar] {
         if (!bar->visible()) bar->open();
         bar->next();

@@ -4,6 +4,7 @@
 
 #include "platform/Controls.h"
 
+class QShortcut;
 class TBaseInfoForm;
 
 namespace platform {
@@ -41,6 +42,8 @@ public:
     platform::TEdit* edtFind = nullptr;
     platform::TCheckBox* ckbFilter = nullptr;
     platform::TLabel* lblStatus = nullptr;
+    // Escape of the whole window, on while the bar is open.
+    QShortcut* WindowEscape = nullptr;
 
 private:
     struct TMatch {

@@ -117,12 +117,18 @@ void ShowRequiredReport(TBaseInfoForm& form, const std::string& text, const std:
     onLineActivated(*report->mmoInfo, [&, shown](int line) {
         const TReportTarget target = ReportLineTarget(lines, line);
         // A report of a window the user does not see leads nowhere.
-        if (target.Page < 0 || !form.visible() || !form.treeOfPage(target.Page) ||
+        if (target.Page < 0 || !form.showing() || !form.treeOfPage(target.Page) ||
             !rowNamed(*form.treeOfPage(target.Page), target.Name))
             return;
         chosen = target;
         shown->setModalResult(TModalResult::OK);
     });
+    // The keys start on the first missing item: Enter goes there, Escape closes.
+    for (int line = 0; line < static_cast<int>(lines.size()); ++line)
+        if (ReportLineTarget(lines, line).Page >= 0) {
+            focusMemoLine(*report->mmoInfo, line);
+            break;
+        }
     report->showModal();
     report.reset();
     if (chosen.Page >= 0) OpenItemEditor(form, chosen);

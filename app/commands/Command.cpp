@@ -190,9 +190,21 @@ std::string heldMessage(const std::string& document, const TDocumentHolder& hold
     return "document " + document + " is held by " + holder.describe() + ", whose window edits it";
 }
 
+std::string holderInWords(const TDocumentHolder& holder) {
+    if (holder.User.empty() && holder.Host.empty() && holder.Process == 0) return "另一程序";
+    std::string who = holder.User.empty() ? std::string("另一用户")
+                      : holder.OnServer   ? "数据库角色 " + holder.User
+                                          : "用户 " + holder.User;
+    if (!holder.Host.empty()) who = "计算机 " + holder.Host + " 上的" + who;
+    if (holder.Process > 0)
+        who += "（" + (holder.Program.empty() ? std::string() : holder.Program + "，") + "进程 " +
+               std::to_string(holder.Process) + "）";
+    return who;
+}
+
 bool askReadOnly(const std::string& document, const TDocumentHolder& holder) {
-    return platform::ShowQueryMsg("文档 " + document + " 正由 " + holder.describe() +
-                                  " 编辑。\n以只读方式打开？") == platform::idYes;
+    return platform::ShowQueryMsg("文档 " + document + " 正由" + holderInWords(holder) +
+                                  "编辑。\n以只读方式打开？") == platform::idYes;
 }
 
 std::unique_ptr<TDocumentHold> holdForWindow(const std::string& document, TDocumentHolder& holder) {

@@ -106,6 +106,9 @@ std::string heldMessage(const std::string& document, const TDocumentHolder& hold
 // Asks the person at the screen whether to show the document another window holds
 // read-only; true for yes (without a person: no).
 bool askReadOnly(const std::string& document, const TDocumentHolder& holder);
+// Who holds a document as the window tells it: "计算机 vm 上的用户 anna（baseinfo-host，进程
+// 1234）"; on a server the database role.
+std::string holderInWords(const TDocumentHolder& holder);
 // The hold of a window that edits the document: exclusive, once the commands' short writes
 // have ended; none while another window holds it (holder then says who).
 std::unique_ptr<TDocumentHold> holdForWindow(const std::string& document, TDocumentHolder& holder);

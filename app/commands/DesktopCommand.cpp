@@ -14,9 +14,16 @@ int runDesktop(Context& c, const std::string& document) {
     // The window is made before any session, which would otherwise make the application.
     PrepareHostApplication();
     TPluginLibrary library(TPluginLibrary::DefaultPath());
+    // The window is a widget: the application comes first.
+    PrepareHostApplication();
     THostMainWindow window(library);
-    if (!document.empty() && !window.openDocument(document, true))
-        throw ECommandError(HostExit::Document, "cannot open document " + document);
+    // A held document is asked about when there is a display; what kept it from opening is
+    // told on the screen and here.
+    THostMainWindow::TOpenFailure failure;
+    if (!document.empty() && !window.openDocument(document, false, &failure))
+        throw ECommandError(
+            failure.Code ? failure.Code : HostExit::Document,
+            failure.Message.empty() ? "cannot open document " + document : failure.Message);
     window.show();
     QApplication::exec();
     window.closeDocument();
@@ -39,6 +46,6 @@ TCommand DesktopCommand() {
                     return runDesktop(c, a.Plain.empty() ? std::string() : a[0]);
                 },
             .Details = "  DOCUMENT  the document (.db) to open first\n",
-            .Exits = {HostExit::Plugin, HostExit::Document},
+            .Exits = {HostExit::Plugin, HostExit::Document, HostExit::Held},
             .Example = "desktop Samples/Sample.db"};
 }

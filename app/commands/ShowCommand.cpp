@@ -32,6 +32,8 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
         why = "this program may not write it";
     }
     if (!readOnly) {
+        // The question about a held document needs the application to find the display.
+        PrepareHostApplication();
         TDocumentHolder holder;
         try {
             hold = holdForWindow(document, holder);
@@ -63,6 +65,8 @@ int commandShow(Context& c, const std::string& document, std::optional<int> seco
     if (readOnly)
         c.Err << "baseinfo-host: note: " << document << " is shown read-only (" << why
               << "); nothing is written\n";
+    // The caption names the document, as a desktop program's windows do.
+    form->setCaption(form->caption() + " - " + TIoModule::OwnName(document));
     form->show();
     session.Module().RefreshView();
     // A save another user's change refused: the window shows the document as it now is.

@@ -2,10 +2,12 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QEvent>
 #include <QLegend>
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QWidget>
 #include <algorithm>
 
 #include "platform/QtText.h"
@@ -23,7 +25,38 @@ QPieSeries* seriesOf(const TPieChart& chart) {
     return c->series().isEmpty() ? nullptr : static_cast<QPieSeries*>(c->series().front());
 }
 
+// Sets the chart's width from its parent's at every resize of the parent.
+class TWidthFollower : public QObject {
+public:
+    TWidthFollower(TPieChart& chart, double share, int minWidth)
+        : QObject(chart.widget()), Chart(chart), Share(share), MinWidth(minWidth) {}
+    void apply() {
+        if (!Chart.parent()) return;
+        const int width =
+            std::max(MinWidth, static_cast<int>(Chart.parent()->widget()->width() * Share));
+        if (width != Chart.width()) Chart.setWidth(width);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TPieChart& Chart;
+    double Share;
+    int MinWidth;
+};
+
 }  // namespace
+
+void TPieChart::followParentWidth(double share, int minWidth) {
+    if (!parent()) return;
+    auto* follower = new TWidthFollower(*this, share, minWidth);
+    parent()->widget()->installEventFilter(follower);
+    follower->apply();
+}
 
 TPieChart::TPieChart(TWinControl* parent) : TWinControl(parent, new QChartView()) {
     QChartView* view = viewOf(*this);

@@ -24,6 +24,9 @@ public:
     void setSlices(const std::vector<TChartSlice>& slices);
     // The labels as shown ("名称 金额 (份额%)"), in the order of the slices.
     std::vector<std::string> labels() const;
+    // Keeps the chart this share of its parent's width, never narrower than minWidth, as the
+    // parent grows and shrinks (a chart aligned to a side of a page).
+    void followParentWidth(double share, int minWidth);
 };
 
 }  // namespace platform

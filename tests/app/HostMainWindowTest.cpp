@@ -62,7 +62,8 @@ TEST_F(HostMainWindowTest, MenusStatusBarAndTheModulesForm) {
         std::vector<const char*> Actions;
     } menus[] = {
         {"文件", {"新建...", "打开...", "最近打开", "另存为...", "比较…", "关闭", "", "退出"}},
-        {"编辑", {"撤销\tCtrl+Z", "重做\tCtrl+Y", "查找\tCtrl+F"}},
+        {"编辑",
+         {"撤销\tCtrl+Z", "重做\tCtrl+Y, Ctrl+Shift+Z", "查找\tCtrl+F", "", "检查必填项\tF9"}},
         {"报表", {"打印预览\tCtrl+P", "打印...", "导出 PDF...", "导出 Excel", "费用组成图"}},
         {"帮助", {"关于"}}};
     for (const auto& m : menus) {

@@ -244,7 +244,8 @@ TEST_F(ServerHold, AWindowTakesItsHoldAgainAfterItsSessionEndsAndTurnsReadOnlyWh
         PQexec(taker, ("SELECT pg_try_advisory_lock(1112096768, " + key + ")").c_str());
     ASSERT_EQ(std::string(PQgetvalue(took, 0, 0)), "t") << "the window took its hold too soon";
     PQclear(took);
-    EXPECT_EQ(Screen.caption("（只读）"), "基本信息（只读）");
+    // The caption names the window, that it is read-only, then the document.
+    EXPECT_EQ(Screen.caption("（只读）").rfind("基本信息（只读） - ", 0), 0u);
     PQfinish(taker);
     EXPECT_EQ(holderPid(Server.Uri, "", 3), "") << "the read-only window holds the document";
     const Result written = Set(other, "engineer2 的值");
@@ -323,7 +324,7 @@ TEST_F(ServerHold, AWindowKeepsItsHoldAndStoresEditsWhereTheServerEndsIdleSessio
 TEST_F(ServerHold, AReadersWindowIsReadOnlyAndKeepsTheEngineersIn) {
     const std::string document = Put(Server.Uri, "Read");
     Running window(host(), {"show", Server.as("reader", document), "--seconds", "120"});
-    EXPECT_EQ(Screen.caption("基本信息"), "基本信息（只读）");
+    EXPECT_EQ(Screen.caption("基本信息"), "基本信息（只读） - Read");
     EXPECT_EQ(holderPid(Server.Uri, "", 2), "") << "a reader's window holds the document";
     const Result written = Set(Server.as("engineer1", document), "工程师的值");
     EXPECT_EQ(written.exitCode, 0) << written.output;

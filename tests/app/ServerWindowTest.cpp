@@ -165,7 +165,9 @@ TEST_F(ServerWindowTest, ADocumentAnotherWindowHoldsOpensReadOnlyWhenTheUserSays
     ASSERT_FALSE(platform::dialogs::history().empty());
     const platform::TDialogRecord& asked = platform::dialogs::history().back();
     EXPECT_EQ(asked.kind, platform::TDialogKind::Question);
-    EXPECT_NE(asked.text.find(Name + " 正由 "), std::string::npos) << asked.text;
+    // The holder as a person reads it: the machine and the database role.
+    EXPECT_NE(asked.text.find(Name + " 正由计算机 "), std::string::npos) << asked.text;
+    EXPECT_NE(asked.text.find("上的数据库角色 "), std::string::npos) << asked.text;
     EXPECT_FALSE(window.hasDocument());
 
     platform::dialogs::answerQuestion(true);

@@ -2,7 +2,7 @@
 # The change log under a real X display: a person's keys change an item in the window, the
 # log names the change as a cell edit by this user; then Ctrl+H on the item opens its
 # history, a click on the older change and Enter restore that value, and the log names it.
-# Usage: history_window_test.sh BIN-DIR. Exit 77 (skipped) only without Xvfb or xdotool.
+# Usage: history_window_test.sh BIN-DIR.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,7 +32,7 @@ window_titled() {
 in_window() {
   QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" show "$doc" >"$work/host.out" 2>&1 &
   host_pid=$!
-  wid=$(window_titled "基本信息")
+  wid=$(window_titled "基本信息 - Sample.db")
   [ -n "$wid" ] || { echo "the window did not appear"; cat "$work/host.out"; exit 1; }
   sleep 1
   xdotool mousemove --window "$wid" 300 168 click 1   # the first row's name cell

@@ -19,7 +19,7 @@ wid=""
 for _ in $(seq 150); do
   # By its title, compared here: xdotool's own name search depends on its locale.
   for w in $(xdotool search --onlyvisible --class baseinfo-host 2>/dev/null); do
-    [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "基本信息" ] && wid=$w
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" == "基本信息 - Sample.db" ] && wid=$w
   done
   [ -n "$wid" ] && break
   kill -0 "$host_pid" 2>/dev/null || break
