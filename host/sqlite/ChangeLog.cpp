@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "host/ChangeLog.h"
 #include "host/detail/ChangeLogSql.h"
@@ -55,11 +56,19 @@ void TimeFunction(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3_result_text(context, shown, -1, SQLITE_TRANSIENT);
 }
 
+// A change of an item's other values hands the same description in twice (before and
+// after), and the next change of the item hands it in again: the last one's digest is kept.
 void DigestFunction(sqlite3_context* context, int, sqlite3_value** values) {
-    const int size = sqlite3_value_bytes(values[0]);
+    thread_local std::string lastBytes, lastDigest;
     const auto* bytes = static_cast<const char*>(sqlite3_value_blob(values[0]));
-    if (size <= 0 || !bytes) return ResultText(context, std::string());
-    ResultText(context, Sha256Hex(std::string(bytes, static_cast<size_t>(size))));
+    const int size = sqlite3_value_bytes(values[0]);
+    if (size <= 0 || !bytes) return sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+    if (lastBytes.size() != static_cast<size_t>(size) ||
+        std::memcmp(lastBytes.data(), bytes, lastBytes.size()) != 0) {
+        lastBytes.assign(bytes, static_cast<size_t>(size));
+        lastDigest = Sha256Hex(lastBytes);
+    }
+    ResultText(context, lastDigest);
 }
 
 std::string Sql(const std::string& event, const char* when, const char* values) {
