@@ -40,12 +40,14 @@ void CreateChangeLog(Connection& db) {
                               ") VALUES (to_char(clock_timestamp() AT TIME ZONE 'UTC', "
                               "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), session_user, "
                               "coalesce(current_setting('baseinfo.program', true), ''), origin, ";
-    const auto hex = [](const char* row) {
-        const std::string blob = std::string(row) + ".blob";
+    const auto hex = [](const std::string& blob) {
         return "CASE WHEN length(" + blob + ") > 0 THEN encode(sha256(" + blob +
                "), 'hex') ELSE '' END";
     };
-    const auto digest = [&](const char* row) { return hex(row) + ", length(" + row + ".blob)"; };
+    const auto digest = [&](const char* row) {
+        const std::string blob = std::string(row) + ".blob";
+        return hex(blob) + ", length(" + blob + ")";
+    };
     // A trigger function that runs as the tables' owner, with the origin the session told.
     const auto header = [&](const std::string& name) {
         return "CREATE OR REPLACE FUNCTION " + name +
@@ -62,6 +64,9 @@ void CreateChangeLog(Connection& db) {
             "  item text;\n"
             "  before text;\n"
             "  after text;\n"
+            "  old_text bytea;\n"
+            "  new_text bytea;\n"
+            "  same boolean;\n"
             "BEGIN\n"
             "  IF origin = '-' THEN RETURN NULL; END IF;\n"
             "  IF TG_OP = 'INSERT' THEN\n"
@@ -70,20 +75,22 @@ void CreateChangeLog(Connection& db) {
             "NEW.extvalue, '', 0, " + digest("NEW") +
             ", CASE WHEN kept THEN NEW.blob END) RETURNING id INTO n;\n"
             "  ELSIF TG_OP = 'UPDATE' THEN\n"
-            "    IF (OLD.groupno, OLD.code, OLD.name, OLD.content, OLD.extvalue, OLD.blob) IS NOT "
-            "DISTINCT FROM (NEW.groupno, NEW.code, NEW.name, NEW.content, NEW.extvalue, NEW.blob) "
+            // The descriptions once out of their stored (compressed) form, not at each use;
+            // one the change left as it was is digested once.
+            "    old_text := OLD.blob; new_text := NEW.blob;\n"
+            "    same := old_text IS NOT DISTINCT FROM new_text;\n"
+            "    IF same AND (OLD.groupno, OLD.code, OLD.name, OLD.content, OLD.extvalue) IS NOT "
+            "DISTINCT FROM (NEW.groupno, NEW.code, NEW.name, NEW.content, NEW.extvalue) "
             "THEN RETURN NULL; END IF;\n"
-            "    kept := OLD.blob IS DISTINCT FROM NEW.blob AND length(NEW.blob) > 0; "
-            "item := NEW.code;\n"
-            // A description the change left as it was is digested once.
+            "    kept := NOT same AND length(new_text) > 0; item := NEW.code;\n"
             "    before := " +
-            hex("OLD") +
+            hex("old_text") +
             ";\n"
-            "    after := CASE WHEN OLD.blob IS NOT DISTINCT FROM NEW.blob THEN before ELSE " +
-            hex("NEW") + " END;\n    " + entry +
+            "    after := CASE WHEN same THEN before ELSE " +
+            hex("new_text") + " END;\n    " + entry +
             "'changed', NEW.id, NEW.groupno, NEW.code, NEW.name, OLD.content, NEW.content, " +
-            "OLD.extvalue, NEW.extvalue, before, length(OLD.blob), after, length(NEW.blob)" +
-            ", CASE WHEN kept THEN NEW.blob END) RETURNING id INTO n;\n"
+            "OLD.extvalue, NEW.extvalue, before, length(old_text), after, length(new_text)" +
+            ", CASE WHEN kept THEN new_text END) RETURNING id INTO n;\n"
             "  ELSE\n    " +
             entry + "'removed', OLD.id, OLD.groupno, OLD.code, OLD.name, OLD.content, '', " +
             "OLD.extvalue, '', " + digest("OLD") + ", '', 0, NULL) RETURNING id INTO n;\n" +
