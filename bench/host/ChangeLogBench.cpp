@@ -1,5 +1,6 @@
 // What the change log costs: the same saves with the log and without it (origin "-", which
-// the store's triggers pass over), on a file and on the server (BASEINFO_TEST_PG), and the
+// the store's triggers pass over), on a file and on the server (BASEINFO_TEST_PG), also of
+// an item whose description the save leaves as it is (the log still holds its digest), and the
 // opening of a document whose log holds 100,000 changes beside one whose log is empty.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/host/BenchItems.h"
 #include "host/BaseInfo.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int kItems = 10000;
 constexpr int kLogged = 100000;
+constexpr size_t kDescribed = 8000;  // a description of a few pages
 
 const std::string& Folder() {
     static const std::string folder = [] {
@@ -66,15 +69,32 @@ void ChangeAll(TIoModule& doc, TIoTable& table, int round) {
     transaction.Commit();
 }
 
-void SaveOne(benchmark::State& state, int store, bool logged) {
-    const std::string name = Document(store, logged ? "one-logged" : "one-unlogged");
+// A compile description of this many bytes, as an item's rich text holds it.
+std::vector<uint8_t> Description(size_t size) {
+    std::string text = "{\\rtf1\\ansi\\deff0 ";
+    while (text.size() + 1 < size) text += "\\f0\\fs21 \\'b1\\'e0\\'d6\\'c6\\par ";
+    text.resize(size - 1);
+    text += "}";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// described: the item holds a description of that many bytes, which the save leaves as it is.
+void SaveOne(benchmark::State& state, int store, bool logged, size_t described = 0) {
+    const std::string base =
+        (described ? "desc-" : "one-") + std::string(logged ? "logged" : "unlogged");
+    const std::string name = Document(store, base);
     if (name.empty()) return state.SkipWithError("BASEINFO_TEST_PG is not set: no server");
     auto doc = TIoModule::OpenDocument(name);
-    doc->SetChangeOrigin(logged ? ChangeOrigin::Set : ChangeOrigin::Unlogged);
     TBaseInfoTable* table = doc->BaseInfoTable();
     table->Open();
     table->Locate("Code", TFieldValue{hostbench::CodeOf(kItems / 2)});
     auto* item = static_cast<TBaseInfo*>(table->GetCurObject());
+    if (described && item->Blob.Size() != described) {
+        doc->SetChangeOrigin(ChangeOrigin::Unlogged);
+        item->Blob.SetBytes(Description(described));
+        if (!item->Save(0)) throw std::runtime_error("save failed");
+    }
+    doc->SetChangeOrigin(logged ? ChangeOrigin::Set : ChangeOrigin::Unlogged);
     int round = 0;
     for (auto _ : state) {
         item->Content = "值 " + std::to_string(++round);
@@ -119,10 +139,18 @@ void Open(benchmark::State& state, bool withLog) {
 
 BENCHMARK_CAPTURE(SaveOne, file_logged, 0, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SaveOne, file_floor_unlogged, 0, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SaveOne, file_described_logged, 0, true, kDescribed)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SaveOne, file_described_floor_unlogged, 0, false, kDescribed)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SaveBatch, file_logged, 0, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SaveBatch, file_floor_unlogged, 0, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SaveOne, server_logged, 1, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SaveOne, server_floor_unlogged, 1, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SaveOne, server_described_logged, 1, true, kDescribed)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SaveOne, server_described_floor_unlogged, 1, false, kDescribed)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(SaveBatch, server_logged, 1, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SaveBatch, server_floor_unlogged, 1, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Open, file_100000_logged_changes, true)->Unit(benchmark::kMillisecond);

@@ -40,10 +40,13 @@ void CreateChangeLog(Connection& db) {
                               ") VALUES (to_char(clock_timestamp() AT TIME ZONE 'UTC', "
                               "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), session_user, "
                               "coalesce(current_setting('baseinfo.program', true), ''), origin, ";
-    const auto digest = [](const char* row) {
-        const std::string blob = std::string(row) + ".blob";
+    const auto hex = [](const std::string& blob) {
         return "CASE WHEN length(" + blob + ") > 0 THEN encode(sha256(" + blob +
-               "), 'hex') ELSE '' END, length(" + blob + ")";
+               "), 'hex') ELSE '' END";
+    };
+    const auto digest = [&](const char* row) {
+        const std::string blob = std::string(row) + ".blob";
+        return hex(blob) + ", length(" + blob + ")";
     };
     // A trigger function that runs as the tables' owner, with the origin the session told.
     const auto header = [&](const std::string& name) {
@@ -55,50 +58,63 @@ void CreateChangeLog(Connection& db) {
                "  origin text := coalesce(nullif(current_setting('baseinfo.origin', true), ''), "
                "'other');\n";
     };
-    db.Exec(
-        header(function) +
-        "  n bigint;\n"
-        "  kept boolean := false;\n"
-        "  item text;\n"
-        "BEGIN\n"
-        "  IF origin = '-' THEN RETURN NULL; END IF;\n"
-        "  IF TG_OP = 'INSERT' THEN\n"
-        "    kept := length(NEW.blob) > 0; item := NEW.code;\n    " +
-        entry + "'added', NEW.id, NEW.groupno, NEW.code, NEW.name, '', NEW.content, '', " +
-        "NEW.extvalue, '', 0, " + digest("NEW") +
-        ", CASE WHEN kept THEN NEW.blob END) RETURNING id INTO n;\n"
-        "  ELSIF TG_OP = 'UPDATE' THEN\n"
-        "    IF (OLD.groupno, OLD.code, OLD.name, OLD.content, OLD.extvalue, OLD.blob) IS NOT "
-        "DISTINCT FROM (NEW.groupno, NEW.code, NEW.name, NEW.content, NEW.extvalue, NEW.blob) "
-        "THEN RETURN NULL; END IF;\n"
-        "    kept := OLD.blob IS DISTINCT FROM NEW.blob AND length(NEW.blob) > 0; "
-        "item := NEW.code;\n    " +
-        entry + "'changed', NEW.id, NEW.groupno, NEW.code, NEW.name, OLD.content, NEW.content, " +
-        "OLD.extvalue, NEW.extvalue, " + digest("OLD") + ", " + digest("NEW") +
-        ", CASE WHEN kept THEN NEW.blob END) RETURNING id INTO n;\n"
-        "  ELSE\n    " +
-        entry + "'removed', OLD.id, OLD.groupno, OLD.code, OLD.name, OLD.content, '', " +
-        "OLD.extvalue, '', " + digest("OLD") + ", '', 0, NULL) RETURNING id INTO n;\n" +
-        "  END IF;\n"
-        // Retention: the whole log's last entries, looked after every thousandth entry
-        // (a plan of its own each time, so the index finds the few old ones), and an
-        // item's last texts.
-        "  IF n % 1000 = 0 THEN\n"
-        "    EXECUTE 'DELETE FROM " +
-        QuoteLiteralInner(log) + " WHERE id <= $1' USING n - " + std::to_string(kChangeLogLimit) +
-        ";\n"
-        "  END IF;\n"
-        "  IF kept THEN\n"
-        "    UPDATE " +
-        log + " SET textafter = NULL WHERE code = item AND textafter IS NOT NULL AND id < " +
-        "(SELECT id FROM " + log +
-        " WHERE code = item AND textafter IS NOT NULL ORDER BY id DESC LIMIT 1 OFFSET " +
-        std::to_string(kKeptTexts - 1) +
-        ");\n"
-        "  END IF;\n"
-        "  RETURN NULL;\n"
-        "END\n" +
-        Tag);
+    db.Exec(header(function) +
+            "  n bigint;\n"
+            "  kept boolean := false;\n"
+            "  item text;\n"
+            "  before text;\n"
+            "  after text;\n"
+            "  old_text bytea;\n"
+            "  new_text bytea;\n"
+            "  same boolean;\n"
+            "BEGIN\n"
+            "  IF origin = '-' THEN RETURN NULL; END IF;\n"
+            "  IF TG_OP = 'INSERT' THEN\n"
+            "    kept := length(NEW.blob) > 0; item := NEW.code;\n    " +
+            entry + "'added', NEW.id, NEW.groupno, NEW.code, NEW.name, '', NEW.content, '', " +
+            "NEW.extvalue, '', 0, " + digest("NEW") +
+            ", CASE WHEN kept THEN NEW.blob END) RETURNING id INTO n;\n"
+            "  ELSIF TG_OP = 'UPDATE' THEN\n"
+            // The descriptions once out of their stored (compressed) form, not at each use;
+            // one the change left as it was is digested once.
+            "    old_text := OLD.blob; new_text := NEW.blob;\n"
+            "    same := old_text IS NOT DISTINCT FROM new_text;\n"
+            "    IF same AND (OLD.groupno, OLD.code, OLD.name, OLD.content, OLD.extvalue) IS NOT "
+            "DISTINCT FROM (NEW.groupno, NEW.code, NEW.name, NEW.content, NEW.extvalue) "
+            "THEN RETURN NULL; END IF;\n"
+            "    kept := NOT same AND length(new_text) > 0; item := NEW.code;\n"
+            "    before := " +
+            hex("old_text") +
+            ";\n"
+            "    after := CASE WHEN same THEN before ELSE " +
+            hex("new_text") + " END;\n    " + entry +
+            "'changed', NEW.id, NEW.groupno, NEW.code, NEW.name, OLD.content, NEW.content, " +
+            "OLD.extvalue, NEW.extvalue, before, length(old_text), after, length(new_text)" +
+            ", CASE WHEN kept THEN new_text END) RETURNING id INTO n;\n"
+            "  ELSE\n    " +
+            entry + "'removed', OLD.id, OLD.groupno, OLD.code, OLD.name, OLD.content, '', " +
+            "OLD.extvalue, '', " + digest("OLD") + ", '', 0, NULL) RETURNING id INTO n;\n" +
+            "  END IF;\n"
+            // Retention: the whole log's last entries, looked after every thousandth entry
+            // (a plan of its own each time, so the index finds the few old ones), and an
+            // item's last texts.
+            "  IF n % 1000 = 0 THEN\n"
+            "    EXECUTE 'DELETE FROM " +
+            QuoteLiteralInner(log) + " WHERE id <= $1' USING n - " +
+            std::to_string(kChangeLogLimit) +
+            ";\n"
+            "  END IF;\n"
+            "  IF kept THEN\n"
+            "    UPDATE " +
+            log + " SET textafter = NULL WHERE code = item AND textafter IS NOT NULL AND id < " +
+            "(SELECT id FROM " + log +
+            " WHERE code = item AND textafter IS NOT NULL ORDER BY id DESC LIMIT 1 OFFSET " +
+            std::to_string(kKeptTexts - 1) +
+            ");\n"
+            "  END IF;\n"
+            "  RETURN NULL;\n"
+            "END\n" +
+            Tag);
     // The indicator table's rows (bill items, a group's projects): their indices, as 应用全部
     // and the indicator page write them, under group -1.
     const std::string indices = db.Qualified("baseinfo_log_indices");

@@ -1,5 +1,10 @@
 #include "host/sqlite/ChangeLog.h"
 
+#include <time.h>
+
+#include <cstdio>
+#include <cstring>
+
 #include "host/ChangeLog.h"
 #include "host/detail/ChangeLogSql.h"
 #include "host/detail/FieldValue.h"
@@ -12,25 +17,58 @@ void ResultText(sqlite3_context* context, const std::string& text) {
     sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+// A text that stays as it is while the statement runs, taken without a copy.
+void ResultKept(sqlite3_context* context, const std::string& text) {
+    sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// The origin changes only between statements.
 void OriginFunction(sqlite3_context* context, int, sqlite3_value**) {
-    ResultText(context, *static_cast<const std::string*>(sqlite3_user_data(context)));
+    ResultKept(context, *static_cast<const std::string*>(sqlite3_user_data(context)));
 }
 
 void AuthorFunction(sqlite3_context* context, int, sqlite3_value**) {
     static const std::string author = ChangeAuthor();
-    ResultText(context, author);
+    ResultKept(context, author);
 }
 
 void ProgramFunction(sqlite3_context* context, int, sqlite3_value**) {
     static const std::string program = ProgramName();
-    ResultText(context, program);
+    ResultKept(context, program);
 }
 
+// The time as strftime('%Y-%m-%dT%H:%M:%fZ', 'now') gives it, formatted once a millisecond.
+void TimeFunction(sqlite3_context* context, int, sqlite3_value**) {
+    thread_local int64_t shownMs = -1;
+    thread_local char shown[32] = {};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (ms != shownMs) {
+        const time_t seconds = now.tv_sec;
+        tm utc{};
+        gmtime_r(&seconds, &utc);
+        std::snprintf(shown, sizeof shown, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                      utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
+                      utc.tm_sec, static_cast<int>(ms % 1000));
+        shownMs = ms;
+    }
+    sqlite3_result_text(context, shown, -1, SQLITE_TRANSIENT);
+}
+
+// A change of an item's other values hands the same description in twice (before and
+// after), and the next change of the item hands it in again: the last one's digest is kept.
 void DigestFunction(sqlite3_context* context, int, sqlite3_value** values) {
-    const int size = sqlite3_value_bytes(values[0]);
+    thread_local std::string lastBytes, lastDigest;
     const auto* bytes = static_cast<const char*>(sqlite3_value_blob(values[0]));
-    if (size <= 0 || !bytes) return ResultText(context, std::string());
-    ResultText(context, Sha256Hex(std::string(bytes, static_cast<size_t>(size))));
+    const int size = sqlite3_value_bytes(values[0]);
+    if (size <= 0 || !bytes) return sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+    if (lastBytes.size() != static_cast<size_t>(size) ||
+        std::memcmp(lastBytes.data(), bytes, lastBytes.size()) != 0) {
+        lastBytes.assign(bytes, static_cast<size_t>(size));
+        lastDigest = Sha256Hex(lastBytes);
+    }
+    ResultText(context, lastDigest);
 }
 
 std::string Sql(const std::string& event, const char* when, const char* values) {
@@ -41,7 +79,7 @@ std::string Sql(const std::string& event, const char* when, const char* values) 
     return "CREATE TEMP TRIGGER IF NOT EXISTS baseinfo_log_" + event + " AFTER " + on +
            " ON main.BaseInfo WHEN baseinfo_origin() <> '-'" + when +
            " BEGIN INSERT INTO changelog (" + hostdetail::kChangeLogFilled +
-           ") VALUES (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), baseinfo_author(), "
+           ") VALUES (baseinfo_time(), baseinfo_author(), "
            "baseinfo_program(), baseinfo_origin(), " +
            values + "); END";
 }
@@ -77,6 +115,7 @@ void InstallChangeLog(sqlite3* db, const std::string* origin) {
                             nullptr);
     sqlite3_create_function(db, "baseinfo_program", 0, flags, nullptr, ProgramFunction, nullptr,
                             nullptr);
+    sqlite3_create_function(db, "baseinfo_time", 0, flags, nullptr, TimeFunction, nullptr, nullptr);
     sqlite3_create_function(db, "baseinfo_digest", 1, flags | SQLITE_DETERMINISTIC, nullptr,
                             DigestFunction, nullptr, nullptr);
     Exec(db, Sql("insert", "",
@@ -102,7 +141,7 @@ void InstallChangeLog(sqlite3* db, const std::string* origin) {
                      " WHEN baseinfo_origin() <> '-' AND OLD.IndexText IS NOT NEW.IndexText BEGIN "
                      "INSERT INTO changelog (" +
                      hostdetail::kChangeLogFilled +
-                     ") VALUES (strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), baseinfo_author(), "
+                     ") VALUES (baseinfo_time(), baseinfo_author(), "
                      "baseinfo_program(), baseinfo_origin(), 'changed', NEW.ID, -1, NEW.Code, "
                      "NEW.Name, OLD.IndexText, NEW.IndexText, '', '', '', 0, '', 0, NULL); END");
     // Retention: an item's last texts; only an entry that keeps one looks.
@@ -115,11 +154,14 @@ void InstallChangeLog(sqlite3* db, const std::string* origin) {
              std::to_string(kKeptTexts - 1) + "); END");
 }
 
-void TrimChangeLog(sqlite3* db) {
-    Statement trim(
-        db, "DELETE FROM main.changelog WHERE id <= (SELECT max(id) FROM main.changelog) - ?");
-    trim.BindInt(1, kChangeLogLimit);
-    trim.Step();
+std::string TrimChangeLogSql() {
+    return "DELETE FROM main.changelog WHERE id <= (SELECT max(id) FROM main.changelog) - " +
+           std::to_string(kChangeLogLimit);
+}
+
+void TrimChangeLog(Statement& trim) {
+    StatementUse use(trim);
+    use->Step();
 }
 
 std::vector<TChangeEntry> ReadChangeLog(sqlite3* db, const TChangeFilter& filter) {

@@ -9,6 +9,8 @@
 
 namespace hostdb {
 
+class Statement;
+
 // Makes the log's table (caller holds a transaction): a new document, or an upgrade.
 void CreateChangeLog(sqlite3* db);
 // Whether the document has the log's table.
@@ -19,7 +21,10 @@ bool HasChangeLog(sqlite3* db);
 void InstallChangeLog(sqlite3* db, const std::string* origin);
 // Retention: the entries beyond the log's last kChangeLogLimit go (when a writer opens the
 // document and with each group of changes it commits); nothing is written when none are.
-void TrimChangeLog(sqlite3* db);
+// trim is a statement of TrimChangeLogSql(), kept by the connection: a commit pays no
+// preparation.
+std::string TrimChangeLogSql();
+void TrimChangeLog(Statement& trim);
 std::vector<TChangeEntry> ReadChangeLog(sqlite3* db, const TChangeFilter& filter);
 
 }  // namespace hostdb

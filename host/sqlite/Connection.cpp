@@ -80,7 +80,7 @@ TSqliteConnection::TSqliteConnection(hostdb::DbHandle db, std::string path, bool
     Logging = !Snapshot && hostdb::HasChangeLog(Db());
     if (Logging) {
         hostdb::InstallChangeLog(Db(), &Origin);
-        hostdb::TrimChangeLog(Db());
+        hostdb::TrimChangeLog(Cached(hostdb::TrimChangeLogSql()));
     }
 }
 
@@ -396,7 +396,7 @@ void TSqliteConnection::BeginLevel(int level) {
 
 void TSqliteConnection::CommitLevel(int level) {
     if (Snapshot) return;
-    if (level == 1 && Logging) hostdb::TrimChangeLog(Db());
+    if (level == 1 && Logging) hostdb::TrimChangeLog(Cached(hostdb::TrimChangeLogSql()));
     if (level == 1)
         hostdb::Exec(Db(), "COMMIT");
     else
