@@ -145,13 +145,18 @@ bool TInfoTreeMan::LoadFromOwner() {
 
 bool TInfoTreeMan::Reload() {
     FreshLoad = false;
-    return LoadTree(Table, Tree, Group, TemplateList);
+    const bool loaded = LoadTree(Table, Tree, Group, TemplateList);
+    if (loaded) RowsRefreshed();
+    return loaded;
 }
 
-bool TInfoTreeMan::TakeFreshRows() {
-    const bool fresh = FreshLoad && Table && Table->ChangeCount() == LoadedChanges;
-    FreshLoad = false;
-    return fresh;
+bool TInfoTreeMan::RowsCurrent() const {
+    return FreshLoad && Table && Table->ChangeCount() == LoadedChanges;
+}
+
+void TInfoTreeMan::RowsRefreshed() {
+    FreshLoad = Table != nullptr;
+    if (Table) LoadedChanges = Table->ChangeCount();
 }
 
 bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*group*/,

@@ -41,7 +41,8 @@ public:
     void SetGroupNo(int32_t group) { Group = group; }
     bool LoadFromOwner() override;
     bool Reload() override;
-    bool TakeFreshRows() override;
+    bool RowsCurrent() const override;
+    void RowsRefreshed() override;
     bool LoadTree(TBaseInfoTable* table, platform::TTreeList* tree, int32_t group,
                   std::vector<std::unique_ptr<TBaseInfo>>* templateList);
     void FillNode(platform::TTreeListNode* node, TBaseInfo* record);
@@ -102,8 +103,8 @@ public:
     int32_t Group = 0;
     bool EditorChanged = false;
     bool IsClosed = false;
-    // Set by LoadFromOwner with the table's change count then; cleared by whatever changes
-    // the rows.
+    // Set by a load with the table's change count then; cleared by whatever changes the
+    // rows.
     bool FreshLoad = false;
     uint64_t LoadedChanges = 0;
     // The busy indication of the load running, and the rows it made so far.
