@@ -35,6 +35,8 @@ public:
     // The caller wrote the rows of what it changed since RowsCurrent: they stand as a reload
     // would make them again.
     virtual void RowsRefreshed() {}
+    // Whether the rows may show items of that group.
+    virtual bool ShowsGroup(int32_t /*group*/) const { return true; }
     // Fills the row of the item with that code again from its record.
     virtual bool RefreshNodeByCode(const std::string& code) = 0;
     // The navigation button that was clicked names the tree's band.

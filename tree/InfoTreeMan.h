@@ -43,6 +43,7 @@ public:
     bool Reload() override;
     bool RowsCurrent() const override;
     void RowsRefreshed() override;
+    bool ShowsGroup(int32_t group) const override;
     bool LoadTree(TBaseInfoTable* table, platform::TTreeList* tree, int32_t group,
                   std::vector<std::unique_ptr<TBaseInfo>>* templateList);
     void FillNode(platform::TTreeListNode* node, TBaseInfo* record);
@@ -112,6 +113,8 @@ public:
     int LoadedRows = 0;
     std::unique_ptr<TStrHashMap> CodeIndex;
     std::unique_ptr<TStrHashMap> FilingIndex;
+    // The groups of the filing tree's items (it shows the filed items of every group).
+    std::vector<int32_t> FilingGroups;
 
 private:
     // The group's stored items by parent id, each list in the order a level shows them. The
