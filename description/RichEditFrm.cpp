@@ -1,6 +1,8 @@
 #include "description/RichEditFrm.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "description/ToolbarGlyphs.h"
 #include "host/BaseInfo.h"
@@ -159,8 +161,17 @@ void TRichEditForm::OpenDescription() {
     // offers its codes; the first save creates the item.
     if (!FInfoTable) return;
     SetEditMode(false);
-    LoadVarItems(FInfoTable, FVarItems);
-    FillVarList(cbxVarList, FVarItems);
+    const uint64_t changes = FInfoTable->ChangeCount();
+    const int records = FInfoTable->GetRecordCount();
+    if (VarItemsTable == FInfoTable && VarItemsChanges == changes && VarItemsRecords == records) {
+        if (!FVarItems.empty()) cbxVarList->setItemIndex(0);
+    } else {
+        LoadVarItems(FInfoTable, FVarItems);
+        FillVarList(cbxVarList, FVarItems);
+        VarItemsTable = FInfoTable;
+        VarItemsChanges = changes;
+        VarItemsRecords = records;
+    }
     LoadDescription();
     ReplaceCodes();
     RichEdt->setReadOnly(true);
@@ -255,8 +266,18 @@ void TRichEditForm::ReplaceCodes() {
         MarkerText = RichEdt->saveToString();
         CodesReplaced = true;
     }
+    // Only the codes whose markers stand in the text are looked for: with every item of a
+    // large document a code, a search of the whole text for each would take seconds. A
+    // value put in may bring markers of the codes after it, so the text is looked at again.
+    size_t longest = 0;
+    for (const TVarItemRec& rec : FVarItems) longest = std::max(longest, rec.VarCode.size());
+    const int maxLength = static_cast<int>(std::min<size_t>(longest, 1 << 20));
+    std::unordered_set<std::string> present = RichEdt->enclosedTexts("<#", "#>", maxLength);
     for (const TVarItemRec& rec : FVarItems) {
+        if (present.empty()) break;
+        if (!present.count(TRichEdit::foldCase(rec.VarCode))) continue;
         if (Trim(rec.VarCode).empty()) continue;
+        bool replaced = false;
         const std::string marker = markerOf(rec.VarCode);
         const int markerLength = TRichEdit::charLength(marker);
         // Past each inserted value, so a value holding its own marker ends the search. Its
@@ -268,9 +289,11 @@ void TRichEditForm::ReplaceCodes() {
             RichEdt->replaceSelection(rec.VarValue);
             const int valueLength = RichEdt->textLength() - (before - markerLength);
             p = RichEdt->find(marker, p + valueLength);
+            replaced = true;
         }
         // Headers, footers and notes show and print their values too.
-        RichEdt->replaceInKeptGroups(marker, rec.VarValue);
+        if (RichEdt->replaceInKeptGroups(marker, rec.VarValue) > 0) replaced = true;
+        if (replaced) present = RichEdt->enclosedTexts("<#", "#>", maxLength);
     }
     // Browse mode shows the description from its start, not where the last value went.
     RichEdt->scrollToTop();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -107,4 +108,9 @@ private:
     bool CodesReplaced = false;
     // The text as edit mode loaded or last saved it.
     std::string SavedText;
+    // The table and its change count when FVarItems and the code list were read: an opening
+    // with neither changed reads them no more.
+    const TBaseInfoTable* VarItemsTable = nullptr;
+    uint64_t VarItemsChanges = 0;
+    int VarItemsRecords = -1;
 };

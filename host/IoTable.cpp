@@ -408,6 +408,8 @@ bool TIoTable::Impl::UpdateRow(TIoObject& object) {
         if (last.empty() || last.data()[i] != hashes[i]) changed.push_back(i);
     }
     if (changed.empty()) return true;
+    // Only a save that writes is a change: what shows the rows need not read them again.
+    ++Changes;
     RefuseBadText(object, &changed);
     if (!Self->Connection->UpdateRow(Schema, object, changed)) return false;
     std::copy(hashes, hashes + defs.size(), Impl::StoredHashes(object).reset(defs.size()));
@@ -788,8 +790,8 @@ bool TIoTable::SaveObject(TIoObject* object) {
     if (!Connection || !Data->Opened) return false;
     int index = Data->IndexOf(object);
     if (index < 0) return false;
-    ++Data->Changes;
     if (object->RowId() != 0) return Data->UpdateRow(*object);
+    ++Data->Changes;
     int64_t row = Data->InsertRow(*object);
     Impl::SetRow(*object, row);
     Data->Remember(*object);

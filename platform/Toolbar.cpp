@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -79,6 +80,8 @@ TToolItem::TToolItem(TToolbar* toolbar, TToolItemKind kind) : toolbar_(toolbar),
         }
         case TToolItemKind::ComboBox: {
             auto* c = new QComboBox(bar);
+            // Its width is set: no measuring of every item when it is first shown.
+            c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             editor_ = c;
             QObject::connect(c, &QComboBox::currentIndexChanged, [this] {
                 if (OnChange) OnChange(this);
@@ -221,8 +224,18 @@ void TToolItem::setEditWidth(int w) {
 void TToolItem::setItems(const std::vector<std::string>& items) {
     if (auto* c = qobject_cast<QComboBox*>(editor_)) {
         const QSignalBlocker b(c);
-        c->clear();
-        for (const auto& i : items) c->addItem(qs(i));
+        // One list model for them all: a standard item for each of a large document's
+        // hundreds of thousands of names took a second.
+        QStringList texts;
+        texts.reserve(static_cast<qsizetype>(items.size()));
+        for (const auto& i : items) texts.push_back(qs(i));
+        if (auto* list = qobject_cast<QStringListModel*>(c->model())) {
+            list->setStringList(texts);
+        } else {
+            // The box's own model goes with the one it takes instead.
+            c->setModel(new QStringListModel(texts, c));
+        }
+        c->setCurrentIndex(texts.isEmpty() ? -1 : 0);
     }
 }
 

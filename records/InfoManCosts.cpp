@@ -1,6 +1,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <vector>
 
 #include "host/IoTable.h"
 #include "host/MemTree.h"
@@ -123,7 +124,15 @@ void TInfoMan::RefreshCalcInfo() {
     } else if (priceSum) {
         priceSum->RefreshPriceSum("");
     }
+    // The refresh writes the calculation items and their rows only: the trees current before
+    // stay so, but for one that shows such items elsewhere.
+    std::vector<InfoTreeManIntf*> current;
+    for (InfoTreeManIntf* tree :
+         {BudgetTreeMan.get(), AttrTreeMan.get(), CalcTreeMan.get(), FilingTreeMan.get()})
+        if (tree && tree->RowsCurrent() && (tree == CalcTreeMan.get() || !tree->ShowsGroup(3)))
+            current.push_back(tree);
     CalcTreeMan->RefreshCalcContents();
+    for (InfoTreeManIntf* tree : current) tree->RowsRefreshed();
 }
 
 bool TInfoMan::FillCalcAmounts(TStrStrHashMap* map) {

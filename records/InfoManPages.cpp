@@ -35,13 +35,16 @@ void TInfoMan::RefreshGroupPage(int page) {
 
 void TInfoMan::ShowBudgetPage(platform::TControl* button) {
     if (!BudgetTreeMan) return;
-    // Right after the document's load (the window's first page) the rows are current: the
-    // updates below refresh the rows they write.
-    const bool fresh = BudgetTreeMan->TakeFreshRows();
+    // Rows current before (the document's load, or nothing changed since the page was last
+    // shown) stay so: the updates below refresh the rows they write.
+    const bool fresh = BudgetTreeMan->RowsCurrent();
     UpdateIndicatorItem();
     UpdateTenThousandTotal();
     UpdateTotals();
-    if (!fresh) BudgetTreeMan->Reload();
+    if (fresh)
+        BudgetTreeMan->RowsRefreshed();
+    else
+        BudgetTreeMan->Reload();
     BudgetTreeMan->SetBandCaption(button);
     NotifyBudgetChanged();
     if (GroupMode) UpdateGroupCosts(true);
@@ -49,7 +52,8 @@ void TInfoMan::ShowBudgetPage(platform::TControl* button) {
 
 void TInfoMan::ShowAttrPage(platform::TControl* button) {
     if (!AttrTreeMan) return;
-    AttrTreeMan->Reload();
+    // A tree nothing changed keeps its rows (and where its reader stood).
+    if (!AttrTreeMan->RowsCurrent()) AttrTreeMan->Reload();
     AttrTreeMan->SetBandCaption(button);
 }
 
@@ -60,13 +64,13 @@ void TInfoMan::ShowCalcPage(platform::TControl* button) {
     else
         RefreshCalcInfo();
     CalcTreeMan->SetBandCaption(button);
-    CalcTreeMan->Reload();
+    if (!CalcTreeMan->RowsCurrent()) CalcTreeMan->Reload();
 }
 
 void TInfoMan::ShowFilingPage(platform::TControl* button) {
     if (!FilingTreeMan) return;
     FilingTreeMan->SetBandCaption(button);
-    FilingTreeMan->Reload();
+    if (!FilingTreeMan->RowsCurrent()) FilingTreeMan->Reload();
 }
 
 void TInfoMan::ShowCompileDescription(platform::TControl* /*button*/,

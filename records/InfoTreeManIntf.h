@@ -29,9 +29,14 @@ public:
     // Loading and refreshing.
     virtual bool LoadFromOwner() = 0;
     virtual bool Reload() = 0;
-    // True once after the load by LoadFromOwner when neither the table nor the rows have
-    // changed since: the rows then stand as a reload would make them.
-    virtual bool TakeFreshRows() { return false; }
+    // True while neither the table nor the rows have changed since the rows were last
+    // loaded: they then stand as a reload would make them, and a page shown again keeps them.
+    virtual bool RowsCurrent() const { return false; }
+    // The caller wrote the rows of what it changed since RowsCurrent: they stand as a reload
+    // would make them again.
+    virtual void RowsRefreshed() {}
+    // Whether the rows may show items of that group.
+    virtual bool ShowsGroup(int32_t /*group*/) const { return true; }
     // Fills the row of the item with that code again from its record.
     virtual bool RefreshNodeByCode(const std::string& code) = 0;
     // The navigation button that was clicked names the tree's band.

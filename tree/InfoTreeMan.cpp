@@ -145,13 +145,23 @@ bool TInfoTreeMan::LoadFromOwner() {
 
 bool TInfoTreeMan::Reload() {
     FreshLoad = false;
-    return LoadTree(Table, Tree, Group, TemplateList);
+    const bool loaded = LoadTree(Table, Tree, Group, TemplateList);
+    if (loaded) RowsRefreshed();
+    return loaded;
 }
 
-bool TInfoTreeMan::TakeFreshRows() {
-    const bool fresh = FreshLoad && Table && Table->ChangeCount() == LoadedChanges;
-    FreshLoad = false;
-    return fresh;
+bool TInfoTreeMan::RowsCurrent() const {
+    return FreshLoad && Table && Table->ChangeCount() == LoadedChanges;
+}
+
+bool TInfoTreeMan::ShowsGroup(int32_t group) const {
+    if (Group != 8) return group == Group;
+    return std::find(FilingGroups.begin(), FilingGroups.end(), group) != FilingGroups.end();
+}
+
+void TInfoTreeMan::RowsRefreshed() {
+    FreshLoad = Table != nullptr;
+    if (Table) LoadedChanges = Table->ChangeCount();
 }
 
 bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*group*/,
@@ -161,6 +171,7 @@ bool TInfoTreeMan::LoadTree(TBaseInfoTable* table, TTreeList* tree, int32_t /*gr
     // The rows go: the filing index must not keep them either, also when no filing load
     // follows (an empty table).
     FilingIndex->Clear();
+    FilingGroups.clear();
     IndexedCodes.clear();
     IndexedCodesTaken = false;
     platform::TBusyWork busy("正在加载…", table->GetRecordCount());
@@ -275,6 +286,9 @@ void TInfoTreeMan::FilingLoad(TBaseInfoTable& table, TTreeList& tree) {
         TTreeListNode* node = tree.add();
         FillNode(node, record);
         FilingIndex->PutValueIfNew(record->Code, node);
+        if (std::find(FilingGroups.begin(), FilingGroups.end(), record->GroupNo) ==
+            FilingGroups.end())
+            FilingGroups.push_back(record->GroupNo);
     }
 }
 

@@ -41,7 +41,9 @@ public:
     void SetGroupNo(int32_t group) { Group = group; }
     bool LoadFromOwner() override;
     bool Reload() override;
-    bool TakeFreshRows() override;
+    bool RowsCurrent() const override;
+    void RowsRefreshed() override;
+    bool ShowsGroup(int32_t group) const override;
     bool LoadTree(TBaseInfoTable* table, platform::TTreeList* tree, int32_t group,
                   std::vector<std::unique_ptr<TBaseInfo>>* templateList);
     void FillNode(platform::TTreeListNode* node, TBaseInfo* record);
@@ -102,8 +104,8 @@ public:
     int32_t Group = 0;
     bool EditorChanged = false;
     bool IsClosed = false;
-    // Set by LoadFromOwner with the table's change count then; cleared by whatever changes
-    // the rows.
+    // Set by a load with the table's change count then; cleared by whatever changes the
+    // rows.
     bool FreshLoad = false;
     uint64_t LoadedChanges = 0;
     // The busy indication of the load running, and the rows it made so far.
@@ -111,6 +113,8 @@ public:
     int LoadedRows = 0;
     std::unique_ptr<TStrHashMap> CodeIndex;
     std::unique_ptr<TStrHashMap> FilingIndex;
+    // The groups of the filing tree's items (it shows the filed items of every group).
+    std::vector<int32_t> FilingGroups;
 
 private:
     // The group's stored items by parent id, each list in the order a level shows them. The

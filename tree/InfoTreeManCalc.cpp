@@ -31,29 +31,35 @@ void TInfoTreeMan::RefreshCalcContents() {
     } else {
         return;
     }
-    if (Tree) Tree->beginUpdate();
-    struct EndUpdate {
-        platform::TTreeList* t;
-        ~EndUpdate() {
-            if (t) t->endUpdate();
-        }
-    } end{Tree};
     // Only where a save would write is the change a transaction: a refresh that finds the
     // amounts as they were (a page turned to again) takes none, and no snapshot of the table.
     std::vector<std::string> contents;
     contents.reserve(items.size());
     bool writes = false;
+    // Nor are the rows made again when they show the amounts already: with a large tree
+    // that would take longer than the page may.
+    bool shows = true;
     for (const auto& [record, node] : items) {
         contents.push_back(CalcContent(*record, lines));
         writes =
             writes || contents.back() != record->Content || !Table || Table->WouldWrite(*record);
+        shows = shows && (!node || (node->text(InfoColumn::Memo) == contents.back() &&
+                                    node->text(InfoColumn::Content) == contents.back()));
     }
+    platform::TTreeList* updated = shows ? nullptr : Tree;
+    if (updated) updated->beginUpdate();
+    struct EndUpdate {
+        platform::TTreeList* t;
+        ~EndUpdate() {
+            if (t) t->endUpdate();
+        }
+    } end{updated};
     std::optional<TBulkChange> change;
     if (writes) change.emplace(Table);
     for (size_t i = 0; i < items.size(); ++i) {
         auto [record, node] = items[i];
         record->Content = std::move(contents[i]);
-        if (node) {
+        if (node && updated) {
             node->setText(InfoColumn::Memo, record->Content);
             node->setText(InfoColumn::Content, record->Content);
         }

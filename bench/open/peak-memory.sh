@@ -10,7 +10,8 @@
 # document never opened, which the template merge reorders when a command opens it.
 # They are built once and kept in BENCH_CACHE (default: $XDG_CACHE_HOME/baseinfo-bench, or
 # ~/.cache/baseinfo-bench), keyed by the checksums of the sample and of the filler's source.
-# HOST names another baseinfo-host to measure (an earlier build, for a before and after).
+# HOST names another baseinfo-host to measure (an earlier build, for a before and after); the
+# window's figures then come from that build's bench/bench_window and bin/ where it has them.
 #   bash bench/open/peak-memory.sh [BUILD_DIR] [ITEMS...]      (default items: 100000 1000000)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -90,9 +91,13 @@ for items in "${sizes[@]}"; do
 done
 # The window on the largest document (goals at 1M: first paint 1.5 s, a page switch 200 ms,
 # the required-item check 100 ms), read-only as `show --read-only` opens it.
-if [ -x "$build/bench/bench_window" ]; then
-  echo "-- the window, ${sizes[-1]} items"
-  "$build/bench/bench_window" "$build/bin" \
+# A HOST of another build brings that build's window benchmark and plug-in, where it has them.
+window_build=$build
+[ -z "${HOST:-}" ] || [ ! -x "$(dirname "$(dirname "$host")")/bench/bench_window" ] ||
+  window_build=$(dirname "$(dirname "$host")")
+if [ -x "$window_build/bench/bench_window" ]; then
+  echo "-- the window, ${sizes[-1]} items ($window_build)"
+  "$window_build/bench/bench_window" "$window_build/bin" \
     "$(bash "$here/../cached-document.sh" "$build" "${sizes[-1]}" opened)" 2>&1 |
     grep -v '^QStandardPaths' || echo "bench_window failed"
 fi

@@ -179,6 +179,54 @@ int TRichEdit::find(const std::string& what, int from) const {
     return static_cast<int>(d_->rawText().indexOf(needle, std::max(from, 0), Qt::CaseInsensitive));
 }
 
+namespace {
+
+// Adds every text of at most maxLength characters between an open and a later close in
+// haystack, folded.
+void addEnclosed(const QString& haystack, const QString& open, const QString& close, int maxLength,
+                 std::unordered_set<std::string>& found) {
+    for (qsizetype at = haystack.indexOf(open); at >= 0; at = haystack.indexOf(open, at + 1)) {
+        const qsizetype start = at + open.size();
+        const qsizetype limit = start + maxLength;
+        for (qsizetype end = haystack.indexOf(close, start); end >= 0 && end <= limit;
+             end = haystack.indexOf(close, end + 1))
+            found.insert(haystack.sliced(start, end - start).toCaseFolded().toStdString());
+    }
+}
+
+}  // namespace
+
+std::unordered_set<std::string> TRichEdit::enclosedTexts(std::string_view open,
+                                                         std::string_view close,
+                                                         int maxLength) const {
+    std::unordered_set<std::string> found;
+    const QString o = QString::fromUtf8(open.data(), static_cast<qsizetype>(open.size()));
+    const QString c = QString::fromUtf8(close.data(), static_cast<qsizetype>(close.size()));
+    if (o.isEmpty() || c.isEmpty() || maxLength < 0) return found;
+    addEnclosed(d_->rawText(), o, c, maxLength, found);
+    for (const rtf::KeptGroup& g : keptGroupsOf(*d_->edit->document()))
+        addEnclosed(QString::fromUtf8(g.rtf.data(), static_cast<qsizetype>(g.rtf.size())), o, c,
+                    maxLength, found);
+    return found;
+}
+
+std::string TRichEdit::foldCase(std::string_view utf8) {
+    std::string folded(utf8);
+    bool ascii = true;
+    for (char& ch : folded) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (byte >= 'A' && byte <= 'Z') ch = static_cast<char>(byte - 'A' + 'a');
+    }
+    if (ascii) return folded;
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
+        .toCaseFolded()
+        .toStdString();
+}
+
 void TRichEdit::select(int start, int length) {
     int end = textLength();
     start = std::clamp(start, 0, end);

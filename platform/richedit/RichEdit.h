@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/richedit/RichEditApi.h"
 #include "platform/richedit/RtfDocument.h"
@@ -56,6 +57,14 @@ public:
     // Position of the first occurrence of what at or after from, ignoring letter case and
     // not requiring whole words; -1 when there is none.
     int find(const std::string& what, int from) const;
+    // Every text of at most maxLength characters that stands between open and a close after
+    // it, in the text and in what the control keeps (headers, footers, notes), each as
+    // foldCase gives it: a text find or replaceInKeptGroups can find between the two is
+    // among them.
+    std::unordered_set<std::string> enclosedTexts(std::string_view open, std::string_view close,
+                                                  int maxLength) const;
+    // The text with letter case folded as find compares it.
+    static std::string foldCase(std::string_view utf8);
 
     void select(int start, int length);
     // The caret at the start and the text scrolled to its top.

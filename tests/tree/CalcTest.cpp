@@ -42,6 +42,40 @@ TEST_F(CalcTest, ContentsComeFromThePriceSummaryThenTheCostSummary) {
     EXPECT_EQ(Find("A")->Content, "");
 }
 
+TEST_F(CalcTest, ARefreshThatWritesTheCalculationItemsLeavesTheOtherTreesCurrent) {
+    for (const bool filed : {false, true}) {
+        SCOPED_TRACE(filed ? "a filed calculation item" : "no calculation item filed");
+        Load({{.Code = "A",
+               .Content = "旧",
+               .GroupNo = 3,
+               .ID = "a",
+               .SEQ = 1,
+               .RECORDID = filed ? "Record1" : ""},
+              {.Code = "B", .Content = "b", .GroupNo = 2, .ID = "b", .SEQ = 1, .Kind = 1},
+              {.Code = "F",
+               .Content = "f",
+               .GroupNo = 1,
+               .ID = "f",
+               .SEQ = 1,
+               .RECORDID = "Record2"}});
+        PriceSum.Tree.Amounts = {{"A", 5}};
+        // A cell no load writes so: gone when the rows are made again.
+        for (TTreeList* tree : {AttrTree, CalcTree, FilingTree})
+            tree->item(0)->setText(InfoColumn::Unit, "marker");
+        Man->RefreshCalcInfo();
+        ASSERT_EQ(Find("A")->Content, "5");
+        EXPECT_EQ(Row(CalcTree, "A")->text(InfoColumn::Content), "5");
+        Man->ShowAttrPage(nullptr);
+        Man->ShowCalcPage(nullptr);
+        Man->ShowFilingPage(nullptr);
+        EXPECT_EQ(AttrTree->item(0)->text(InfoColumn::Unit), "marker");
+        EXPECT_EQ(CalcTree->item(0)->text(InfoColumn::Unit), "marker");
+        // The filing tree shows the calculation item it files: its rows are made again.
+        EXPECT_EQ(FilingTree->item(0)->text(InfoColumn::Unit) != "marker", filed);
+        EXPECT_EQ(Shape(FilingTree, InfoColumn::Content), filed ? "5 f" : "f");
+    }
+}
+
 TEST_F(CalcTest, WithoutTheCostSummaryNothingIsRecomputed) {
     Load({{.Code = "A", .Content = "旧", .GroupNo = 3, .SEQ = 1}});
     Registry.Modules = {&PriceSum};

@@ -485,7 +485,7 @@ TEST_F(LoadingTest, CalendarConfirmsForTheTreeOpenedLast) {
     EXPECT_EQ(Find("BD1")->Content, "");
 }
 
-TEST_F(LoadingTest, TheBudgetPageRightAfterTheLoadKeepsItsRowsAndReloadsAfterAChange) {
+TEST_F(LoadingTest, TheBudgetPageKeepsRowsNothingChangedAndReloadsAfterAChange) {
     const std::vector<TItemRow> items = {
         {.Code = "A", .Content = "a", .ID = "a", .SEQ = 1, .Kind = 1},
         {.Code = "JSJJZB", .Content = "old", .ID = "j", .SEQ = 2, .Kind = 1}};
@@ -496,7 +496,7 @@ TEST_F(LoadingTest, TheBudgetPageRightAfterTheLoadKeepsItsRowsAndReloadsAfterACh
     };
     const Case cases[] = {
         {"nothing", [] {}, false},
-        {"a store", [this] { Table().SetInfo("A", "b"); }, true},
+        {"a store", [this] { Table().SetInfo("A", Table().GetInfo("A") + "b"); }, true},
         {"a new row", [this] { Budget().AddNode(false); }, true},
     };
     for (const Case& c : cases) {
@@ -510,10 +510,48 @@ TEST_F(LoadingTest, TheBudgetPageRightAfterTheLoadKeepsItsRowsAndReloadsAfterACh
         EXPECT_EQ(Shape(BudgetTree, InfoColumn::Content),
                   Find("A")->Content + " " + Find("JSJJZB")->Content)
             << c.name;
-        // Every later page reloads.
+        // A later page keeps the rows nothing changed since, and makes them again after a
+        // change.
         BudgetTree->item(0)->setText(InfoColumn::Unit, "marker");
         Man->ShowBudgetPage(nullptr);
-        EXPECT_NE(BudgetTree->item(0)->text(InfoColumn::Unit), "marker") << c.name;
+        EXPECT_EQ(BudgetTree->item(0)->text(InfoColumn::Unit), "marker") << c.name;
+        c.between();
+        Man->ShowBudgetPage(nullptr);
+        EXPECT_EQ(BudgetTree->item(0)->text(InfoColumn::Unit) != "marker", c.reloaded) << c.name;
+    }
+}
+
+TEST_F(LoadingTest, APageShownAgainKeepsTheRowsNothingChangedAndReloadsAfterAChange) {
+    Load({{.Code = "B", .Content = "b", .GroupNo = 2, .ID = "b", .SEQ = 1, .Kind = 1},
+          {.Code = "C", .Content = "c", .GroupNo = 3, .ID = "c", .SEQ = 1, .Kind = 1},
+          {.Code = "F", .Content = "f", .GroupNo = 1, .ID = "f", .SEQ = 1, .RECORDID = "Record1"}});
+    struct Page {
+        const char* name;
+        std::function<void()> show;
+        TTreeList* tree;
+        const char* code;
+    };
+    const Page pages[] = {
+        {"attributes", [this] { Man->ShowAttrPage(nullptr); }, AttrTree, "B"},
+        {"calculation", [this] { Man->ShowCalcPage(nullptr); }, CalcTree, "C"},
+        {"filing", [this] { Man->ShowFilingPage(nullptr); }, FilingTree, "F"},
+    };
+    for (const Page& page : pages) {
+        page.show();
+        ASSERT_GT(page.tree->count(), 0) << page.name;
+        // A cell no load writes so: gone when the rows are made again.
+        page.tree->item(0)->setText(InfoColumn::Unit, "marker");
+        page.show();
+        EXPECT_EQ(page.tree->item(0)->text(InfoColumn::Unit), "marker") << page.name;
+        // A store that changes nothing is no change either.
+        Table().SetInfo(page.code, Table().GetInfo(page.code));
+        page.show();
+        EXPECT_EQ(page.tree->item(0)->text(InfoColumn::Unit), "marker") << page.name;
+        Table().SetInfo(page.code, Table().GetInfo(page.code) + "x");
+        page.show();
+        EXPECT_NE(page.tree->item(0)->text(InfoColumn::Unit), "marker") << page.name;
+        EXPECT_EQ(page.tree->item(0)->text(InfoColumn::Content), Table().GetInfo(page.code))
+            << page.name;
     }
 }
 
