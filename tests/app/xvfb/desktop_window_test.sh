@@ -383,4 +383,46 @@ else
   [ "$leftovers" == 0 ] || fail "save-as left its partial folder"
 fi
 
+echo "-- desktop: 文件→比较… by keys lists the differences with another document; Enter goes to one"
+cp "$bin/Samples/Sample.db" "$doc"
+cp "$bin/Samples/Sample.db" "$work/other.db"
+"$bin/baseinfo-host" set "$work/other.db" YSMC "another name" 1 >/dev/null
+start desktop "$doc"
+wid=$(window_of "$host_pid" "Sample.db")
+if [ -z "$wid" ]; then
+  fail "desktop on a document shows no window"; cat "$work/host.out"
+else
+  sleep 1
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  key alt+f                    # 文件(F)
+  key Up Up Up Return          # from the first item round to 比较… (past 退出, 关闭)
+  dialog=$(window_of "$host_pid" "比较")
+  if [ -z "$dialog" ]; then
+    fail "no file dialog for 比较…"
+  else
+    key ctrl+a
+    type_text "$work/other.db"
+    key Return
+    list=$(window_of "$host_pid" "比较 - ")
+    if [ -z "$list" ]; then
+      fail "no list of differences"
+    else
+      [ -n "$shots" ] && screenshot "$shots/desktop-compare.png"
+      echo "ok   the differences are listed"
+      sleep 1
+      xdotool windowactivate --sync "$list" 2>/dev/null || true
+      key Return               # the first difference: its item
+      sleep 1
+      [ -n "$shots" ] && screenshot "$shots/desktop-compare-enter.png"
+      open_list=""
+      for w in $(xdotool search --onlyvisible --pid "$host_pid" 2>/dev/null); do
+        [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "比较 - "* ]] && open_list=$w
+      done
+      [ -z "$open_list" ] && echo "ok   Enter went to the item" || fail "Enter left the list open"
+    fi
+  fi
+  finish "$wid" || fail "desktop ended with $?"
+  expect "$doc" YSMC "$(get "$bin/Samples/Sample.db" YSMC)"
+fi
+
 exit $status
