@@ -53,7 +53,8 @@ void SetOf(T& object, const std::array<Member<T>, N>& members, size_t index, Val
     const auto& ptr = members[index].Ptr;
     if (auto* text = std::get_if<std::string T::*>(&ptr)) {
         // A text given to be taken is moved, not copied.
-        if (auto* given = std::get_if<std::string>(&value); given && std::is_rvalue_reference_v<Value&&>)
+        if (auto* given = std::get_if<std::string>(&value);
+            given && std::is_rvalue_reference_v<Value&&>)
             object.*(*text) = std::move(*given);
         else
             object.*(*text) = FieldToText(value);

@@ -41,9 +41,10 @@ TStrHashMap::Entry& TStrHashMap::Enter(std::string_view key, bool& added) {
         Grow();
         slot = SlotOf(key);
     }
-    if (Keys.size() + key.size() > UINT32_MAX) throw std::length_error("TStrHashMap: keys too long");
-    Entries.push_back({static_cast<uint32_t>(Keys.size()), static_cast<uint32_t>(key.size()),
-                       nullptr});
+    if (Keys.size() + key.size() > UINT32_MAX)
+        throw std::length_error("TStrHashMap: keys too long");
+    Entries.push_back(
+        {static_cast<uint32_t>(Keys.size()), static_cast<uint32_t>(key.size()), nullptr});
     Keys.append(key);
     Slots[slot] = static_cast<uint32_t>(Entries.size());
     return Entries.back();

@@ -49,8 +49,7 @@ bool TMemoryStream::LoadFromFile(const std::string& path) {
 bool TMemoryStream::SaveToFile(const std::string& path) const {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return false;
-    file.write(reinterpret_cast<const char*>(Bytes().data()),
-               static_cast<std::streamsize>(Size()));
+    file.write(reinterpret_cast<const char*>(Bytes().data()), static_cast<std::streamsize>(Size()));
     file.close();
     return !file.fail();
 }

@@ -6,8 +6,8 @@
 
 #include "host/DateTime.h"
 #include "host/HostApi.h"
-#include "host/Stream.h"
 #include "host/StrHashMap.h"
+#include "host/Stream.h"
 
 // The host application's folder (the running executable's folder), without a
 // trailing separator. Tests and tools may point it elsewhere.

@@ -27,7 +27,8 @@ constexpr std::array<unsigned char, 256> kBytes = [] {
     for (unsigned t = 1; t <= kIntBytesMax; ++t) bytes[t] = static_cast<unsigned char>(t);
     bytes[kFloat] = sizeof(double);
     bytes[kLongText] = sizeof(char*);
-    for (unsigned t = kShortText; t < 256; ++t) bytes[t] = static_cast<unsigned char>(t - kShortText);
+    for (unsigned t = kShortText; t < 256; ++t)
+        bytes[t] = static_cast<unsigned char>(t - kShortText);
     return bytes;
 }();
 

@@ -232,7 +232,8 @@ void BM_VariantVectorCells_100k(benchmark::State& state) {
         const std::size_t before = heapInUse();
         auto rows = std::make_unique<std::vector<VariantRow>>(kInfoRows);
         std::array<int, 4> inGroup{};
-        for (int i = 0; i < kInfoRows; ++i) fillInfoRow((*rows)[static_cast<size_t>(i)], i, inGroup);
+        for (int i = 0; i < kInfoRows; ++i)
+            fillInfoRow((*rows)[static_cast<size_t>(i)], i, inGroup);
         state.PauseTiming();
         bytes = heapInUse() - before;
         rows.reset();

@@ -69,7 +69,7 @@ private:
     hostdb::DbHandle Handle;
     std::string File;
     bool Snapshot = false;
-    bool Marked = false;  // the file has the documents' application id (see EnsureWritable)
+    bool Marked = false;   // the file has the documents' application id (see EnsureWritable)
     bool Logging = false;  // the document keeps a change log, which this connection writes
     std::map<std::string, std::unique_ptr<hostdb::Statement>> Statements;
     std::map<const hostdb::TableSchema*, TableSql> Sql;

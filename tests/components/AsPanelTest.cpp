@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tests/components/WidgetShots.h"
 #include "components/AsPanel.h"
 #include "platform/canvas/QtCanvas.h"
+#include "tests/components/WidgetShots.h"
 
 using namespace components;
 using namespace platform;

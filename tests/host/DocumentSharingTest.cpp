@@ -283,8 +283,9 @@ TEST_P(SharingTest, ARollbackForgetsWhatWasStoredInside) {
 TEST_P(SharingTest, ARowKeyGivenAgainToAnotherItemGetsAnObjectOfItsOwn) {
     TBaseInfo* c = Item("3");
     // A file gives the key of its last row to the next row once that row is gone.
-    Other("DELETE FROM BaseInfo WHERE ID = '3';"
-          "INSERT INTO BaseInfo (ID, PARENTID, Code, Content) VALUES ('5', '-1', 'E', 'e')");
+    Other(
+        "DELETE FROM BaseInfo WHERE ID = '3';"
+        "INSERT INTO BaseInfo (ID, PARENTID, Code, Content) VALUES ('5', '-1', 'E', 'e')");
     ASSERT_TRUE(Table->Reload());
     EXPECT_TRUE(c->Detached());
     EXPECT_EQ(c->ID, "3");
@@ -299,8 +300,9 @@ TEST_P(SharingTest, ARowKeyGivenAgainToAnotherItemGetsAnObjectOfItsOwn) {
 
 TEST_P(SharingTest, ASaveNeverWritesOverAnotherItemThatTookItsRowKey) {
     TBaseInfo* c = Item("3");
-    Other("DELETE FROM BaseInfo WHERE ID = '3';"
-          "INSERT INTO BaseInfo (ID, PARENTID, Code, Content) VALUES ('5', '-1', 'E', 'e')");
+    Other(
+        "DELETE FROM BaseInfo WHERE ID = '3';"
+        "INSERT INTO BaseInfo (ID, PARENTID, Code, Content) VALUES ('5', '-1', 'E', 'e')");
     // Not read again: the record still thinks it holds its row.
     c->Content = "mine";
     try {

@@ -1,7 +1,7 @@
 // Pictures of controls without a screen: layout, colours of tree cells and CJK glyphs.
 #include <gtest/gtest.h>
-#include <QTemporaryDir>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include "platform/Form.h"
 #include "platform/Framework.h"

@@ -44,10 +44,10 @@ std::vector<TCellValue> sampleValues() {
         TCellValue{},
         TCellValue{std::string()},
         TCellValue{std::string("km")},
-        TCellValue{chinese(6)},                         // 18 bytes
+        TCellValue{chinese(6)},  // 18 bytes
         TCellValue{std::string(244, 'a')},
         TCellValue{std::string(245, 'b')},
-        TCellValue{chinese(30000)},                     // 90,000 bytes
+        TCellValue{chinese(30000)},  // 90,000 bytes
         TCellValue{std::int64_t{0}},
         TCellValue{std::int64_t{-1}},
         TCellValue{std::int64_t{127}},
@@ -118,11 +118,16 @@ TEST_F(TreeListCells, ColumnsSetInAnyOrderKeepTheirOwnValues) {
         TCellValue value;
     };
     const std::vector<Set> sets = {
-        {13, TCellValue{std::int64_t{1}}},       {9, TCellValue{std::string("CB12")}},
-        {2, TCellValue{chinese(300)}},          {0, TCellValue{std::int64_t{7}}},
-        {5, TCellValue{2.25}},                  {1, TCellValue{chinese(6)}},
-        {9, TCellValue{std::string()}},         {0, TCellValue{std::string("12")}},
-        {2, TCellValue{std::string("短")}},     {11, TCellValue{std::int64_t{-5}}},
+        {13, TCellValue{std::int64_t{1}}},
+        {9, TCellValue{std::string("CB12")}},
+        {2, TCellValue{chinese(300)}},
+        {0, TCellValue{std::int64_t{7}}},
+        {5, TCellValue{2.25}},
+        {1, TCellValue{chinese(6)}},
+        {9, TCellValue{std::string()}},
+        {0, TCellValue{std::string("12")}},
+        {2, TCellValue{std::string("短")}},
+        {11, TCellValue{std::int64_t{-5}}},
     };
     TTreeListNode* n = tree->add();
     std::vector<TCellValue> expected(kColumns);

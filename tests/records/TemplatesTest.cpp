@@ -646,8 +646,8 @@ TEST_P(TemplateAtomicityTest, TheFewerRowsTakeNewKeysAndTheOrderIsTheMergedOne) 
             order.push_back(static_cast<TBaseInfo*>(Table().GetCurObject())->ID);
         return order;
     };
-    EXPECT_EQ(walk(), (std::vector<std::string>{"c1", "c2", "t2", "t1", "o1", "o3", "o4", "o5",
-                                                "o6"}));
+    EXPECT_EQ(walk(),
+              (std::vector<std::string>{"c1", "c2", "t2", "t1", "o1", "o3", "o4", "o5", "o6"}));
     EXPECT_EQ(Table().FindObject("c1"), c1);
     EXPECT_EQ(Table().FindObject("c2"), c2);
     for (TBaseInfo* item : stay) EXPECT_EQ(Table().FindObject(item->ID), item) << item->ID;

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <tuple>
 
-#include "tests/window/WindowFixture.h"
 #include "platform/Render.h"
 #include "platform/UserInput.h"
 #include "tests/support/Ink.h"
+#include "tests/window/WindowFixture.h"
 
 using namespace windowtest;
 using namespace platform;
