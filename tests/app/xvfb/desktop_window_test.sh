@@ -349,20 +349,28 @@ else
   finish "$wid" || fail "desktop ended with $?"
 fi
 
+# Starts desktop on $doc, opens 文件(F) and the item that so many Up presses reach from the
+# first, and waits for the dialog of that title: sets wid and dialog (empty when none came).
+# Fails when the window does not come.
+menu_dialog() {
+  local ups=$1 title=$2
+  dialog=""
+  start desktop "$doc"
+  wid=$(window_of "$host_pid" "Sample.db")
+  [ -n "$wid" ] || { fail "desktop on a document shows no window"; cat "$work/host.out"; return 1; }
+  sleep 1
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  key alt+f
+  for _ in $(seq "$ups"); do key Up; done
+  key Return
+  dialog=$(window_of "$host_pid" "$title")
+}
+
 echo "-- desktop: 另存为 adds .db and replaces a file that is there when the user says so"
 cp "$bin/Samples/Sample.db" "$doc"
 cp "$bin/Samples/Sample.db" "$work/copy.db"
 "$bin/baseinfo-host" set "$work/copy.db" YSMC "the old copy" 1 >/dev/null
-start desktop "$doc"
-wid=$(window_of "$host_pid" "Sample.db")
-if [ -z "$wid" ]; then
-  fail "desktop on a document shows no window"; cat "$work/host.out"
-else
-  sleep 1
-  xdotool windowactivate --sync "$wid" 2>/dev/null || true
-  key alt+f                    # 文件(F)
-  key Up Up Up Up Return       # from the first item round to 另存为 (past 退出, 关闭, 比较…)
-  dialog=$(window_of "$host_pid" "另存为")
+if menu_dialog 4 "另存为"; then  # round to 另存为, past 退出, 关闭, 比较…
   if [ -z "$dialog" ]; then
     fail "no save-as dialog"
   else
@@ -387,16 +395,7 @@ echo "-- desktop: 文件→比较… by keys lists the differences with another 
 cp "$bin/Samples/Sample.db" "$doc"
 cp "$bin/Samples/Sample.db" "$work/other.db"
 "$bin/baseinfo-host" set "$work/other.db" YSMC "another name" 1 >/dev/null
-start desktop "$doc"
-wid=$(window_of "$host_pid" "Sample.db")
-if [ -z "$wid" ]; then
-  fail "desktop on a document shows no window"; cat "$work/host.out"
-else
-  sleep 1
-  xdotool windowactivate --sync "$wid" 2>/dev/null || true
-  key alt+f                    # 文件(F)
-  key Up Up Up Return          # from the first item round to 比较… (past 退出, 关闭)
-  dialog=$(window_of "$host_pid" "比较")
+if menu_dialog 3 "比较"; then  # round to 比较…, past 退出, 关闭
   if [ -z "$dialog" ]; then
     fail "no file dialog for 比较…"
   else
