@@ -4,8 +4,6 @@
 // and, once, the 200 `set` calls a script made without the batch. Each run starts from a fresh
 // copy of the same document, made while the clock stands. sqlite3 must be on PATH.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RunProcess.h"
 #include "host/BaseInfo.h"
 #include "host/IoModule.h"
 #include "host/Utils.h"
@@ -35,23 +34,6 @@ std::string CodeOf(int i) {
 // The new content of change i: text with a tab, a quote and Chinese, as a script gives it.
 std::string ValueOf(int i) {
     return "改后\t\"内容\" " + std::to_string(i);
-}
-
-int RunProcess(const std::vector<std::string>& args, const std::string& input = "") {
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-        if (!input.empty() && freopen(input.c_str(), "r", stdin) == nullptr) _exit(126);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string JsonText(const std::string& text) {
@@ -105,7 +87,7 @@ struct Fixture {
             }
             transaction.Commit();
         }
-        if (RunProcess({Host(), "open", Prepared.string()}) != 0)
+        if (benchproc::RunProcess({Host(), "open", Prepared.string()}) != 0)
             throw std::runtime_error("the host did not open the document");
         Changes = Folder / "changes.json";
         Sql = Folder / "changes.sql";
@@ -145,7 +127,8 @@ void BM_Batch_SetFrom200(benchmark::State& state) {
         state.PauseTiming();
         f.Fresh();
         state.ResumeTiming();
-        if (RunProcess({Host(), "set", f.Work.string(), "--from", f.Changes.string()}) != 0)
+        if (benchproc::RunProcess({Host(), "set", f.Work.string(), "--from", f.Changes.string()}) !=
+            0)
             throw std::runtime_error("set --from failed");
     }
     state.SetItemsProcessed(state.iterations() * kChanges);
@@ -158,7 +141,7 @@ void BM_Floor_Sqlite3Transaction200(benchmark::State& state) {
         state.PauseTiming();
         f.Fresh();
         state.ResumeTiming();
-        if (RunProcess({"sqlite3", "-bail", f.Work.string()}, f.Sql.string()) != 0)
+        if (benchproc::RunProcess({"sqlite3", "-bail", f.Work.string()}, f.Sql.string()) != 0)
             throw std::runtime_error("sqlite3 failed");
     }
     state.SetItemsProcessed(state.iterations() * kChanges);
@@ -172,7 +155,8 @@ void BM_Separate_Set200(benchmark::State& state) {
         f.Fresh();
         state.ResumeTiming();
         for (int i = 0; i < kChanges; ++i)
-            if (RunProcess({Host(), "set", f.Work.string(), CodeOf(i), ValueOf(i), "2"}) != 0)
+            if (benchproc::RunProcess(
+                    {Host(), "set", f.Work.string(), CodeOf(i), ValueOf(i), "2"}) != 0)
                 throw std::runtime_error("set failed");
     }
     state.SetItemsProcessed(state.iterations() * kChanges);

@@ -4,8 +4,6 @@
 // scripts/pg-test-server.sh start gives it); sqlite3 and psql must be on PATH.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "bench/host/BenchItems.h"
+#include "bench/support/RunProcess.h"
 #include "host/IoModule.h"
 
 namespace fs = std::filesystem;
@@ -70,22 +69,6 @@ const std::string& Source() {
     return path;
 }
 
-int RunProcess(const std::vector<std::string>& args) {
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool Ready(benchmark::State& state) {
     if (!Server().empty()) return true;
     state.SkipWithError("BASEINFO_TEST_PG is not set: no server");
@@ -97,7 +80,7 @@ void BM_Copy_BaseinfoHostToServer(benchmark::State& state) {
     Source();
     const std::string host = std::string(BASEINFO_BIN_DIR) + "/baseinfo-host";
     for (auto _ : state) {
-        if (RunProcess({host, "copy", Source(), Target(Document())}) != 0)
+        if (benchproc::RunProcess({host, "copy", Source(), Target(Document())}) != 0)
             throw std::runtime_error("copy failed");
         state.PauseTiming();
         Drop();
@@ -138,7 +121,8 @@ void BM_Floor_Sqlite3CsvIntoPsqlCopy(benchmark::State& state) {
         state.PauseTiming();
         TIoModule::OpenDocument(Target(Document()), true);
         state.ResumeTiming();
-        if (RunProcess({"bash", "-c", pipeline}) != 0) throw std::runtime_error("floor failed");
+        if (benchproc::RunProcess({"bash", "-c", pipeline}) != 0)
+            throw std::runtime_error("floor failed");
         state.PauseTiming();
         Drop();
         state.ResumeTiming();

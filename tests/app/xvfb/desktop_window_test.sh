@@ -31,6 +31,14 @@ start() {  # start PROGRAM-ARGS...: the host as a process on the display
   PATH="$work/bin:$PATH" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" "$@" >"$work/host.out" 2>&1 &
   host_pid=$!
 }
+# Starts desktop on $doc and waits for its window: sets wid; fails when none comes.
+desktop_on_doc() {
+  start desktop "$doc"
+  wid=$(window_of "$host_pid" "Sample.db")
+  [ -n "$wid" ] && return 0
+  fail "desktop on a document shows no window"; cat "$work/host.out"
+  return 1
+}
 finish() {  # finish WID: the close button, then the process's end
   local code=0
   close_and_wait "$1" "$host_pid" || code=$?
@@ -61,11 +69,7 @@ fi
 
 echo "-- desktop: an open cell edit is kept when the window closes"
 cp "$bin/Samples/Sample.db" "$doc"
-start desktop "$doc"
-wid=$(window_of "$host_pid" "Sample.db")
-if [ -z "$wid" ]; then
-  fail "desktop on a document shows no window"; cat "$work/host.out"
-else
+if desktop_on_doc; then
   sleep 1
   type_into_name "$wid" 207 "typed in desktop"
   [ -n "$shots" ] && screenshot "$shots/desktop-1600x1000.png"
@@ -208,11 +212,7 @@ close_and_wait "$holder_wid" "$holder_pid" || true
 
 echo "-- desktop: 报表→导出 Excel from the menu by keys writes the workbook"
 cp "$bin/Samples/Sample.db" "$doc"
-start desktop "$doc"
-wid=$(window_of "$host_pid" "Sample.db")
-if [ -z "$wid" ]; then
-  fail "desktop on a document shows no window"; cat "$work/host.out"
-else
+if desktop_on_doc; then
   sleep 1
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
   key alt+r                    # 报表(R)
@@ -239,11 +239,7 @@ fi
 
 echo "-- desktop: unsaved description text is asked about at 文件→关闭 and at the close button"
 cp "$bin/Samples/Sample.db" "$doc"
-start desktop "$doc"
-wid=$(window_of "$host_pid" "Sample.db")
-if [ -z "$wid" ]; then
-  fail "desktop on a document shows no window"; cat "$work/host.out"
-else
+if desktop_on_doc; then
   sleep 1
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
   key alt+2                    # 编制说明
@@ -292,11 +288,7 @@ gone() {  # gone WID: true once the window is no longer shown (up to 5 s)
 echo "-- desktop: F9 checks the required items; Esc closes the report, Enter on an item goes there"
 cp "$bin/Samples/Sample.db" "$doc"
 "$bin/baseinfo-host" set "$doc" JZMJ "" 2 >/dev/null
-start desktop "$doc"
-wid=$(window_of "$host_pid" "Sample.db")
-if [ -z "$wid" ]; then
-  fail "desktop on a document shows no window"; cat "$work/host.out"
-else
+if desktop_on_doc; then
   sleep 1
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
   key F9
@@ -323,11 +315,7 @@ fi
 echo "-- desktop: a damaged document does not open, is told about, and the open one stays"
 cp "$bin/Samples/Sample.db" "$doc"
 head -c 8192 /dev/urandom >"$work/broken.db"
-start desktop "$doc"
-wid=$(window_of "$host_pid" "Sample.db")
-if [ -z "$wid" ]; then
-  fail "desktop on a document shows no window"; cat "$work/host.out"
-else
+if desktop_on_doc; then
   sleep 1
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
   key ctrl+o
@@ -355,9 +343,7 @@ fi
 menu_dialog() {
   local ups=$1 title=$2
   dialog=""
-  start desktop "$doc"
-  wid=$(window_of "$host_pid" "Sample.db")
-  [ -n "$wid" ] || { fail "desktop on a document shows no window"; cat "$work/host.out"; return 1; }
+  desktop_on_doc || return 1
   sleep 1
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
   key alt+f
