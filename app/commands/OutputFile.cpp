@@ -62,14 +62,10 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !ec && !ec2 && pa == pb;
 }
 
-}  // namespace
-
-namespace {
-
 // "-" names the standard output on the command line; a command whose output is a file of its
 // own kind (a workbook, a picture, a template) cannot write there, and a file named "-" is
 // not what was meant.
-std::string notStandardOutput(std::string path) {
+const std::string& notStandardOutput(const std::string& path) {
     if (path == "-")
         throw EUsageError(
             "this output cannot go to the standard output (-); give a file name (./- for a "
@@ -80,7 +76,7 @@ std::string notStandardOutput(std::string path) {
 }  // namespace
 
 TOutputFile::TOutputFile(std::string path, const std::string& document)
-    : Path(notStandardOutput(std::move(path))), File(Path, kPartialTag) {
+    : Path(notStandardOutput(path)), File(Path, kPartialTag) {
     requireOutputFolder(Path);
     for (const auto& [file, what] : documentFiles(document))
         if (sameFile(Path, file))

@@ -61,9 +61,7 @@ const Pair& fixture() {
         for (int k = 0; k < kTables; ++k) {
             text("表" + std::to_string(k) + "：" + filler, bold);
             TableRow row;
-            for (int c = 0; c < 4; ++c)
-                row.cells.push_back(
-                    TableCell{(c + 1) * 2000, TableCell::Merge::None, TableCell::Merge::None});
+            for (int c = 0; c < 4; ++c) row.cells.push_back(TableCell{.rightEdge = (c + 1) * 2000});
             for (int r = 0; r < 5; ++r)
                 for (int c = 0; c < 4; ++c) {
                     Paragraph cell;

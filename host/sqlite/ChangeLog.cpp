@@ -40,7 +40,7 @@ void ProgramFunction(sqlite3_context* context, int, sqlite3_value**) {
 // The time as strftime('%Y-%m-%dT%H:%M:%fZ', 'now') gives it, formatted once a millisecond.
 void TimeFunction(sqlite3_context* context, int, sqlite3_value**) {
     thread_local int64_t shownMs = -1;
-    thread_local char shown[32] = {};
+    thread_local char shown[64] = {};
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const int64_t ms = int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;

@@ -104,8 +104,8 @@ struct TableCell {
     // The words that defined the cell before its \cellx as given (borders, shading,
     // padding, alignment; the first cell's also the row's own), written back as they stood;
     // the shading as shown.
-    std::string properties;
-    std::optional<std::uint32_t> shading;
+    std::string properties{};
+    std::optional<std::uint32_t> shading{};
 
     bool operator==(const TableCell&) const = default;
 };
@@ -134,8 +134,8 @@ struct ListItem {
     // item is written in the old \pn form), its label as shown (\listtext) and its level's
     // format.
     int override = 0;
-    std::string label;
-    ListLevel format;
+    std::string label{};
+    ListLevel format{};
 
     bool operator==(const ListItem&) const = default;
 };

@@ -872,7 +872,8 @@ void Reader::closeGroup() {
             if (st().dest == Dest::Body) finishListText();
             break;
         case Dest::ListDef:
-            if (st().dest == Dest::Body) st().list = ListItem{listDef_.numbered, st().listLevel};
+            if (st().dest == Dest::Body)
+                st().list = ListItem{.numbered = listDef_.numbered, .level = st().listLevel};
             break;
         default:
             break;
@@ -955,7 +956,7 @@ void Reader::finishListText() {
                        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
                    });
     }
-    ListItem item{numbered, st().listLevel};
+    ListItem item{.numbered = numbered, .level = st().listLevel};
     item.label = listText_;
     while (!item.label.empty() && (item.label.back() == '\t' || item.label.back() == ' '))
         item.label.pop_back();
@@ -1980,7 +1981,7 @@ bool Reader::paragraphFormatWord(Word w, const Token& t) {
         }
         case Word::Ls:
             // The label \listtext showed tells the kind where the list tables do not.
-            if (!s.list) s.list = ListItem{false, s.listLevel};
+            if (!s.list) s.list = ListItem{.numbered = false, .level = s.listLevel};
             s.list->override = t.hasParam ? std::max(0, t.param) : 0;
             break;
         case Word::Ilvl:
@@ -2015,8 +2016,9 @@ bool Reader::tableWord(Word w, const Token& t) {
             break;
         case Word::Cellx:
             if (rowDef_.cells.size() < kMaxCells) {
-                TableCell cell{std::clamp(t.param, 0, kMaxTwips), pendingHorizontal_,
-                               pendingVertical_};
+                TableCell cell{.rightEdge = std::clamp(t.param, 0, kMaxTwips),
+                               .horizontal = pendingHorizontal_,
+                               .vertical = pendingVertical_};
                 cell.properties = std::move(cellWords_);
                 cell.shading = colorAt(cellShading_);
                 rowDef_.cells.push_back(std::move(cell));

@@ -97,11 +97,14 @@ TEST_P(ChangeLogWriteTest, DescriptionsAreLoggedByDigestAndTheLastTextsKept) {
         EXPECT_EQ(entry.DigestAfter, DigestOf(e.After));
         EXPECT_EQ(entry.SizeAfter, static_cast<int64_t>(e.After.size()));
         EXPECT_EQ(entry.TextAfter.has_value(), e.Kept);
-        if (entry.TextAfter) EXPECT_EQ(*entry.TextAfter, e.After);
+        if (entry.TextAfter) {
+            EXPECT_EQ(*entry.TextAfter, e.After);
+        }
     }
     for (size_t i = expected.size(); i < entries.size(); ++i)
-        if (entries[i].Code == "D1")
+        if (entries[i].Code == "D1") {
             EXPECT_FALSE(entries[i].TextAfter) << "the adding's text is past the last ones";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ChangeLogWriteTest,

@@ -136,9 +136,9 @@ TEST(Writer, ChineseFaceAsWordProcessorsReadIt) {
 TEST(Writer, TablesPicturesListsAndKeptGroupsReadBack) {
     Document doc;
     TableRow row;
-    row.cells = {{1500, TableCell::Merge::None, TableCell::Merge::None},
-                 {4000, TableCell::Merge::First, TableCell::Merge::None},
-                 {5000, TableCell::Merge::Continue, TableCell::Merge::None}};
+    row.cells = {{.rightEdge = 1500},
+                 {.rightEdge = 4000, .horizontal = TableCell::Merge::First},
+                 {.rightEdge = 5000, .horizontal = TableCell::Merge::Continue}};
     for (const char* text : {"名称", "<#YSMC#>", ""}) {
         Paragraph cell = paragraph(Alignment::Left, {});
         if (*text) cell.runs.push_back({text, format()});
@@ -164,9 +164,9 @@ TEST(Writer, TablesPicturesListsAndKeptGroupsReadBack) {
     appendPicture(pictures, wmf, {});
     doc.paragraphs.push_back(pictures);
     Paragraph item = paragraph(Alignment::Left, {{"第一项", format()}});
-    item.list = ListItem{false, 0};
+    item.list = ListItem{.numbered = false, .level = 0};
     doc.paragraphs.push_back(item);
-    item.list = ListItem{true, 1};
+    item.list = ListItem{.numbered = true, .level = 1};
     doc.paragraphs.push_back(item);
     Paragraph note = paragraph(Alignment::Left, {{"正文", format()}});
     // The Chinese text before leaves \uc2; the note was read under \uc1.
