@@ -27,8 +27,9 @@ expect() {
 mkdir -p "$work/bin"
 printf '#!/bin/sh\necho "$1" >>"%s/opened"\n' "$work" >"$work/bin/xdg-open"
 chmod +x "$work/bin/xdg-open"
-start() {  # start PROGRAM-ARGS...: the host as a process on the display
-  PATH="$work/bin:$PATH" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb LANG=zh_CN.UTF-8 "$bin/baseinfo-host" "$@" >"$work/host.out" 2>&1 &
+start() {  # start PROGRAM-ARGS...: the host as a process on the display, in the test's folder
+  (cd "$work" && PATH="$work/bin:$PATH" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
+    LANG=zh_CN.UTF-8 exec "$bin/baseinfo-host" "$@") >"$work/host.out" 2>&1 &
   host_pid=$!
 }
 # Starts desktop on $doc and waits for its window: sets wid; fails when none comes.
