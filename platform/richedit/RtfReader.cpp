@@ -86,6 +86,11 @@ struct State {
     bool fieldOwner = false;
     bool fieldOpen = false;
     size_t fieldStart = 0;
+    // What the paragraph held at \field (its paragraph, runs and the last run's text): what
+    // was read between there and the instruction is kept with the field's start, not shown.
+    size_t fieldParagraph = 0;
+    size_t fieldRuns = 0;
+    size_t fieldLastText = 0;
     bool inTable = false;
     std::optional<ListItem> list;
     int listLevel = 0;
@@ -788,7 +793,7 @@ void Reader::readTokens() {
         KeptGroup end;
         end.kind = KeptGroup::Kind::FieldEnd;
         end.rtf = "}}";
-        end.uc = stack_[k].uc;
+        end.uc = k > 0 ? stack_[k - 1].uc : stack_[k].uc;  // as after the group, closed
         appendKept(paragraph_, std::move(end), CharFormat());
     }
     if (!paragraph_.runs.empty() || paragraphHasText_) {
@@ -858,7 +863,8 @@ void Reader::closeGroup() {
         end.kind = KeptGroup::Kind::FieldEnd;
         end.rtf = "}}";
         end.uc = st().uc;
-        noteParagraphState();
+        // The end marks no content: the paragraph keeps the properties its content had
+        // inside the field, not those outside it.
         appendKept(paragraph_, std::move(end), CharFormat());
     }
     switch (closing) {
@@ -1653,16 +1659,34 @@ bool Reader::destination(Word w, bool star) {
             return true;
         case Word::Field:
             if (!inBody) return false;
+            // A second \field in a group whose field is open is no new field: the open one
+            // still ends with the group.
+            if (s.fieldOwner && s.fieldOpen) return true;
             // The group's own word: its instruction and result follow in groups of their own.
             s.fieldOwner = true;
             s.fieldOpen = false;
             s.fieldStart = tokenStart_;
+            s.fieldParagraph = doc_.paragraphs.size();
+            s.fieldRuns = paragraph_.runs.size();
+            s.fieldLastText = paragraph_.runs.empty() ? 0 : paragraph_.runs.back().text.size();
             return true;
         case Word::Fldinst:
             if (!inBody) break;
             if (stack_.size() >= 2) {
                 const State& field = stack_[stack_.size() - 2];
                 if (field.fieldOwner && !field.fieldOpen) {
+                    // The kept start reaches back to \field: what was shown since goes,
+                    // paragraphs ended there too.
+                    if (doc_.paragraphs.size() > field.fieldParagraph) {
+                        paragraph_ = std::move(doc_.paragraphs[field.fieldParagraph]);
+                        doc_.paragraphs.resize(field.fieldParagraph);
+                    }
+                    if (paragraph_.runs.size() >= field.fieldRuns) {
+                        paragraph_.runs.resize(field.fieldRuns);
+                        if (!paragraph_.runs.empty() &&
+                            paragraph_.runs.back().text.size() > field.fieldLastText)
+                            paragraph_.runs.back().text.resize(field.fieldLastText);
+                    }
                     startKeeping(KeptGroup::Kind::FieldStart, star);
                     s.destStart = field.fieldStart;
                     return true;

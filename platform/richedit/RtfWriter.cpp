@@ -62,9 +62,10 @@ private:
     void writePicture(const Picture& p);
     void writeKept(const KeptGroup& g);
     void writeRowDefinition(const TableRow& row);
-    void writeListItem(const ListItem& item);
+    void writeListItem(const ListItem& item, bool withLabel = true);
     void writeParagraph(const Document& doc, size_t i);
     void writeParagraphFormat(const Paragraph& p);
+    void writeParagraphStart(const Paragraph& p, bool withLabel);
     void closeFields();
     void closeField();
 
@@ -390,14 +391,16 @@ void Writer::writeRowDefinition(const TableRow& row) {
 
 // The old-style list words (\pntext, \pn) that Word, LibreOffice and the rich-edit control
 // all read.
-void Writer::writeListItem(const ListItem& item) {
+void Writer::writeListItem(const ListItem& item, bool withLabel) {
     if (item.override > 0 && listTables_) {
         // An item of the kept list tables: they number it; the label is for older readers.
-        out_ += "{\\listtext ";
-        int uc = uc_;
-        writeText(item.label);
-        uc_ = uc;
-        out_ += "\\tab}";
+        if (withLabel) {
+            out_ += "{\\listtext ";
+            int uc = uc_;
+            writeText(item.label);
+            uc_ = uc;
+            out_ += "\\tab}";
+        }
         appendNumber(out_, "ls", item.override);
         appendNumber(out_, "ilvl", item.level);
         return;
@@ -448,6 +451,27 @@ void Writer::writeParagraphFormat(const Paragraph& p) {
     if (p.shading) appendNumber(out_, "cbpat", colors_[*p.shading]);
 }
 
+// \\pard and the paragraph's own words; the list label only where the paragraph starts.
+void Writer::writeParagraphStart(const Paragraph& p, bool withLabel) {
+    out_ += "\\pard";
+    if (p.inTable) out_ += "\\intbl";
+    if (p.list) writeListItem(*p.list, withLabel);
+    writeParagraphFormat(p);
+    switch (p.alignment) {
+        case Alignment::Left:
+            break;
+        case Alignment::Center:
+            out_ += "\\qc";
+            break;
+        case Alignment::Right:
+            out_ += "\\qr";
+            break;
+        case Alignment::Justify:
+            out_ += "\\qj";
+            break;
+    }
+}
+
 void Writer::writeParagraph(const Document& doc, size_t i) {
     const Paragraph& p = doc.paragraphs[i];
     bool rowStarts =
@@ -469,23 +493,8 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
         if (first == 0) out_ += "\\pard";  // none of the paragraph before reaches them
         writeKept(*p.runs[first].kept);
     }
-    out_ += "\\pard";
-    if (p.inTable) out_ += "\\intbl";
-    if (p.list) writeListItem(*p.list);
-    writeParagraphFormat(p);
-    switch (p.alignment) {
-        case Alignment::Left:
-            break;
-        case Alignment::Center:
-            out_ += "\\qc";
-            break;
-        case Alignment::Right:
-            out_ += "\\qr";
-            break;
-        case Alignment::Justify:
-            out_ += "\\qj";
-            break;
-    }
+    const size_t fieldsOpenAtStart = openFields_.size();
+    writeParagraphStart(p, true);
     if (p.columnBreakBefore) out_ += "\\column ";
     for (size_t k = first; k < p.runs.size(); ++k) {
         const Run& r = p.runs[k];
@@ -508,6 +517,9 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
         }
     }
     if (p.endsCell || i + 1 == doc.paragraphs.size()) closeFields();
+    // The paragraph began inside a field that ended in it: its properties went with the
+    // field's group, and the paragraph mark takes those in force where it stands.
+    if (openFields_.size() < fieldsOpenAtStart) writeParagraphStart(p, false);
     out_ += p.endsCell ? "\\cell" : p.endsSection ? "\\sect" : "\\par";
     if (p.endsRow) out_ += "\\row";
     out_ += "\r\n";

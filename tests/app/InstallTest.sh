@@ -28,11 +28,16 @@ mark_bytes=$(printf %s "$mark" | od -A n -t x1 | tr -d ' \n')
 header_mark() { od -A n -t x1 -j 68 -N 4 "$1" | tr -d ' \n'; }
 
 # Runs the installed program from another folder with an empty environment: nothing of this
-# build's (no PATH, no HOME, no library path) helps it find its parts.
+# build's (no PATH, no HOME, no library path) helps it find its parts. Only a sanitizer
+# build's own settings go with it (they say what the sanitizers report, nothing else).
 run_clean() {
     local folder=$1
     shift
-    (cd "$folder" && env -i "$@")
+    local keep=()
+    for name in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+        [ -n "${!name:-}" ] && keep+=("$name=${!name}")
+    done
+    (cd "$folder" && env -i "${keep[@]}" "$@")
 }
 
 # What an installed copy must do wherever it lives: tell its version, load its plug-in and
