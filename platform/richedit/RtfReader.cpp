@@ -1630,6 +1630,9 @@ bool Reader::destination(Word w, bool star) {
             return true;
         case Word::Colortbl:
             if (!inBody) break;
+            // A colour table belongs before the text: one after it would give colours to
+            // what was read with none, and is passed over.
+            if (!doc_.paragraphs.empty() || !paragraph_.runs.empty()) break;
             s.dest = Dest::ColorTable;
             red_ = green_ = blue_ = -1;
             return true;

@@ -493,7 +493,15 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
         if (first == 0) out_ += "\\pard";  // none of the paragraph before reaches them
         writeKept(*p.runs[first].kept);
     }
-    const size_t fieldsOpenAtStart = openFields_.size();
+    // The paragraph began inside a field that ends in it: its properties go with the field's
+    // group, and what follows (its mark too) takes those in force there, so they are stated
+    // again right after the field.
+    size_t statedInFields = openFields_.size();
+    const auto restateIfFieldEnded = [&] {
+        if (openFields_.size() >= statedInFields) return;
+        writeParagraphStart(p, false);
+        statedInFields = openFields_.size();
+    };
     writeParagraphStart(p, true);
     if (p.columnBreakBefore) out_ += "\\column ";
     for (size_t k = first; k < p.runs.size(); ++k) {
@@ -502,6 +510,7 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
             writePicture(*r.picture);
         } else if (r.kept) {
             writeKept(*r.kept);
+            restateIfFieldEnded();
         } else if (r.format.position != CharFormat::Position::Normal) {
             // In a group of its own: LibreOffice holds back raised text outside one, as a
             // possible footnote mark, and loses it.
@@ -517,9 +526,7 @@ void Writer::writeParagraph(const Document& doc, size_t i) {
         }
     }
     if (p.endsCell || i + 1 == doc.paragraphs.size()) closeFields();
-    // The paragraph began inside a field that ended in it: its properties went with the
-    // field's group, and the paragraph mark takes those in force where it stands.
-    if (openFields_.size() < fieldsOpenAtStart) writeParagraphStart(p, false);
+    restateIfFieldEnded();
     out_ += p.endsCell ? "\\cell" : p.endsSection ? "\\sect" : "\\par";
     if (p.endsRow) out_ += "\\row";
     out_ += "\r\n";
