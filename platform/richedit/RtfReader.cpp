@@ -793,7 +793,7 @@ void Reader::readTokens() {
         KeptGroup end;
         end.kind = KeptGroup::Kind::FieldEnd;
         end.rtf = "}}";
-        end.uc = k > 0 ? stack_[k - 1].uc : stack_[k].uc;  // as after the group, closed
+        end.uc = 1;  // an end writes no text: the \uc after it is the one before the field
         appendKept(paragraph_, std::move(end), CharFormat());
     }
     if (!paragraph_.runs.empty() || paragraphHasText_) {
@@ -862,7 +862,7 @@ void Reader::closeGroup() {
         KeptGroup end;
         end.kind = KeptGroup::Kind::FieldEnd;
         end.rtf = "}}";
-        end.uc = st().uc;
+        end.uc = 1;  // an end writes no text: the \uc after it is the one before the field
         // The end marks no content: the paragraph keeps the properties its content had
         // inside the field, not those outside it.
         appendKept(paragraph_, std::move(end), CharFormat());

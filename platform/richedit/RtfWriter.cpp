@@ -348,6 +348,18 @@ void Writer::writeKept(const KeptGroup& g) {
         if (!openFields_.empty()) closeField();
         return;
     }
+    // A field's own \uc goes inside its group, where it ends with the field.
+    if (g.kind == KeptGroup::Kind::FieldStart && g.uc != uc_ && !g.rtf.empty() && g.rtf[0] == '{') {
+        const int outside = uc_;
+        out_ += '{';
+        appendNumber(out_, "uc", g.uc);
+        out_ += ' ';
+        out_.append(g.rtf, 1);
+        uc_ = g.uc;
+        out_ += "{\\fldrslt ";
+        openFields_.push_back(outside);
+        return;
+    }
     // Its \u fallbacks were counted with the \uc in force where it stood.
     if (g.uc != uc_) {
         appendNumber(out_, "uc", g.uc);
